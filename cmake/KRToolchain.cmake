@@ -1,0 +1,34 @@
+# Compiler, linker and cache settings shared by every target.
+
+find_program(KR_CCACHE ccache)
+if(KR_CCACHE)
+  # Precompiled headers need these sloppiness settings to be cacheable.
+  set(_kr_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${KR_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_kr_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_kr_launcher})
+endif()
+
+find_program(KR_MOLD mold)
+if(KR_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
+  add_link_options(-fuse-ld=mold)
+elseif(KR_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# Warnings apply to our own targets only (see kr_apply_warnings), never to system headers.
+set(KR_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+if(KR_SANITIZE)
+  set(KR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${KR_SANITIZER_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Frame pointers everywhere: the crash reporter walks them.
+add_compile_options(-fno-omit-frame-pointer)
+
+function(kr_apply_warnings target)
+  target_compile_options(${target} PRIVATE ${KR_WARNINGS})
+endfunction()
