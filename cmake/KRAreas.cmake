@@ -5,9 +5,10 @@
 #   Builds kr_<area> from every .cpp below src/<area>/, including from src/ as the root
 #   ("platform/KRLogger.h"). Areas call each other freely: every program and test
 #   executable links all areas as one group, so no area lists the others.
-# kr_area_tests(<area> [LIBS ...] [LABELS <label>...])
+# kr_area_tests(<area> [LIBS ...] [LABELS <label>...] [NEEDS_PROGRAM])
 #   Builds tests_<area> from every .cpp in tests/<area>/ and registers each test with CTest.
 #   The label "gl" marks tests that need a display (scripts/test runs them under Xvfb).
+#   NEEDS_PROGRAM builds tarvok first, for tests that run it (krtest::tarvokBinary()).
 # kr_link_program(<target>)
 #   Links an executable against every area.
 
@@ -47,7 +48,7 @@ function(kr_link_program target)
 endfunction()
 
 function(kr_area_tests area)
-  cmake_parse_arguments(A "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NEEDS_PROGRAM" "" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -58,6 +59,9 @@ function(kr_area_tests area)
   target_precompile_headers(${target} REUSE_FROM kr_test_pch)
   kr_apply_warnings(${target})
   kr_link_program(${target})
+  if(A_NEEDS_PROGRAM)
+    add_dependencies(${target} tarvok)
+  endif()
   set(labels ${area} ${A_LABELS})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
