@@ -8,7 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 
@@ -88,6 +91,151 @@ fs::path findJsonIgnoringCase(const fs::path& folder, const std::string& stem)
     return {};
 }
 
+std::string readWholeFile(std::ifstream& in)
+{
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool isProductFolderName(const fs::path& name)
+{
+    return name == KRPathUtilities::kProductFolderName || name == KRPathUtilities::kFormerProductFolderName;
+}
+
+// Moves parent/ValdrethonKR to parent/Tarvok when only the former exists; true when moved.
+bool moveFormerFolder(const fs::path& parent)
+{
+    const fs::path former = parent / KRPathUtilities::kFormerProductFolderName;
+    const fs::path current = parent / KRPathUtilities::kProductFolderName;
+    std::error_code error;
+    if (!isFolder(former) || fs::exists(fs::symlink_status(current, error))) {
+        return false;
+    }
+    fs::rename(former, current, error);
+    if (error) {
+        std::fprintf(stderr, "[Startup] Could not rename %s to %s: %s\n", former.c_str(), current.c_str(),
+                     error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+// Length of the path separator at text[at] as JSON text holds it: a slash, or a backslash
+// escaped as two backslashes; 0 when there is none.
+size_t separatorLength(std::string_view text, size_t at)
+{
+    if (at < text.size() && text[at] == '/') {
+        return 1;
+    }
+    if (at + 1 < text.size() && text[at] == '\\' && text[at + 1] == '\\') {
+        return 2;
+    }
+    return 0;
+}
+
+// Length of "<parent><sep>" at text[at] when the former folder name follows it together with one
+// more separator; 0 when there is no such path. Separators of parent match either form.
+size_t formerFolderPrefixLength(std::string_view text, size_t at, std::string_view parent)
+{
+    size_t position = at;
+    for (char c : parent) {
+        if (c == '/' || c == '\\') {
+            const size_t length = separatorLength(text, position);
+            if (length == 0) {
+                return 0;
+            }
+            position += length;
+        } else if (position < text.size() && text[position] == c) {
+            ++position;
+        } else {
+            return 0;
+        }
+    }
+    const size_t length = separatorLength(text, position);
+    const std::string_view former = KRPathUtilities::kFormerProductFolderName;
+    if (length == 0 || text.substr(position + length, former.size()) != former ||
+        separatorLength(text, position + length + former.size()) == 0) {
+        return 0;
+    }
+    return position + length - at;
+}
+
+// The JSON text with every "<parent>/ValdrethonKR/" turned into "<parent>/Tarvok/", each
+// separator kept as written.
+std::string rerootText(std::string_view text, std::string_view parent)
+{
+    const std::string_view former = KRPathUtilities::kFormerProductFolderName;
+    std::string result;
+    result.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t prefix = formerFolderPrefixLength(text, at, parent);
+        if (prefix == 0) {
+            result += text[at++];
+            continue;
+        }
+        result.append(text.substr(at, prefix));
+        result += KRPathUtilities::kProductFolderName;
+        at += prefix + former.size();
+    }
+    return result;
+}
+
+// Writes text to file + ".reroot" and renames it over file; on any failure the file is unchanged.
+bool replaceFileContent(const fs::path& file, const std::string& text)
+{
+    fs::path temporary = file;
+    temporary += ".reroot";
+    std::error_code error;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            return false;
+        }
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temporary, error);
+            return false;
+        }
+    }
+    fs::rename(temporary, file, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+// Rewrites one saved JSON file; true when it changed.
+bool rerootFile(const fs::path& file, const std::string& parent)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    const std::string text = readWholeFile(in);
+    in.close();
+    const std::string rewritten = rerootText(text, parent);
+    if (rewritten == text || !replaceFileContent(file, rewritten)) {
+        return false;
+    }
+    std::fprintf(stderr, "[Startup] Pointed saved paths in %s at the %s folder\n", file.filename().c_str(),
+                 KRPathUtilities::kProductFolderName);
+    return true;
+}
+
+// The first of folder / (stem + suffix + extension) that exists, for the given extensions; empty when none.
+std::string findCompanion(const fs::path& folder, const std::string& stem, const std::string& suffix,
+                          std::initializer_list<const char*> extensions)
+{
+    for (const char* extension : extensions) {
+        fs::path candidate = folder / (stem + suffix + extension);
+        if (entryExists(candidate)) {
+            return candidate.string();
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::optional<fs::path> KRPathUtilities::getHomeDirectory()
@@ -118,9 +266,9 @@ fs::path KRPathUtilities::userFolder(const fs::path& base)
     return current;
 }
 
-// A folder only this user can enter, made once per run with mkdtemp (made again if removed),
-// so that an account without a home folder never shares a fixed folder in /tmp with others.
-fs::path KRPathUtilities::privateFallbackFolder()
+// Private and unique, so that an account without a home folder never shares a fixed folder
+// in /tmp with other users, who could read its logs or plant links there.
+fs::path KRPathUtilities::getPrivateRunDirectory()
 {
     static std::mutex mutex;
     static fs::path folder;
@@ -148,7 +296,7 @@ fs::path KRPathUtilities::getUserDataDirectory()
     if (auto base = getDataBaseDirectory()) {
         return userFolder(*base);
     }
-    return privateFallbackFolder();
+    return getPrivateRunDirectory();
 }
 
 fs::path KRPathUtilities::getUserCacheDirectory()
@@ -156,7 +304,7 @@ fs::path KRPathUtilities::getUserCacheDirectory()
     if (auto base = getCacheBaseDirectory()) {
         return userFolder(*base);
     }
-    return privateFallbackFolder() / "cache";
+    return getPrivateRunDirectory() / "cache";
 }
 
 fs::path KRPathUtilities::getConsoleLogPath() { return getUserDataDirectory() / "console.log"; }
@@ -245,7 +393,101 @@ bool KRPathUtilities::filesHaveSameBytes(const fs::path& a, const fs::path& b)
     if (!inA || !inB) {
         return false;
     }
-    std::string bytesA((std::istreambuf_iterator<char>(inA)), std::istreambuf_iterator<char>());
-    std::string bytesB((std::istreambuf_iterator<char>(inB)), std::istreambuf_iterator<char>());
-    return bytesA == bytesB;
+    return readWholeFile(inA) == readWholeFile(inB);
+}
+
+int KRPathUtilities::migrateLegacyUserDirectories()
+{
+    int moved = 0;
+    std::set<fs::path> handledParents;
+    for (const fs::path& folder : {getUserDataDirectory(), getUserCacheDirectory()}) {
+        if (!isProductFolderName(folder.filename())) {
+            continue;
+        }
+        const fs::path parent = folder.parent_path();
+        if (handledParents.insert(parent).second && moveFormerFolder(parent)) {
+            ++moved;
+        }
+    }
+    rerootLegacySavedPaths();
+    return moved;
+}
+
+int KRPathUtilities::rerootLegacySavedPaths()
+{
+    const fs::path dataFolder = getUserDataDirectory();
+    if (dataFolder.filename() != kProductFolderName) {
+        return 0;
+    }
+    const std::string parent = dataFolder.parent_path().string();
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator entries(dataFolder, error); !error && entries != fs::directory_iterator();
+         entries.increment(error)) {
+        std::error_code kindError;
+        if (entries->is_regular_file(kindError) && entries->path().extension() == ".json") {
+            files.push_back(entries->path());
+        }
+    }
+    int rewritten = 0;
+    for (const fs::path& file : files) {
+        if (rerootFile(file, parent)) {
+            ++rewritten;
+        }
+    }
+    return rewritten;
+}
+
+KRPathUtilities::SidecarOverrides KRPathUtilities::resolveSidecarPaths(const fs::path& modelPath,
+                                                                       const SidecarOverrides& explicitPaths)
+{
+    const fs::path folder = modelPath.parent_path();
+    const std::string stem = modelPath.stem().string();
+    const std::initializer_list<const char*> imageExtensions = {".dds", ".png", ".tga"};
+    SidecarOverrides resolved = explicitPaths;
+    const std::pair<std::string SidecarOverrides::*, const char*> images[] = {
+        {&SidecarOverrides::hd, "_hd"},           {&SidecarOverrides::normal, "_normal"},
+        {&SidecarOverrides::material, "_material"}, {&SidecarOverrides::height, "_height"},
+        {&SidecarOverrides::response, "_response"},
+    };
+    for (const auto& [field, suffix] : images) {
+        if ((resolved.*field).empty()) {
+            resolved.*field = findCompanion(folder, stem, suffix, imageExtensions);
+        }
+    }
+    if (resolved.responseConfig.empty()) {
+        resolved.responseConfig = findCompanion(folder, stem, "_response", {".json"});
+    }
+    return resolved;
+}
+
+nlohmann::json KRPathUtilities::sidecarPathsToJson(const SidecarOverrides& paths)
+{
+    return nlohmann::json{{"hd", paths.hd},           {"normal", paths.normal},     {"material", paths.material},
+                          {"height", paths.height}, {"response", paths.response}, {"responseConfig", paths.responseConfig}};
+}
+
+KRPathUtilities::SidecarOverrides KRPathUtilities::parseSidecarOverrides(const nlohmann::json& entry,
+                                                                         const SidecarResolver& resolve)
+{
+    SidecarOverrides overrides;
+    if (!entry.is_object()) {
+        return overrides;
+    }
+    auto materials = entry.find("hdMaterials");
+    if (materials == entry.end() || !materials->is_object()) {
+        return overrides;
+    }
+    const std::pair<const char*, std::string SidecarOverrides::*> keys[] = {
+        {"hd", &SidecarOverrides::hd},           {"normal", &SidecarOverrides::normal},
+        {"material", &SidecarOverrides::material}, {"height", &SidecarOverrides::height},
+        {"response", &SidecarOverrides::response}, {"responseConfig", &SidecarOverrides::responseConfig},
+    };
+    for (const auto& [key, field] : keys) {
+        const std::string configured = materials->value(key, std::string());
+        if (!configured.empty()) {
+            overrides.*field = resolve(configured).string();
+        }
+    }
+    return overrides;
 }

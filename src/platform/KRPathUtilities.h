@@ -4,8 +4,11 @@
 // account without any home folder, one private folder for the whole run.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 class KRPathUtilities {
 public:
@@ -45,6 +48,42 @@ public:
     // Whether both files exist and hold exactly the same bytes.
     static bool filesHaveSameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
+    // Renames the former data and cache folders to the current name where only the former
+    // exists, then rewrites saved paths (see rerootLegacySavedPaths). Returns the folders moved.
+    static int migrateLegacyUserDirectories();
+    // Rewrites, in the top-level .json files of the user data folder, absolute paths that point
+    // into the former folder beside it so they point into the current one. Returns the files rewritten.
+    static int rerootLegacySavedPaths();
+
+    // A folder only this user can enter, made once per run with mkdtemp (again if it was
+    // removed): the user folder of an account that has no home folder at all.
+    static std::filesystem::path getPrivateRunDirectory();
+
+    // Companion files of a model (sidecars) that the renderer applies over the legacy texture;
+    // each a file path, empty for none.
+    struct SidecarOverrides {
+        std::string hd;             // high-definition replacement texture
+        std::string normal;         // normal map
+        std::string material;       // material map
+        std::string height;         // height map
+        std::string response;       // response map
+        std::string responseConfig; // response settings (JSON)
+    };
+    using SidecarResolver = std::function<std::filesystem::path(const std::string& configured)>;
+
+    // Keeps the explicit paths and finds the others beside the model (name_suffix.dds/.png/.tga).
+    static SidecarOverrides resolveSidecarPaths(const std::filesystem::path& modelPath,
+                                                const SidecarOverrides& explicitPaths);
+    // The "hdMaterials" object form: all six keys, empty texts included.
+    static nlohmann::json sidecarPathsToJson(const SidecarOverrides& paths);
+    // The explicit paths of a configuration entry's "hdMaterials" object, each non-empty text
+    // turned into a path by resolve. A non-string value throws the JSON library's type error.
+    template <class Resolver>
+    static SidecarOverrides parseSidecarOverridesJson(const nlohmann::json& entry, Resolver&& resolve)
+    {
+        return parseSidecarOverrides(entry, SidecarResolver(std::forward<Resolver>(resolve)));
+    }
+
 private:
-    static std::filesystem::path privateFallbackFolder();
+    static SidecarOverrides parseSidecarOverrides(const nlohmann::json& entry, const SidecarResolver& resolve);
 };

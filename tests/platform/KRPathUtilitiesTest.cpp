@@ -1,0 +1,223 @@
+#include "platform/KRPathUtilities.h"
+
+#include "support/ScopedEnvironment.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A home folder of its own, with the XDG variables unset so the home-relative defaults apply.
+class KRPathUtilitiesHome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_environment.set("HOME", m_home.path().string());
+        m_environment.unset("XDG_DATA_HOME");
+        m_environment.unset("XDG_CACHE_HOME");
+    }
+
+    fs::path dataBase() const { return m_home / ".local/share"; }
+    fs::path cacheBase() const { return m_home / ".cache"; }
+
+    krtest::TempDirectory m_home;
+    krtest::ScopedEnvironment m_environment;
+};
+
+// Restores the working directory after a test that changes it.
+class KRPathUtilitiesInstall : public ::testing::Test {
+protected:
+    void SetUp() override { m_previous = fs::current_path(); }
+    void TearDown() override { fs::current_path(m_previous); }
+
+    krtest::TempDirectory m_root;
+    fs::path m_previous;
+};
+
+} // namespace
+
+TEST(KRPathUtilities, UserFolderPrefersTheCurrentNameAndFallsBackToTheFormerOne)
+{
+    struct Case {
+        const char* name;
+        bool current, formerFolder, formerFile;
+        const char* expected;
+    } cases[] = {
+        {"neither", false, false, false, "Tarvok"},
+        {"only the former folder", false, true, false, "ValdrethonKR"},
+        {"both", true, true, false, "Tarvok"},
+        {"the former name is a file", false, false, true, "Tarvok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        krtest::TempDirectory base;
+        if (c.current) {
+            fs::create_directory(base / "Tarvok");
+        }
+        if (c.formerFolder) {
+            fs::create_directory(base / "ValdrethonKR");
+        }
+        if (c.formerFile) {
+            krtest::writeFile(base / "ValdrethonKR", "x");
+        }
+        EXPECT_EQ(KRPathUtilities::userFolder(base.path()), base / c.expected);
+    }
+}
+
+TEST_F(KRPathUtilitiesHome, FoldersFollowTheXdgDefaultsWithoutCreatingThem)
+{
+    EXPECT_EQ(KRPathUtilities::getUserDataDirectory(), dataBase() / "Tarvok");
+    EXPECT_EQ(KRPathUtilities::getUserCacheDirectory(), cacheBase() / "Tarvok");
+    EXPECT_EQ(KRPathUtilities::getConsoleLogPath(), dataBase() / "Tarvok/console.log");
+    EXPECT_EQ(KRPathUtilities::getStartupLogPath(), dataBase() / "Tarvok/startup_log.txt");
+    EXPECT_EQ(KRPathUtilities::getCrashLogPath(), dataBase() / "Tarvok/crash_log.txt");
+    EXPECT_EQ(KRPathUtilities::getTerrainModDirectory(), dataBase() / "Tarvok/maps");
+    EXPECT_FALSE(fs::exists(dataBase()));
+    EXPECT_FALSE(fs::exists(cacheBase()));
+}
+
+TEST_F(KRPathUtilitiesHome, CacheFolderFollowsTheFormerNameOnItsOwn)
+{
+    fs::create_directories(cacheBase() / "ValdrethonKR");
+    EXPECT_EQ(KRPathUtilities::getUserDataDirectory(), dataBase() / "Tarvok");
+    EXPECT_EQ(KRPathUtilities::getUserCacheDirectory(), cacheBase() / "ValdrethonKR");
+}
+
+TEST_F(KRPathUtilitiesHome, XdgVariablesWinWhenAbsolute)
+{
+    krtest::TempDirectory elsewhere;
+    m_environment.set("XDG_DATA_HOME", (elsewhere / "data").string());
+    m_environment.set("XDG_CACHE_HOME", (elsewhere / "cache").string());
+    EXPECT_EQ(KRPathUtilities::getUserDataDirectory(), elsewhere / "data/Tarvok");
+    EXPECT_EQ(KRPathUtilities::getUserCacheDirectory(), elsewhere / "cache/Tarvok");
+
+    m_environment.set("XDG_DATA_HOME", "relative/data");
+    m_environment.set("XDG_CACHE_HOME", "");
+    EXPECT_EQ(KRPathUtilities::getUserDataDirectory(), dataBase() / "Tarvok");
+    EXPECT_EQ(KRPathUtilities::getUserCacheDirectory(), cacheBase() / "Tarvok");
+}
+
+TEST_F(KRPathUtilitiesHome, EmptyHomeGivesRelativeFolders)
+{
+    m_environment.set("HOME", "");
+    EXPECT_EQ(KRPathUtilities::getUserDataDirectory(), fs::path(".local/share/Tarvok"));
+    EXPECT_EQ(KRPathUtilities::getUserCacheDirectory(), fs::path(".cache/Tarvok"));
+}
+
+TEST(KRPathUtilities, PrivateRunDirectoryIsOnlyForThisUserAndStableForTheRun)
+{
+    krtest::TempDirectory tmp;
+    krtest::ScopedEnvironment environment;
+    environment.set("TMPDIR", tmp.path().string());
+    fs::remove_all(KRPathUtilities::getPrivateRunDirectory()); // made by an earlier test, perhaps elsewhere
+
+    const fs::path folder = KRPathUtilities::getPrivateRunDirectory();
+    EXPECT_EQ(folder.parent_path(), tmp.path());
+    EXPECT_EQ(folder.filename().string().rfind("Tarvok-", 0), 0u) << folder;
+    struct stat info {};
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, getuid());
+    EXPECT_EQ(KRPathUtilities::getPrivateRunDirectory(), folder);
+
+    fs::remove(folder);
+    const fs::path remade = KRPathUtilities::getPrivateRunDirectory();
+    EXPECT_TRUE(fs::is_directory(remade));
+    fs::remove(remade);
+}
+
+TEST(KRPathUtilities, SanitizesMapNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/maps/Big Lake #2.MAP", "Big_Lake__2.json"},
+        {"AREA1.MAP", "AREA1.json"},
+        {"dir/a-b_c.d.MAP", "a-b_c.d.json"},
+        {"caf\xC3\xA9.map", "caf__.json"},
+    };
+    for (const auto& [map, expected] : cases) {
+        EXPECT_EQ(KRPathUtilities::sanitizeMapFilename(map), expected) << map;
+    }
+}
+
+TEST_F(KRPathUtilitiesHome, TerrainModPathLooksBesideTheMapThenInTheUserFolder)
+{
+    krtest::TempDirectory maps;
+    const fs::path exact = maps / "exact/AREA1.MAP";
+    krtest::writeFile(exact, "");
+    krtest::writeFile(maps / "exact/AREA1.json", "{}");
+    krtest::writeFile(maps / "exact/area1.JSON", "{}");
+    const fs::path otherCase = maps / "case/AREA1.MAP";
+    krtest::writeFile(otherCase, "");
+    fs::create_directories(maps / "case/Area1.Json"); // a folder: never the answer
+    krtest::writeFile(maps / "case/area1.json", "{}");
+    const fs::path none = maps / "none/Big Lake.MAP";
+    krtest::writeFile(none, "");
+
+    EXPECT_EQ(KRPathUtilities::getTerrainModPath(none, "/configured/mods.json"), "/configured/mods.json");
+    EXPECT_EQ(KRPathUtilities::getTerrainModPath(exact, ""), maps / "exact/AREA1.json");
+    EXPECT_EQ(KRPathUtilities::getTerrainModPath(otherCase, ""), maps / "case/area1.json");
+    EXPECT_FALSE(fs::exists(dataBase() / "Tarvok/maps"));
+    EXPECT_EQ(KRPathUtilities::getTerrainModPath(none, ""), dataBase() / "Tarvok/maps/Big_Lake.json");
+    EXPECT_TRUE(fs::is_directory(dataBase() / "Tarvok/maps"));
+}
+
+TEST_F(KRPathUtilitiesHome, TerrainModPathStaysBesideTheMapWhenTheUserFolderCannotBeMade)
+{
+    krtest::writeFile(dataBase() / "Tarvok", "a file where the folder should be");
+    krtest::TempDirectory maps;
+    const fs::path map = maps / "AREA2.MAP";
+    krtest::writeFile(map, "");
+    EXPECT_EQ(KRPathUtilities::getTerrainModPath(map, ""), maps / "AREA2.json");
+}
+
+TEST_F(KRPathUtilitiesInstall, EntersTheProgramFolderOnlyWhenTheWorkingFolderHasNoConfig)
+{
+    const fs::path install = m_root / "install";
+    const fs::path program = install / "tarvok";
+    krtest::writeFile(install / "config.json", "{}");
+    const fs::path elsewhere = m_root / "elsewhere";
+    fs::create_directories(elsewhere);
+
+    fs::current_path(elsewhere);
+    EXPECT_EQ(KRPathUtilities::enterInstallDirectory(program),
+              "started in " + elsewhere.string() + ", which has no config.json; working directory " + install.string());
+    EXPECT_EQ(fs::current_path(), install);
+
+    krtest::writeFile(elsewhere / "config.json", "{}");
+    fs::current_path(elsewhere);
+    EXPECT_EQ(KRPathUtilities::enterInstallDirectory(program), "");
+    EXPECT_EQ(fs::current_path(), elsewhere);
+
+    fs::current_path(m_root.path());
+    EXPECT_EQ(KRPathUtilities::enterInstallDirectory(m_root / "bare/tarvok"), "");
+    EXPECT_EQ(KRPathUtilities::enterInstallDirectory(""), "");
+    EXPECT_EQ(fs::current_path(), m_root.path());
+}
+
+TEST(KRPathUtilities, ComparesFilesByteForByte)
+{
+    krtest::TempDirectory folder;
+    krtest::writeFile(folder / "empty1", "");
+    krtest::writeFile(folder / "empty2", "");
+    krtest::writeFile(folder / "abc", "abc");
+    krtest::writeFile(folder / "abc2", "abc");
+    krtest::writeFile(folder / "abd", "abd");
+    krtest::writeFile(folder / "abcd", "abcd");
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"empty1", "empty2", true}, {"abc", "abc2", true},  {"abc", "abd", false},
+        {"abc", "abcd", false},     {"abc", "missing", false}, {"missing", "abc", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KRPathUtilities::filesHaveSameBytes(folder / c.a, folder / c.b), c.same) << c.a << " " << c.b;
+    }
+}
