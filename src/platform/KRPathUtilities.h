@@ -68,6 +68,7 @@ public:
         std::string height;         // height map
         std::string response;       // response map
         std::string responseConfig; // response settings (JSON)
+        bool operator==(const SidecarOverrides&) const = default;
     };
     using SidecarResolver = std::function<std::filesystem::path(const std::string& configured)>;
 
