@@ -1,7 +1,6 @@
 #include "platform/KRPathUtilities.h"
 
-#include "support/ScopedEnvironment.h"
-#include "support/TempDirectory.h"
+#include "FixtureHome.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +21,8 @@ std::string withEscapedBackslashes(std::string text)
 }
 
 // A home folder holding the user folders of an older version, with the XDG defaults in use.
-class KRPathUtilitiesMigration : public ::testing::Test {
+class KRPathUtilitiesMigration : public krtest::FixtureHome {
 protected:
-    void SetUp() override
-    {
-        m_environment.set("HOME", m_home.path().string());
-        m_environment.unset("XDG_DATA_HOME");
-        m_environment.unset("XDG_CACHE_HOME");
-    }
-
-    fs::path dataBase() const { return m_home / ".local/share"; }
-    fs::path cacheBase() const { return m_home / ".cache"; }
     std::string formerDataText() const { return (dataBase() / "ValdrethonKR").string(); }
 
     std::pair<int, std::string> migrate()
@@ -41,9 +31,6 @@ protected:
         int moved = KRPathUtilities::migrateLegacyUserDirectories();
         return {moved, GetCapturedStderr()};
     }
-
-    krtest::TempDirectory m_home;
-    krtest::ScopedEnvironment m_environment;
 };
 
 } // namespace

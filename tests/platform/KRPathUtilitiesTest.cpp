@@ -1,7 +1,6 @@
 #include "platform/KRPathUtilities.h"
 
-#include "support/ScopedEnvironment.h"
-#include "support/TempDirectory.h"
+#include "FixtureHome.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A home folder of its own, with the XDG variables unset so the home-relative defaults apply.
-class KRPathUtilitiesHome : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_environment.set("HOME", m_home.path().string());
-        m_environment.unset("XDG_DATA_HOME");
-        m_environment.unset("XDG_CACHE_HOME");
-    }
-
-    fs::path dataBase() const { return m_home / ".local/share"; }
-    fs::path cacheBase() const { return m_home / ".cache"; }
-
-    krtest::TempDirectory m_home;
-    krtest::ScopedEnvironment m_environment;
-};
+using KRPathUtilitiesHome = krtest::FixtureHome;
 
 // Restores the working directory after a test that changes it.
 class KRPathUtilitiesInstall : public ::testing::Test {
