@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -114,6 +116,54 @@ TEST(KRPathUtilities, PrivateRunDirectoryIsOnlyForThisUserAndStableForTheRun)
     const fs::path remade = KRPathUtilities::getPrivateRunDirectory();
     EXPECT_TRUE(fs::is_directory(remade));
     fs::remove(remade);
+}
+
+// An account without any home folder (no HOME, no account record) gets a private folder, never
+// a fixed shared one in /tmp. Needs root to become a user id that has no account record.
+TEST(KRPathUtilities, AccountWithoutAHomeUsesAPrivateFolder)
+{
+    constexpr uid_t kUserWithoutRecord = 54321;
+    if (geteuid() != 0 || getpwuid(kUserWithoutRecord)) {
+        GTEST_SKIP() << "needs root and a user id without an account record";
+    }
+    krtest::TempDirectory tmp;
+    fs::permissions(tmp.path(), fs::perms::all | fs::perms::sticky_bit);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            unsetenv(name);
+        }
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        if (setgid(kUserWithoutRecord) != 0 || setuid(kUserWithoutRecord) != 0) {
+            _exit(2);
+        }
+        const std::string answer = KRPathUtilities::getUserDataDirectory().string() + "\n" +
+                                   KRPathUtilities::getUserCacheDirectory().string();
+        _exit(write(pipeEnds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<size_t>(got));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const fs::path data = answer.substr(0, answer.find('\n'));
+    EXPECT_EQ(fs::path(answer.substr(answer.find('\n') + 1)), data / "cache");
+    EXPECT_EQ(data.parent_path(), tmp.path());
+    EXPECT_EQ(data.filename().string().rfind("Tarvok-", 0), 0u) << data;
+    struct stat info {};
+    ASSERT_EQ(lstat(data.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kUserWithoutRecord);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST(KRPathUtilities, SanitizesMapNames)
