@@ -400,7 +400,8 @@ int KRPathUtilities::migrateLegacyUserDirectories()
 {
     int moved = 0;
     std::set<fs::path> handledParents;
-    for (const fs::path& folder : {getUserDataDirectory(), getUserCacheDirectory()}) {
+    for (auto currentFolder : {&getUserDataDirectory, &getUserCacheDirectory}) {
+        const fs::path folder = currentFolder();
         if (!isProductFolderName(folder.filename())) {
             continue;
         }
@@ -416,7 +417,8 @@ int KRPathUtilities::migrateLegacyUserDirectories()
 int KRPathUtilities::rerootLegacySavedPaths()
 {
     const fs::path dataFolder = getUserDataDirectory();
-    if (dataFolder.filename() != kProductFolderName) {
+    // Without a parent folder every ".../ValdrethonKR/..." would match, not only the user's own.
+    if (dataFolder.filename() != kProductFolderName || !dataFolder.has_parent_path()) {
         return 0;
     }
     const std::string parent = dataFolder.parent_path().string();
