@@ -1,0 +1,24 @@
+// Loading maps written by the fixture writer, with a resource file the test can shape.
+#pragma once
+#include "legacy/V2MapFile.h"
+#include "legacy/V2MapRscFile.h"
+#include "support/LegacyMapWriter.h"
+#include "support/TempDirectory.h"
+
+#include <memory>
+
+namespace krtest {
+
+struct MapFixture {
+    TempDirectory folder;
+    std::shared_ptr<V2MapRscFile> resources = std::make_shared<V2MapRscFile>();
+
+    std::unique_ptr<V2MapFile> load(const LegacyMapWriter& writer, int type, bool wideHint = false,
+                                    const std::string& name = "AREA.MAP")
+    {
+        writer.writeTo(folder / name);
+        return std::make_unique<V2MapFile>(static_cast<KRMapType>(type), (folder / name).string(), resources, wideHint);
+    }
+};
+
+} // namespace krtest

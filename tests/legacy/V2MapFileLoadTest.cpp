@@ -1,0 +1,193 @@
+#include "MapFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using krtest::LegacyMapWriter;
+using krtest::MapFixture;
+using testing::HasSubstr;
+
+TEST(V2MapFileSizes, NarrowAndWideFileLengthsOfEveryType)
+{
+    struct Case {
+        KRMapType type;
+        std::size_t narrow, wide;
+    };
+    const Case cases[] = {
+        {KRMapTypeV2, 14155776, 15204352},    {KRMapTypeSmall, 884736, 950272},
+        {KRMapTypeMedium, 3538944, 3801088},  {KRMapTypeMega, 56623104, 60817408},
+        {KRMapTypeMega2x, 226492416, 243269632},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(V2MapFile::narrowFileSize(c.type), c.narrow) << c.type;
+        EXPECT_EQ(V2MapFile::wideFileSize(c.type), c.wide) << c.type;
+    }
+    EXPECT_EQ(LegacyMapWriter(KRMapTypeSmall).bytes().size(), 884736u);
+    EXPECT_EQ(LegacyMapWriter(KRMapTypeSmall).wideObjects().bytes().size(), 950272u);
+    EXPECT_EQ(V2MapFile::v1FileSize(), 2228224u);
+    EXPECT_EQ(LegacyMapWriter(KRMapTypeV1).bytes().size(), 2228224u);
+}
+
+// Every grid of the file lands in its own member, at the right cell.
+TEST(V2MapFileLoad, GridsOfBothLayoutsAndEverySizeAsWritten)
+{
+    struct Case {
+        int type;
+        bool wide;
+        int side;
+        float scale;
+    };
+    const Case cases[] = {{4, false, 256, 4.0f}, {4, true, 256, 4.0f}, {5, false, 512, 4.0f}, {0, true, 1024, 4.0f},
+                          {2, false, 2048, 4.0f}, {1, false, 512, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " wide " << c.wide);
+        const int far = c.side - 2;
+        LegacyMapWriter writer(c.type);
+        writer.wideObjects(c.wide)
+            .height(3, 4, 77)
+            .height(far, far, 9)
+            .texture(3, 4, 12, 34)
+            .object(5, 6, c.wide ? 300 : 42)
+            .landing(7, 8)
+            .flags(9, 10, 0x23)
+            .light(11, 12, 50, 60, 70)
+            .objectHeight(13, 14, 15)
+            .fog(2, 3, 4)
+            .ambient(5, 6, 7);
+        if (c.type == 1) {
+            writer.waterLevel(15, 16, 99);
+        } else {
+            writer.water(15, 16, 3);
+        }
+        MapFixture fixture;
+        const auto map = fixture.load(writer, c.type, c.wide);
+        EXPECT_EQ(map->getWidth(), c.side);
+        EXPECT_EQ(map->getHeight(), c.side);
+        EXPECT_EQ(map->getHeightmapScale(), c.scale);
+        EXPECT_EQ(map->getRawHeightAt(3 + 4 * c.side), 77);
+        EXPECT_EQ(map->getRawHeightAt(far + far * c.side), 9);
+        EXPECT_EQ(map->getObjectAt(5 + 6 * c.side), c.wide ? 300 : 42);
+        EXPECT_EQ(map->getObjectAt(7 + 8 * c.side), 0xFFFE);
+        EXPECT_EQ(map->getObjectAt(1 + 1 * c.side), 0xFFFF);
+        EXPECT_EQ(map->getFlagsAt(9, 10), 0x23);
+        EXPECT_EQ(map->lightMapDay[11 + 12 * c.side], 60);
+        EXPECT_EQ(map->objectHeightMap[13 + 14 * c.side], 15);
+        EXPECT_EQ(map->getFogIndexAt(4, 6), 3);
+        EXPECT_EQ(map->getAmbientAudioIDAt(10, 12), 7);
+        ASSERT_EQ(map->landings.size(), 1u);
+        EXPECT_EQ(map->landings[0], glm::vec2(7, 8));
+        if (c.type == 1) {
+            EXPECT_EQ(map->v1TextureMap[3 + 4 * c.side], 12);
+            EXPECT_EQ(map->v1SecondaryTextureMap[3 + 4 * c.side], 34);
+            EXPECT_EQ(map->waterMap[15 + 16 * c.side], 99);
+            EXPECT_TRUE(map->lightMapDusk.empty());
+            EXPECT_TRUE(map->lightMapNight.empty());
+            EXPECT_TRUE(map->placeGroundLevels.empty());
+            EXPECT_TRUE(map->walkableFlags.empty());
+        } else {
+            EXPECT_EQ(map->getTextureIDAt(3 + 4 * c.side), 12);
+            EXPECT_EQ(map->getSecondaryTextureIDAt(3 + 4 * c.side), 34);
+            EXPECT_EQ(map->lightMapDusk[11 + 12 * c.side], 50);
+            EXPECT_EQ(map->lightMapNight[11 + 12 * c.side], 70);
+            EXPECT_EQ(map->getWaterAt(15 + 16 * c.side), 3);
+            EXPECT_TRUE(map->hasWaterAt(15, 16));
+            EXPECT_EQ(map->placeGroundLevels.size(), static_cast<std::size_t>(c.side * c.side));
+        }
+    }
+}
+
+TEST(V2MapFileLoad, FileLengthOverridesAWrongWideHint)
+{
+    struct Case {
+        bool writtenWide, hint;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, true, "is a narrow object index (884736 bytes); ignoring the wide hint"},
+        {true, false, "is a wide object index (950272 bytes); reading it as one"},
+    };
+    for (const Case& c : cases) {
+        MapFixture fixture;
+        LegacyMapWriter writer(KRMapTypeSmall);
+        writer.wideObjects(c.writtenWide).object(20, 20, 0x7F).height(30, 30, 200);
+        testing::internal::CaptureStdout();
+        const auto map = fixture.load(writer, KRMapTypeSmall, c.hint);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(log, HasSubstr(c.line));
+        EXPECT_THAT(log, HasSubstr(std::string("wideObjectIndex=") + (c.writtenWide ? "1" : "0")));
+        EXPECT_EQ(map->getObjectAt(20 + 20 * 256), 0x7F);
+        EXPECT_EQ(map->getRawHeightAt(30 + 30 * 256), 200);
+    }
+}
+
+TEST(V2MapFileLoad, NarrowObjectBytesWidenAndMissingTexturesBecomeOne)
+{
+    MapFixture fixture;
+    LegacyMapWriter writer(KRMapTypeSmall);
+    writer.object(10, 10, 0xFE).object(11, 10, 0xFF).object(12, 10, 0x7F).texture(13, 10, 0xFFFF, 0xFFFF);
+    const auto map = fixture.load(writer, KRMapTypeSmall);
+    EXPECT_EQ(map->getObjectAt(10 + 10 * 256), 0xFFFE);
+    EXPECT_EQ(map->getObjectAt(11 + 10 * 256), 0xFFFF);
+    EXPECT_EQ(map->getObjectAt(12 + 10 * 256), 0x007F);
+    EXPECT_EQ(map->getTextureIDAt(13 + 10 * 256), 1);
+    EXPECT_EQ(map->getSecondaryTextureIDAt(13 + 10 * 256), 1);
+}
+
+TEST(V2MapFileLoad, FindsTheFileWhateverItsLetterCase)
+{
+    MapFixture fixture;
+    LegacyMapWriter writer(KRMapTypeSmall);
+    writer.height(1, 1, 5);
+    writer.writeTo(fixture.folder / "HuntDat" / "AREA1.MAP");
+    V2MapFile map(KRMapTypeSmall, (fixture.folder / "huntdat" / "area1.map").string(), fixture.resources, false);
+    EXPECT_EQ(map.getRawHeightAt(1 + 256), 5);
+}
+
+TEST(V2MapFileLoad, RefusesMissingShortAndUnknownFilesWithAMessage)
+{
+    MapFixture fixture;
+    EXPECT_THROW(
+        {
+            try {
+                V2MapFile map(KRMapTypeSmall, (fixture.folder / "NONE.MAP").string(), fixture.resources, false);
+            } catch (const std::runtime_error& error) {
+                EXPECT_THAT(error.what(), HasSubstr("File not found: "));
+                throw;
+            }
+        },
+        std::runtime_error);
+
+    for (int type : {int(KRMapTypeSmall), int(KRMapTypeV1)}) {
+        const auto path = LegacyMapWriter(type).writeTo(fixture.folder / "SHORT.MAP", 1);
+        testing::internal::CaptureStdout();
+        try {
+            V2MapFile map(static_cast<KRMapType>(type), path.string(), fixture.resources, false);
+            ADD_FAILURE() << "a short file loaded";
+        } catch (const std::ios_base::failure& error) {
+            EXPECT_THAT(error.what(), HasSubstr("ends early"));
+        }
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("I/O error: "));
+    }
+
+    // A length that matches neither layout is read as the hint says; extra bytes are left unread.
+    const auto inflated = LegacyMapWriter(KRMapTypeSmall).height(2, 2, 8).writeTo(fixture.folder / "LONG.MAP", 0, 17);
+    V2MapFile map(KRMapTypeSmall, inflated.string(), fixture.resources, false);
+    EXPECT_EQ(map.getRawHeightAt(2 + 2 * 256), 8);
+
+    EXPECT_THROW(V2MapFile(static_cast<KRMapType>(9), inflated.string(), fixture.resources, false), std::runtime_error);
+}
+
+TEST(V2MapFileLoad, NeedsItsResourceFileWhilePostProcessing)
+{
+    MapFixture fixture;
+    const auto path = LegacyMapWriter(KRMapTypeSmall).writeTo(fixture.folder / "A.MAP");
+    std::weak_ptr<V2MapRscFile> gone;
+    testing::internal::CaptureStdout();
+    try {
+        V2MapFile map(KRMapTypeSmall, path.string(), gone, false);
+        ADD_FAILURE() << "loaded without a resource file";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Lost reference to RSC file during map build!");
+    }
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Cannot aquire reference to RSC for postProcess!"));
+}
