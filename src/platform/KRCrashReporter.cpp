@@ -1,5 +1,7 @@
 #include "platform/KRCrashReporter.h"
 
+#include "platform/KRAppLauncher.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -96,19 +98,6 @@ void sampleHandler(int, siginfo_t*, void* context)
         sleepMs(1);
 }
 
-int recordMainImage(dl_phdr_info* info, size_t, void*)
-{
-    g_loadAddress = info->dlpi_addr;
-    return 1;   // the first object is the program itself
-}
-
-void rememberProgramImage()
-{
-    ssize_t length = readlink("/proc/self/exe", g_programPath, sizeof g_programPath - 1);
-    g_programPath[length > 0 ? length : 0] = '\0';
-    dl_iterate_phdr(recordMainImage, nullptr);
-}
-
 void copyTruncated(char* into, size_t size, const char* text)
 {
     size_t length = text ? strnlen(text, size - 1) : 0;
@@ -134,6 +123,18 @@ const char* formatDecimal(char (&digits)[21], uint64_t value)
         value /= 10;
     } while (value != 0);
     return digits + at;
+}
+
+int recordMainImage(dl_phdr_info* info, size_t, void*)
+{
+    g_loadAddress = info->dlpi_addr;
+    return 1;   // the first object is the program itself
+}
+
+void rememberProgramImage()
+{
+    copyTruncated(g_programPath, sizeof g_programPath, KRAppLauncher::getExecutablePath().c_str());
+    dl_iterate_phdr(recordMainImage, nullptr);
 }
 
 const char* signalName(int signal)
