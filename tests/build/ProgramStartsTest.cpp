@@ -1,11 +1,78 @@
 #include "support/ChildProcess.h"
+#include "support/TempDirectory.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-TEST(Program, HeadlessRunExitsCleanly)
+using ::testing::HasSubstr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// tarvok run with a home folder of the test's own.
+krtest::ChildResult runTarvok(const krtest::TempDirectory& home, std::vector<std::string> args)
 {
     krtest::ChildOptions options;
-    options.args = {"--headless"};
-    auto result = krtest::runChild(krtest::tarvokBinary(), options);
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    options.args = std::move(args);
+    options.env["HOME"] = home.path().string();
+    options.env["XDG_DATA_HOME"] = (home / "data").string();
+    options.env["XDG_CACHE_HOME"] = (home / "cache").string();
+    options.env["KR_CONSOLE_LOG"] = std::nullopt;
+    options.env["KR_WATCHDOG_SECONDS"] = std::nullopt;
+    return krtest::runChild(krtest::tarvokBinary(), options);
 }
+
+// Whether the parts appear in text in this order.
+bool inOrder(const std::string& text, const std::vector<std::string>& parts)
+{
+    size_t at = 0;
+    for (const auto& part : parts) {
+        at = text.find(part, at);
+        if (at == std::string::npos)
+            return false;
+        at += part.size();
+    }
+    return true;
+}
+
+const std::vector<std::string> kStartUpLines = {
+    "[CrashReporter] Signal handlers installed (SIGSEGV, SIGABRT, SIGBUS, SIGFPE)\n",
+    "[Shutdown] Termination handlers installed (SIGINT, SIGTERM, SIGHUP)",
+};
+
+TEST(Program, HeadlessRunPrintsItsStartUpNotesAndExitsCleanly)
+{
+    krtest::TempDirectory home;
+    auto result = runTarvok(home, {"--headless"});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    auto expected = kStartUpLines;
+    expected.push_back("[Startup] --headless: no display, no GPU, no audio; the log stays on stdout\n");
+    EXPECT_TRUE(inOrder(result.out, expected)) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(fs::exists(home / "data" / "Tarvok" / "console.log"));
+}
+
+TEST(Program, WindowedRunWritesTheConsoleLogAfterMovingTheFormerUserFolder)
+{
+    krtest::TempDirectory home;
+    krtest::writeFile(home / "data" / "ValdrethonKR" / "profiles" / "hunter.json", "{}");
+    auto result = runTarvok(home, {"--skip-menu"});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+
+    const fs::path userFolder = home / "data" / "Tarvok";
+    EXPECT_TRUE(fs::exists(userFolder / "profiles" / "hunter.json"));
+    EXPECT_FALSE(fs::exists(home / "data" / "ValdrethonKR"));
+    const std::string log = krtest::readFile(userFolder / "console.log");
+    EXPECT_THAT(log, ::testing::StartsWith("=== Tarvok session start "));
+    auto expected = kStartUpLines;
+    expected.push_back("[Startup] --skip-menu flag detected, bypassing menu\n");
+    EXPECT_TRUE(inOrder(log, expected)) << log;
+
+    auto second = runTarvok(home, {});
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_EQ(krtest::readFile(userFolder / "console.prev.log"), log);
+}
+
+} // namespace
