@@ -85,15 +85,16 @@ void registersFromContext(void* context, uint64_t& pc, uint64_t& fp, uint64_t& s
 
 void sampleHandler(int, siginfo_t*, void* context)
 {
-    int expected = Requested;
-    if (!g_sampleState.compare_exchange_strong(expected, Captured)) {
+    if (g_sampleState.load() != Requested)
         return;   // the watchdog gave up waiting
-    }
+    int expected = Requested;
     if (!context) {
-        g_sampleState.store(Unreadable);
+        g_sampleState.compare_exchange_strong(expected, Unreadable);
         return;
     }
-    registersFromContext(context, g_samplePC, g_sampleFP, g_sampleSP);
+    registersFromContext(context, g_samplePC, g_sampleFP, g_sampleSP);   // before the watchdog may read them
+    if (!g_sampleState.compare_exchange_strong(expected, Captured))
+        return;
     for (int waited = 0; waited < kSampleHoldMaxMs && g_sampleState.load() == Captured; ++waited)
         sleepMs(1);
 }
@@ -123,6 +124,15 @@ const char* formatDecimal(char (&digits)[21], uint64_t value)
         value /= 10;
     } while (value != 0);
     return digits + at;
+}
+
+void installMainThreadSampler()
+{
+    struct sigaction action {};
+    action.sa_sigaction = sampleHandler;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(sampleSignal(), &action, nullptr);
 }
 
 int recordMainImage(dl_phdr_info* info, size_t, void*)
@@ -251,17 +261,18 @@ void KRCrashReporter::startWatchdog(double seconds)
     }
     if (!g_programPath[0])
         rememberProgramImage();
-    struct sigaction action {};
-    action.sa_sigaction = sampleHandler;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(sampleSignal(), &action, nullptr);
+    installMainThreadSampler();
 
     m_stallLimitSeconds = seconds;
     m_mainThread = pthread_self();
     m_haveMainThread = true;
     m_running.store(true, std::memory_order_release);
-    m_watchdog = std::thread([this] { watchdogLoop(); });
+    try {
+        m_watchdog = std::thread([this] { watchdogLoop(); });
+    } catch (...) {
+        m_running.store(false, std::memory_order_release);
+        throw;   // the caller learns that the thread could not be started
+    }
 }
 
 void KRCrashReporter::stopWatchdog()
