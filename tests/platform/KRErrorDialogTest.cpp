@@ -1,8 +1,7 @@
 #include "platform/KRErrorDialog.h"
 
 #include "platform/KRErrorReporter.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempDirectory.h"
+#include "FixtureHome.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,12 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // A headless ImGui context that draws the dialog and presses its buttons the way a click does.
-class ErrorDialogFixture : public ::testing::Test {
+class ErrorDialogFixture : public krtest::FixtureHome {
 protected:
     void SetUp() override
     {
-        m_env.set("HOME", m_home.path().string());
-        m_env.set("XDG_DATA_HOME", (m_home / "data").string());
+        FixtureHome::SetUp();
         m_context = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
@@ -67,8 +65,6 @@ protected:
         return found && found->Active;
     }
 
-    krtest::TempDirectory m_home;
-    krtest::ScopedEnvironment m_env;
     ImGuiContext* m_context = nullptr;
     KRErrorReporter m_reporter;
     KRErrorDialog m_dialog{m_reporter};

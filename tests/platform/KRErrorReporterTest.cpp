@@ -1,7 +1,6 @@
 #include "platform/KRErrorReporter.h"
 
-#include "support/ScopedEnvironment.h"
-#include "support/TempDirectory.h"
+#include "FixtureHome.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,13 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // An error reporter whose user data folder is the test's own.
-class ErrorReporterFixture : public ::testing::Test {
+class ErrorReporterFixture : public krtest::FixtureHome {
 protected:
-    void SetUp() override
-    {
-        m_env.set("HOME", m_home.path().string());
-        m_env.set("XDG_DATA_HOME", (m_home / "data").string());
-    }
     void add(KRErrorSeverity severity, const std::string& category, const std::string& message,
              const std::string& details = "")
     {
@@ -31,8 +25,6 @@ protected:
         m_printed += ::testing::internal::GetCapturedStdout();
     }
 
-    krtest::TempDirectory m_home;
-    krtest::ScopedEnvironment m_env;
     KRErrorReporter m_reporter;
     std::string m_printed;
 };
@@ -91,7 +83,7 @@ TEST_F(ErrorReporterFixture, ErrorsArePrintedAtOnceAndKeptInOrder)
 
 TEST_F(ErrorReporterFixture, SavingAppendsOneReportBlockPerSave)
 {
-    EXPECT_EQ(m_reporter.getDefaultLogPath(), (m_home / "data" / "Tarvok" / "error_log.txt").string());
+    EXPECT_EQ(m_reporter.getDefaultLogPath(), (dataBase() / "Tarvok" / "error_log.txt").string());
     add(KRErrorSeverity::Warning, "", "Low memory");
     EXPECT_TRUE(m_reporter.saveToFile());
     add(KRErrorSeverity::Error, "Audio", "No device", "busy");
@@ -123,7 +115,7 @@ TEST_F(ErrorReporterFixture, SavingReportsFailureWhenAWriteOrTheCloseFails)
 TEST_F(ErrorReporterFixture, CrashLogIsReplacedAndCleared)
 {
     const fs::path crashLog = m_reporter.getCrashLogPath();
-    EXPECT_EQ(crashLog, m_home / "data" / "Tarvok" / "crash_log.txt");
+    EXPECT_EQ(crashLog, dataBase() / "Tarvok" / "crash_log.txt");
     m_reporter.clearCrashLog();   // nothing there: nothing happens
 
     m_reporter.writeCrashLog();
@@ -145,9 +137,9 @@ TEST_F(ErrorReporterFixture, CrashLogIsReplacedAndCleared)
 
 TEST_F(ErrorReporterFixture, LogPathsNeverUseTheFormerFolderName)
 {
-    fs::create_directories(m_home / "data" / "ValdrethonKR");
-    EXPECT_EQ(m_reporter.getDefaultLogPath(), (m_home / "data" / "Tarvok" / "error_log.txt").string());
-    EXPECT_EQ(m_reporter.getCrashLogPath(), (m_home / "data" / "Tarvok" / "crash_log.txt").string());
+    fs::create_directories(dataBase() / "ValdrethonKR");
+    EXPECT_EQ(m_reporter.getDefaultLogPath(), (dataBase() / "Tarvok" / "error_log.txt").string());
+    EXPECT_EQ(m_reporter.getCrashLogPath(), (dataBase() / "Tarvok" / "crash_log.txt").string());
 }
 
 } // namespace

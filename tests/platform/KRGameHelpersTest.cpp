@@ -1,8 +1,7 @@
 #include "platform/KRGameHelpers.h"
 
 #include "platform/KRPathUtilities.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempDirectory.h"
+#include "FixtureHome.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,17 +11,9 @@
 namespace {
 
 // A user data folder of the test's own.
-class GameHelpersFixture : public ::testing::Test {
+class GameHelpersFixture : public krtest::FixtureHome {
 protected:
-    void SetUp() override
-    {
-        m_env.set("HOME", m_home.path().string());
-        m_env.set("XDG_DATA_HOME", (m_home / "data").string());
-    }
     std::string startupLog() { return krtest::readFile(KRPathUtilities::getStartupLogPath()); }
-
-    krtest::TempDirectory m_home;
-    krtest::ScopedEnvironment m_env;
 };
 
 TEST_F(GameHelpersFixture, StartupLinesGoToStandardOutputAndTheStartupLog)
@@ -32,7 +23,7 @@ TEST_F(GameHelpersFixture, StartupLinesGoToStandardOutputAndTheStartupLog)
     KRGameHelpers::logStartup("[Startup] second");
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[Startup] first\n[Startup] second\n");
-    EXPECT_EQ(KRPathUtilities::getStartupLogPath(), m_home / "data" / "Tarvok" / "startup_log.txt");
+    EXPECT_EQ(KRPathUtilities::getStartupLogPath(), dataBase() / "Tarvok" / "startup_log.txt");
     EXPECT_EQ(startupLog(), "[Startup] first\n[Startup] second\n");
 }
 
