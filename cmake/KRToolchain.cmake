@@ -2,9 +2,11 @@
 
 find_program(KR_CCACHE ccache)
 if(KR_CCACHE)
-  # Precompiled headers need these sloppiness settings to be cacheable.
+  # Precompiled headers need these sloppiness settings to be cacheable; the base folder and
+  # ignoring the working folder let a fresh clone elsewhere on the machine hit the same cache.
   set(_kr_launcher ${CMAKE_COMMAND} -E env
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
       ${KR_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${_kr_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_kr_launcher})
