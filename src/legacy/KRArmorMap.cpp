@@ -1,0 +1,61 @@
+#include "legacy/KRArmorMap.h"
+
+#include <algorithm>
+#include <stb_image.h>
+
+std::vector<float> KRArmorMap::bake(const std::vector<std::uint8_t>& grey, int width, int height,
+                                    const std::vector<FaceUV>& faces)
+{
+    std::vector<float> result(faces.size(), kNeutralGrey);
+    if (width <= 0 || height <= 0 || grey.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        return result;
+    }
+    auto sample = [&](float u, float v) {
+        const int column = std::clamp(static_cast<int>(std::clamp(u * width, -1e9f, 1e9f)), 0, width - 1);
+        const int row = std::clamp(static_cast<int>(std::clamp(v * height, -1e9f, 1e9f)), 0, height - 1);
+        return static_cast<float>(grey[static_cast<std::size_t>(row) * width + column]);
+    };
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const FaceUV& f = faces[i];
+        const float cu = (f.u0 + f.u1 + f.u2) / 3.0f;
+        const float cv = (f.v0 + f.v1 + f.v2) / 3.0f;
+        const float sum = sample(cu, cv) + sample((f.u0 + cu) / 2, (f.v0 + cv) / 2) +
+                          sample((f.u1 + cu) / 2, (f.v1 + cv) / 2) + sample((f.u2 + cu) / 2, (f.v2 + cv) / 2);
+        result[i] = sum / 4.0f / 255.0f;
+    }
+    return result;
+}
+
+std::optional<std::vector<float>> KRArmorMap::load(const std::string& path, const std::vector<FaceUV>& faces,
+                                                   std::string* error)
+{
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 1);
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        stbi_image_free(pixels);
+        if (error != nullptr) {
+            *error = "could not read " + path;
+        }
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> grey(pixels, pixels + static_cast<std::size_t>(width) * height);
+    stbi_image_free(pixels);
+    return bake(grey, width, height, faces);
+}
+
+float KRArmorMap::scaleForGrey(float grey, float maximum)
+{
+    const float g = std::clamp(grey, 0.0f, 1.0f);
+    if (g <= kNeutralGrey) {
+        return g / kNeutralGrey;
+    }
+    return 1.0f + (g - kNeutralGrey) / 0.4980392f * (std::max(maximum, 1.0f) - 1.0f);
+}
+
+float KRArmorMap::scaleAt(const std::vector<float>* map, int face, float maximum)
+{
+    if (map == nullptr || face < 0 || static_cast<std::size_t>(face) >= map->size()) {
+        return 1.0f;
+    }
+    return scaleForGrey((*map)[face], maximum);
+}
