@@ -142,7 +142,10 @@ void V2CarFile::buildGripClips(const KRLocomotionRecipe& recipe)
         }
         int built = 0;
         auto insert = [&](const std::string& clipName, const Clip& clip) {
-            built += insertDerivedClip(KRGripClips::name(clipName, grip.name), clip, *bind, lateClips, nullptr) ? 1 : 0;
+            // A slot the recipe leaves unnamed is not made in the grip either.
+            if (!clipName.empty() && insertDerivedClip(KRGripClips::name(clipName, grip.name), clip, *bind, lateClips, nullptr)) {
+                ++built;
+            }
         };
         const auto& set = result->clips;
         for (const auto& [clip, slotName] : KRLocomotionClipSynthesizer::ClipSet::fixedSlots()) {
