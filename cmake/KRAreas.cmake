@@ -66,8 +66,15 @@ function(kr_area_tests area)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${KR_TEST_ENVIRONMENT}")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Labels and environment go onto the discovered tests through a script of our own, run after the
+  # discovery script: this CMake's discovery splits list-valued PROPERTIES apart.
+  set(properties_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${properties_script}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${KR_TEST_ENVIRONMENT}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
 endfunction()
 
 # Once every area is known, links each program against all of them as one group.

@@ -1,0 +1,51 @@
+// A hidden GLFW window with an OpenGL device made through KRRhiCreateDevice, for tests that draw for real.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rhi/KRRhiDevice.h"
+
+struct GLFWwindow;
+
+namespace krtest {
+
+class GLTestContext {
+public:
+    // Null (with the reason) when there is no display or no OpenGL 4.1 context.
+    static std::unique_ptr<GLTestContext> open(int width, int height, std::string& whyNot, bool noStateCache = false);
+    ~GLTestContext();
+
+    KRRhiDevice& device() { return *m_device; }
+    GLFWwindow* window() const { return m_window; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // The window's back buffer as RGBA8, bottom row first.
+    std::vector<std::uint8_t> readWindow();
+
+private:
+    GLTestContext() = default;
+    GLFWwindow* m_window = nullptr;
+    std::unique_ptr<KRRhiDevice> m_device;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// One RGBA8 pixel of an image of the given width, bottom row first.
+std::array<std::uint8_t, 4> pixelAt(const std::vector<std::uint8_t>& image, int width, int x, int y);
+
+// Two triangles of (x, y, u, v) covering a clip-space rectangle.
+std::vector<float> quadVertices(float x0, float y0, float x1, float y1);
+// The layout of quadVertices: position at location 0, texture coordinate at location 1.
+KRRhiVertexLayout quadLayout();
+
+} // namespace krtest
+
+// Skips the test when no OpenGL context can be had (no display); keeps the context otherwise.
+#define KR_OPEN_GL_OR_SKIP(context, width, height)                                  \
+    std::string whyNoGL;                                                              \
+    auto context = krtest::GLTestContext::open(width, height, whyNoGL);              \
+    if (!context)                                                                     \
+        GTEST_SKIP() << "no OpenGL 4.1 context: " << whyNoGL
