@@ -47,7 +47,8 @@ GLTestContext::~GLTestContext()
     m_device.reset();
     if (m_window)
         glfwDestroyWindow(m_window);
-    glfwTerminate();
+    // GLFW stays initialised: terminating it unloads the GL driver, whose own allocations would
+    // then be reported as leaks without a module to tell them apart.
 }
 
 std::vector<std::uint8_t> GLTestContext::readWindow()
@@ -55,6 +56,26 @@ std::vector<std::uint8_t> GLTestContext::readWindow()
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4);
     m_device->swapchain().readFrame(m_width, m_height, pixels.data());
     return pixels;
+}
+
+void drawFullscreenPass(KRRhiDevice& device, KRRhiShaderProgram& program)
+{
+    KRRhiFullscreenQuad& quad = device.fullscreenQuad();
+    KRRhiPipelineDesc desc;
+    desc.program = &program;
+    desc.layout = quad.layout;
+    KRRhiFixedFunction state;
+    state.cull = 0;
+    desc.fixedFunction = state;
+    KRRhiPassDesc pass;
+    pass.color[0].load = KRRhiLoadClear;
+    pass.color[0].clear = {0.0f, 0.0f, 0.0f, 1.0f};
+    KRRhiCommandList& cmd = device.cmd();
+    cmd.beginPass(pass);
+    cmd.setPipeline(device.pipeline(desc));
+    cmd.setVertexBuffer(0, *quad.buffer);
+    cmd.draw(quad.vertexCount, 1, 0);
+    cmd.endPass();
 }
 
 std::array<std::uint8_t, 4> pixelAt(const std::vector<std::uint8_t>& image, int width, int x, int y)

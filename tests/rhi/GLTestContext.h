@@ -33,6 +33,10 @@ private:
     int m_height = 0;
 };
 
+// One pass that clears the window (or composition) to black and covers it with the full-screen quad
+// drawn by the program, with culling off.
+void drawFullscreenPass(KRRhiDevice& device, KRRhiShaderProgram& program);
+
 // One RGBA8 pixel of an image of the given width, bottom row first.
 std::array<std::uint8_t, 4> pixelAt(const std::vector<std::uint8_t>& image, int width, int x, int y);
 

@@ -354,7 +354,8 @@ void KRGLCommandList::settleSamplerUnits(KRGLShaderProgram& program)
                 || sampler.unit >= KRGLShaderProgram::unitCount || (settledUnits >> sampler.unit & 1))
                 continue;
             const std::uint64_t identity = withTexture ? sampler.textureSerial : static_cast<std::uint64_t>(kind + 1);
-            bool unitActive = false;
+            // Unit 0 is always the active unit outside a draw, so it needs no activation.
+            bool unitActive = sampler.unit == 0;
             const auto activate = [&] {
                 if (unitActive)
                     return;
