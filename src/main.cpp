@@ -1,4 +1,6 @@
 // The program's entry point: starts the process in the fixed start-up order and shuts it down.
+#include "config/KRConfigStartup.h"
+#include "config/KRGameConfiguration.h"
 #include "platform/KRAppLauncher.h"
 #include "platform/KRConsoleLog.h"
 #include "platform/KRCrashReporter.h"
@@ -76,7 +78,12 @@ int main(int argc, char** argv)
     const KRLaunchOptions options = KRLaunchOptions::parse(argc, argv);
     try {
         startUp(options);
-        // The configuration, the video and audio managers and the menu and game loop
+        KRGameConfiguration config;
+        if (!KRConfigStartup::load(config, options)) {
+            shutDown();
+            return 1;
+        }
+        // The video and audio managers and the menu and game loop
         // (which closes in order once krTerminationRequested()) start here.
         shutDown();
         return 0;

@@ -1,0 +1,58 @@
+// Loading a large config.json: 500 spawns and 100 weapons.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "config/KRGameConfiguration.h"
+
+namespace {
+
+using nlohmann::json;
+
+json largeDocument()
+{
+    json document = KRGameConfiguration().toJson();
+    document["basePath"] = "runtime/vkr/";
+    for (int i = 0; i < 500; ++i)
+        document["spawns"].push_back({{"file", "game/models/CREATURE" + std::to_string(i % 20) + ".CAR"},
+                                      {"id", "CANONICAL.creature" + std::to_string(i)},
+                                      {"groups", {"v2", "herbivores"}},
+                                      {"position", {i, 0, i * 2}}});
+    for (int i = 0; i < 100; ++i)
+        document["weapons"]["Weapon" + std::to_string(i)] = {
+            {"file", "game/weapons/W" + std::to_string(i) + ".CAR"},
+            {"weaponSlot", 1 + i % 9},
+            {"rounds", 5 + i},
+            {"animations", {{"draw", "draw"}, {"fire", "fire"}, {"reload", "reload"}}},
+            {"projectiles", {{"damage", 40 + i}, {"muzzleVelocity", 700}, {"spread", 4}, {"numProjectiles", 1}}},
+            {"zoom", {{"enabled", true}, {"scopeZoomLevels", {2, 4, 8}}}},
+            {"tracer", {{"enabled", true}, {"color", {1, 0.5, 0.2}}}},
+            {"sounds", {{"fire", "game/audio/shot" + std::to_string(i) + ".wav"}}}};
+    return document;
+}
+
+void BM_LoadLargeConfig(benchmark::State& state)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("tarvok-bench-config-" + std::to_string(::getpid()) + ".json")).string();
+    std::ofstream(path) << largeDocument().dump(2);
+    std::ostringstream silence;
+    std::streambuf* previous = std::cout.rdbuf(silence.rdbuf());
+    for (auto _ : state) {
+        KRGameConfiguration config;
+        benchmark::DoNotOptimize(config.load(path));
+        silence.str(std::string());
+    }
+    std::cout.rdbuf(previous);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadLargeConfig)->Unit(benchmark::kMillisecond);
+
+} // namespace

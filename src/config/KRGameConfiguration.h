@@ -1,0 +1,216 @@
+// The whole game configuration: one record of nested records filled from config.json (and the
+// map's sidecar file), turned back into a document by toJson and saved with a backup.
+// Every section reader takes the whole document and follows the rules of KRConfigSection.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/AudioConfigs.h"
+#include "config/ConfigStaticObject.h"
+#include "config/EngagementConfig.h"
+#include "config/HunterBodySettings.h"
+#include "config/KRGameConfigurationRecords.h"
+#include "config/KRHostSessionPresets.h"
+#include "config/MapConfig.h"
+#include "config/PickupConfig.h"
+#include "config/VideoConfig.h"
+#include "config/ViewConfigs.h"
+#include "config/WeaponConfig.h"
+#include "config/WeatherConfig.h"
+#include "network/KRServerDeclaration.h"
+#include "world/KRShotFeedbackConfig.h"
+
+class KRConfigSection;
+
+class KRGameConfiguration : public KRGameConfigurationRecords {
+public:
+    using PathFunction = std::function<std::string(const std::string&)>;
+    using WeaponSlots = std::map<std::int32_t, std::vector<WeaponConfig>>;
+
+    static constexpr float kMinFov = 50.0f;
+    static constexpr float kMaxFov = 130.0f;
+
+    KRGameConfiguration();
+
+    // --- Loading ---------------------------------------------------------------------------
+    // Reads one config.json over the current values. False, with a message and the record
+    // unchanged, when the file cannot be opened or parsed, lacks a string "basePath", or holds a
+    // value of the wrong type (the message names the key).
+    bool load(const std::string& path);
+    // Repeats load with configPath.
+    bool reload();
+    // Re-reads the game content sections from the runtime folder's own configuration.
+    bool loadGameContentFromBase(const std::string& path);
+    // Replaces hostPresets from "host-presets.json" in basePath.
+    void loadHostPresets();
+    // The file path of an asset path as written in the configuration (resource id, absolute,
+    // user data folder for mods/, maps/, models/, audio/, images/, else under basePath).
+    std::string constructPath(const std::string& path) const;
+    // The path made relative to basePath again when it lies in it (whole path components).
+    std::string relativeToBase(const std::string& path) const;
+
+    // --- Writing ---------------------------------------------------------------------------
+    // The document of the record; keys of every object sorted, floats widened to double.
+    nlohmann::json toJson() const;
+    // The top-level keys toJson may write; a save replaces exactly these in the file it replaces.
+    static const std::vector<std::string>& writtenSections();
+    // Writes the document to path through path.tmp and a rename, after backing up the old file.
+    // Sections of the old file that toJson never writes are kept.
+    bool save(const std::string& path) const;
+    static bool backupConfig(const std::string& path);
+    static std::string getBackupPath(const std::string& path);
+    static bool restoreFromBackup(const std::string& path);
+    // configPath unless it is the bare "config.json", else the profile's file, else the user's.
+    std::string writeBackPath() const;
+    // The user data folder's "config.json".
+    static std::string getConfigSavePath();
+    // Patches "multiplayer"."mapRotationMinutes" (0 when negative) in an existing file.
+    static bool saveMapRotationMinutes(const std::string& path, std::int32_t minutes);
+    // Changes a few keys of an existing file through a temporary file and a rename, keeping every
+    // other key. False, with a message, when the file cannot be read, parsed or replaced.
+    static bool patchConfigFile(const std::string& path, const std::string& what,
+                                const std::function<void(nlohmann::json&)>& edit);
+
+    // --- Video -----------------------------------------------------------------------------
+    void applyPresetEffects(const std::string& preset);
+    void applyGraphicsPreset(const std::string& preset);
+    void pinToLowEndRenderer();
+
+    // --- Section readers (each takes the whole document) ------------------------------------
+    void parseVideoConfig(const nlohmann::json& document);
+    void parseMapConfig(const nlohmann::json& document);
+    void parseCameraConfig(const nlohmann::json& document);
+    void parseSunConfig(const nlohmann::json& document);
+    void parseUIConfig(const nlohmann::json& document);
+    void parseWeaponConfig(const nlohmann::json& document);
+    void parseDiscordConfig(const nlohmann::json& document);
+    void parseHunterSwimmingConfig(const nlohmann::json& document);
+    void parseHunterMovementConfig(const nlohmann::json& document, bool fromBase);
+    void parseHunterFallDamageConfig(const nlohmann::json& document);
+    void parseWeatherConfig(const nlohmann::json& document);
+    void parseDebugConfig(const nlohmann::json& document);
+    void parseStaticObjectsConfig(const nlohmann::json& document);
+    void parseSystemConfig(const nlohmann::json& document);
+    void parseEngagementConfig(const nlohmann::json& document);
+    void parseCreatureSpacingConfig(const nlohmann::json& document);
+    void parseAudioConfig(const nlohmann::json& document);
+    void parseVoiceConfig(const nlohmann::json& document);
+
+    // --- Weapons ---------------------------------------------------------------------------
+    // Reads the "weapons" object into weaponSlots. With skipMistypedEntries an entry holding a
+    // value of the wrong type is reported and left out (for weapons from outside the user's own
+    // file); otherwise the type error ends the load.
+    void parseWeaponEntries(const nlohmann::json& weapons, bool skipMistypedEntries);
+    // One weapon entry read over the record's defaults; its name becomes weaponName.
+    WeaponConfig parseWeaponEntry(const nlohmann::json& entry, const std::string& name) const;
+    static void parseWorldModelConfig(const nlohmann::json& entry, WeaponConfig::WorldModelConfig& model,
+                                      const PathFunction& path);
+    static void parseProjectileModelConfig(const nlohmann::json& entry, WeaponConfig::ProjectileModelConfig& model,
+                                           const PathFunction& path);
+
+    // --- Map sidecar -----------------------------------------------------------------------
+    // The sidecar file of a map: its path with the extension ".json", else ".JSON".
+    static std::string mapSidecarPath(const std::string& mapPath);
+    // Applies a map's sidecar at the start of a hunt or a join; true when one was found and read.
+    // A sidecar that fails to parse or holds a value of the wrong type changes nothing.
+    bool applyMapSidecar(const std::string& mapPath, MapConfig& map, WeatherConfig* weatherRecord,
+                         const std::string& prefix, const nlohmann::json& modMapWeather,
+                         std::vector<WeatherParticleLayer>* layers) const;
+    void parseMapSidecarSections(const nlohmann::json& sidecar, MapConfig& map, const std::string& prefix) const;
+    static void parseMapSidecarTerrain(const nlohmann::json& sidecar, MapConfig& map, const std::string& prefix);
+    static void parseSplatRules(const nlohmann::json& value, MapConfig& map, const std::string& prefix);
+    static void parseMapRoutes(const nlohmann::json& value, MapConfig& map, const std::string& prefix);
+    static void parseMapTower(const nlohmann::json& value, MapConfig& map, const std::string& prefix);
+    static void parseMapCave(const nlohmann::json& value, MapConfig& map, const std::string& prefix);
+
+    // --- Weather ---------------------------------------------------------------------------
+    static std::vector<WeatherParticleLayer> parseParticleLayers(const nlohmann::json& block);
+    // Lays a weather block (sidecar, mod map entry) over a weather record.
+    static void applyWeatherOverride(const KRConfigSection& block, WeatherConfig& weather);
+    // Copies the configured weather over the weather in force and returns it.
+    WeatherConfig& weatherForHunt();
+
+    // --- Members, in declared order ---------------------------------------------------------
+    std::string basePath;               // folder of the game's runtime files ("runtime/vkr/")
+    std::string configPath;             // the file the last load read
+    std::string profileConfigPath;      // the logged-in profile's own configuration file
+    VideoConfig video;
+    MapConfig map;
+    CameraConfig camera;
+    SunConfig sun;
+    PickupConfig pickups;               // read only by the game-content load; never written
+    WeaponConfig weapon;                // the default weapon: first of slot 1, else of the lowest slot
+    WeaponSlots weaponSlots;            // weapons by slot 1 to 9, each slot in key order
+    UIConfig ui;
+    KRShotFeedbackConfig feedback;      // never written
+    WeatherConfig weather;              // the weather in force
+    WeatherConfig configuredWeather;    // config.json's weather, before the map's sidecar
+    WeatherConfig stormWeather;         // handed out while the storm switch is on
+    nlohmann::json mapWeatherJson;      // "map"."weather" as read, written back unchanged
+    nlohmann::json sidecarWeatherJson;  // the sidecar's weather block, emptied once applied
+    bool debugKeysEnabled = false;
+    bool imguiDebug = false;
+    bool shadowDebug = false;
+    bool renderDebug = false;
+    bool audioDebug = false;
+    bool aiSpawnerDebug = false;
+    bool audioSourceDebug = false;
+    bool physicsDebug = false;
+    bool hitZoneDebug = false;
+    bool raycastDebug = false;
+    bool worldAreaFog = false;
+    bool splatEdgeDebug = false;
+    bool staticObjectTileDebug = false;
+    bool footContactDebug = false;
+    bool aiRouteLog = false;            // read only
+    double profilerReportSeconds = 5.0; // read only
+    std::vector<KRHostSessionPreset> hostPresets;
+    std::optional<KRServerDeclaration> server; // the "server" block; never written
+    std::vector<std::string> serverProblems;
+    HunterSwimmingConfig hunterSwimming; // never written
+    HunterMovementConfig hunterMovement;
+    nlohmann::json modHunterMovement;   // the player's movement override as read
+    HunterFallDamageConfig hunterFallDamage; // never written
+    std::vector<ConfigStaticObject> staticObjects;
+    nlohmann::json weaponsJson;         // "weapons" as read, written back unchanged
+    AudioMixConfig audio;
+    VoiceChatConfig voice;
+    bool richPresence = true;           // "discord"."richPresence"
+    bool creatorsMode = false;          // the configuration editor is offered from the menu
+    bool dayCycles = false;             // the day cycle runs
+    bool showTermsOnLaunch = false;     // read, never written
+    EngagementConfig engagement;
+    CreatureSpacingConfig creatureSpacing; // never written
+    bool staticConfig = false;          // the file was named on the command line
+
+    bool operator==(const KRGameConfiguration&) const = default;
+
+private:
+    // Runs every section reader of a load over a parsed document.
+    void readDocument(const nlohmann::json& document);
+    void readPickups(const nlohmann::json& document);
+    void resetFallDamage(const nlohmann::json& document);
+    void readMapSidecarAtLoad();
+    void readObjectOverrides(const nlohmann::json& sidecar, const std::string& sidecarPath);
+    static void readSplatLayers(const nlohmann::json& layers, MapConfig& map);
+    void finishWeather(WeatherConfig& record) const;
+    static void readWeatherBlock(const KRConfigSection& block, WeatherConfig& weather);
+    static void readPatterns(const KRConfigSection& block, WeatherConfig& weather);
+
+    void writeMap(nlohmann::json& document) const;
+    void writeVideo(nlohmann::json& document) const;
+    void writeUI(nlohmann::json& document) const;
+    void writeCamera(nlohmann::json& document) const;
+    void writeSun(nlohmann::json& document) const;
+    void writeDebug(nlohmann::json& document) const;
+    void writeSystemAndServices(nlohmann::json& document) const;
+    void writeWeapons(nlohmann::json& document) const;
+    void writeWind(nlohmann::json& document) const;
+    void writeHunterMovement(nlohmann::json& document) const;
+};

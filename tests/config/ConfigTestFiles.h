@@ -1,0 +1,54 @@
+// Small helpers of the configuration tests: a config.json written into a temporary folder,
+// loaded into a fresh record with its standard output captured.
+#pragma once
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "config/KRGameConfiguration.h"
+#include "support/TempDirectory.h"
+
+namespace configtest {
+
+struct LoadResult {
+    bool ok = false;
+    std::string out;    // what the load printed
+};
+
+// Loads `path` into `config`, capturing what it prints.
+inline LoadResult loadCaptured(KRGameConfiguration& config, const std::string& path)
+{
+    testing::internal::CaptureStdout();
+    LoadResult result;
+    result.ok = config.load(path);
+    result.out = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+// Writes the document as `name` in the folder and returns its path.
+inline std::string writeConfig(const krtest::TempDirectory& folder, const nlohmann::json& document,
+                               const std::string& name = "config.json")
+{
+    const std::string path = (folder / name).string();
+    krtest::writeFile(path, document.dump(2));
+    return path;
+}
+
+// A document with the required base path and the given sections.
+inline nlohmann::json withBase(nlohmann::json sections = nlohmann::json::object())
+{
+    sections["basePath"] = "runtime/vkr/";
+    return sections;
+}
+
+// Runs a reader and returns what it printed.
+template <typename Action>
+std::string captured(Action&& action)
+{
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
+}
+
+} // namespace configtest
