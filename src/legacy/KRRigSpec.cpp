@@ -1,10 +1,32 @@
 #include "legacy/KRRigSpec.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace {
+
+// An integer member (absent: the default). Numbers out of the int range are clamped, fractions
+// cut toward zero; a member of another type raises the JSON library's type error.
+int intMember(const nlohmann::json& object, const char* key, int fallback)
+{
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        return fallback;
+    }
+    constexpr double low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+    if (found->is_number_float()) {
+        const double value = found->get<double>();
+        return std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, low, high));
+    }
+    if (found->is_number_unsigned()) {
+        return static_cast<int>(std::min<std::uint64_t>(found->get<std::uint64_t>(), std::numeric_limits<int>::max()));
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(found->get<std::int64_t>(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 // Three numbers as a vector, or none.
 std::optional<glm::vec3> threeNumbers(const nlohmann::json& value)
@@ -43,7 +65,7 @@ std::string readBone(const nlohmann::json& element, KRRigSpec::Bone& bone)
     if (!element.is_object() || !element.contains("owner") || !element["owner"].is_number_integer()) {
         return "a bone without an integer owner";
     }
-    bone.owner = element["owner"].get<int>();
+    bone.owner = intMember(element, "owner", 0);
     bone.name = element.value("name", std::string());
     const std::string prefix = "bone " + std::to_string(bone.owner) + ": ";
     if (element.contains("joint")) {
@@ -54,7 +76,7 @@ std::string readBone(const nlohmann::json& element, KRRigSpec::Bone& bone)
         bone.joint = *joint;
         bone.hasJoint = true;
     }
-    bone.weldTo = element.value("weldTo", -1);
+    bone.weldTo = intMember(element, "weldTo", -1);
     bone.blend = element.value("blend", 0.0f);
     bone.blendRadius = element.value("blendRadius", 0.0f);
     if (bone.blend < 0.0f || bone.blendRadius < 0.0f) {
@@ -73,13 +95,13 @@ std::string readSpec(const nlohmann::json& document, KRRigSpec& spec)
             return problem;
         }
     }
-    spec.vertexCount = document.value("vertexCount", 0);
+    spec.vertexCount = intMember(document, "vertexCount", 0);
     if (document.contains("subdivide")) {
         const nlohmann::json& subdivide = document["subdivide"];
         if (!subdivide.is_object()) {
             return "subdivide is not an object";
         }
-        spec.subdivideLevels = subdivide.value("levels", 0);
+        spec.subdivideLevels = intMember(subdivide, "levels", 0);
         spec.creaseDeg = subdivide.value("creaseDeg", 60.0f);
         if (spec.subdivideLevels < 0 || spec.subdivideLevels > 2) {
             return "subdivide.levels must be 0, 1 or 2";

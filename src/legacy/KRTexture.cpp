@@ -30,7 +30,10 @@ void KRTexture::processAlpha()
         opaque += (pixel & 0x8000) ? 1 : 0;
     }
     m_opaqueShare = m_pixels.empty() ? 0.0f : static_cast<float>(opaque) / static_cast<float>(m_pixels.size());
-    padTransparentTexels();
+    // Without both opaque and transparent texels there is nothing to pad.
+    if (opaque > 0 && opaque < m_pixels.size()) {
+        padTransparentTexels();
+    }
 }
 
 // Gives transparent texels the colour of their opaque neighbours, so filtering does not bleed
@@ -60,7 +63,9 @@ void KRTexture::padTransparentTexels()
         }
     }
     std::vector<std::uint16_t> filled = m_pixels;
-    for (int pass = 0; pass < 6; ++pass) {
+    bool grew = true;
+    for (int pass = 0; pass < 6 && grew; ++pass) {
+        grew = false;
         const std::vector<std::uint16_t> before = filled;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -81,6 +86,7 @@ void KRTexture::padTransparentTexels()
                 }
                 if (n > 0) {
                     filled[at(x, y)] = static_cast<std::uint16_t>(0x8000 | ((r / n) << 10) | ((g / n) << 5) | (b / n));
+                    grew = true;
                 }
             }
         }

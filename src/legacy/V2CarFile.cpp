@@ -530,7 +530,9 @@ void V2CarFile::loadHitZones(const LoadState& state)
             zones.push_back(std::move(zone));
         }
         for (const nlohmann::json& entry : document.at("face_zone")) {
-            table.push_back(static_cast<std::uint8_t>(entry.get<int>()));
+            // Stored as an 8-bit value; integers keep their low byte.
+            table.push_back(static_cast<std::uint8_t>(entry.is_number_float() ? static_cast<std::int64_t>(std::clamp(entry.get<double>(), -1e15, 1e15))
+                                                                              : entry.get<std::int64_t>()));
         }
     } catch (const std::exception& failure) {
         std::cout << "[V2CarFile] Bad hit-zone JSON '" << path << "': " << failure.what() << " - ignored" << std::endl;

@@ -1,0 +1,23 @@
+// Feeds arbitrary bytes to both readers of legacy .3DF prop files.
+#include "legacy_fuzz_support.h"
+
+#include "legacy/V23DFFile.h"
+#include "legacy/V2CarFile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::filesystem::path path = krfuzz::writeScratch("FUZZ.3DF", data, size);
+    try {
+        V2CarFile model(path.string());
+        model.getSkeleton();
+    } catch (const std::exception&) {
+    }
+    try {
+        V23DFFile diagnostic(path.string());
+    } catch (const std::exception&) {
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+// Feeds arbitrary bytes to the legacy .CAR model reader, then asks the loaded model for its
+// clips, sounds, skeleton and gait: a bad file is refused with an exception, never read past
+// its end.
+#include "legacy_fuzz_support.h"
+
+#include "legacy/V2CarFile.h"
+#include "player/KRLocomotionRecipe.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::filesystem::path path = krfuzz::writeScratch("FUZZ.CAR", data, size);
+    try {
+        V2CarFile model(path.string());
+        model.findAnimation("urn:index:0");
+        model.getAnimationNames();
+        model.getSoundNames();
+        model.getSkeleton();
+        model.getGaitTable();
+        KRLocomotionRecipe recipe;
+        recipe.enabled = true;
+        recipe.idle = "IDLE";
+        model.ensureLocomotionClips(recipe);
+    } catch (const std::exception&) {
+    }
+    return 0;
+}

@@ -1,0 +1,51 @@
+// Writes the seed corpus of the legacy reader fuzz targets, made with the test fixture
+// writers: legacy_seeds <corpus folder> makes one folder per target.
+#include "support/Legacy3dfWriter.h"
+#include "support/LegacyCarWriter.h"
+#include "support/TempDirectory.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void seed(const std::filesystem::path& root, const std::string& target, int number, const std::string& bytes)
+{
+    krtest::writeFile(root / target / ("seed_" + std::to_string(number)), bytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: legacy_seeds <corpus folder>\n";
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    using krtest::LegacyCarWriter;
+    const LegacyCarWriter body = LegacyCarWriter::rigidBody();
+    LegacyCarWriter triangle;
+    triangle.vertex({0, 0, 0}).vertex({1, 0, 0}).vertex({0, 0, 1}).face(0, 1, 2, 0x10).texture(2);
+    triangle.animation("IDLE", 0, {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}});
+    seed(root, "legacy_car", 0, body.bytes());
+    seed(root, "legacy_car", 1, LegacyCarWriter(triangle).sound("Roar", {1, 2, 3}).sound("Quiet", {}).bytes());
+    seed(root, "legacy_car", 2, LegacyCarWriter(triangle).withoutSoundTable().bytes());
+    krtest::Legacy3dfWriter prop;
+    prop.vertex({0, 0, 0}).vertex({2, 0, 0}).vertex({0, 3, 0}).face(0, 1, 2).bones(2).texture(1);
+    seed(root, "legacy_3df", 0, prop.bytes());
+    seed(root, "legacy_3df", 1, krtest::Legacy3dfWriter().bytes());
+    const std::vector<std::string> maps = {std::string("\x01\x10\x20\xFE\x80\x00\x7F", 7), std::string("\x00\x05\x30\xFF\x80", 5),
+                                           std::string("\x11\xFE\xFF\x01", 4), std::string("\x21\x80\x01\x02", 4)};
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        seed(root, "legacy_map", static_cast<int>(i), maps[i]);
+    }
+    seed(root, "legacy_rig_json", 0, R"({"frame": {"forward": [0, 0, 1], "frontLeg": "left"}, "vertexCount": 16,
+        "subdivide": {"levels": 1, "creaseDeg": 45}, "bones": [{"owner": 1, "name": "leg", "joint": [0, -1, 0], "blend": 2},
+        {"owner": 7, "weldTo": 0}]})");
+    seed(root, "legacy_rig_json", 1, R"({"bones": []})");
+    seed(root, "legacy_hitzones_json", 0, R"({"zones": [{"name": "head", "damageMultiplier": 3, "critical": true}], "face_zone": [0]})");
+    seed(root, "legacy_hitzones_json", 1, R"({"zones": [], "face_zone": [0, 1, 2]})");
+    return 0;
+}
