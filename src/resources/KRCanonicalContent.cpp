@@ -1,6 +1,7 @@
 #include "resources/KRCanonicalContent.h"
 
 #include "platform/KRPathUtilities.h"
+#include "resources/KRPathText.h"
 #include "resources/PathResolver.h"
 
 #include <iostream>
@@ -50,12 +51,6 @@ bool firstRedirectOf(const std::string& key) {
     return logged.insert(key).second;
 }
 
-std::string quoted(const fs::path& path) {
-    std::ostringstream text;
-    text << path;
-    return text.str();
-}
-
 } // namespace
 
 fs::path KRCanonicalContent::Provider::modDir() const {
@@ -73,7 +68,7 @@ bool KRCanonicalContent::load(const fs::path& baseFolder) {
     const fs::path canonicalFolder = baseFolder / "canonical";
     std::error_code error;
     if (!fs::is_directory(canonicalFolder, error)) {
-        std::cout << "[Canonical] No canonical/ directory under " << quoted(baseFolder) << '\n';
+        std::cout << "[Canonical] No canonical/ directory under " << krQuoted(baseFolder) << '\n';
         return false;
     }
     std::vector<fs::path> manifests;
@@ -95,25 +90,25 @@ bool KRCanonicalContent::load(const fs::path& baseFolder) {
                   << " files, " << provider.aliases.size() << " aliases\n";
     }
     if (m_providers.empty())
-        std::cout << "[Canonical] No manifest.json under " << quoted(canonicalFolder) << '\n';
+        std::cout << "[Canonical] No manifest.json under " << krQuoted(canonicalFolder) << '\n';
     return !m_providers.empty();
 }
 
 bool KRCanonicalContent::loadManifest(const fs::path& manifestPath, Provider& provider) {
     std::ifstream file(manifestPath, std::ios::binary);
     if (!file) {
-        std::cout << "[Canonical] Cannot open " << quoted(manifestPath) << '\n';
+        std::cout << "[Canonical] Cannot open " << krQuoted(manifestPath) << '\n';
         return false;
     }
     try {
         readManifest(manifestPath, provider);
     } catch (const json::exception& error) {
         // Syntax errors and members of the wrong type refuse this manifest only.
-        std::cout << "[Canonical] Bad manifest " << quoted(manifestPath) << ": " << error.what() << '\n';
+        std::cout << "[Canonical] Bad manifest " << krQuoted(manifestPath) << ": " << error.what() << '\n';
         return false;
     }
     if (provider.modId.empty()) {
-        std::cout << "[Canonical] Manifest has no modId: " << quoted(manifestPath) << '\n';
+        std::cout << "[Canonical] Manifest has no modId: " << krQuoted(manifestPath) << '\n';
         return false;
     }
     return true;

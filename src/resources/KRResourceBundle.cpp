@@ -2,6 +2,7 @@
 
 #include "platform/KRPathUtilities.h"
 #include "resources/KRResourceManifest.h"
+#include "resources/KRPathText.h"
 #include "resources/PathResolver.h"
 
 #include <fcntl.h>
@@ -16,12 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string quoted(const fs::path& path) {
-    std::ostringstream text;
-    text << path;
-    return text.str();
-}
 
 // Owns an open archive; discards it unless it was closed.
 class ZipArchive {
@@ -226,12 +221,12 @@ bool KRResourceBundle::createFromManifest(const KRResourceManifest& manifest) {
     if (archivePath.empty())
         return false;
     const fs::path temporary = fs::path(archivePath).concat(".tmp");
-    std::cout << "[Bundle] Creating bundle " << id << " at " << quoted(archivePath) << '\n';
+    std::cout << "[Bundle] Creating bundle " << id << " at " << krQuoted(archivePath) << '\n';
 
     int openError = 0;
     ZipArchive archive(zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError));
     if (!archive.get()) {
-        std::cout << "[Bundle] Failed to create ZIP file: " << quoted(temporary) << '\n';
+        std::cout << "[Bundle] Failed to create ZIP file: " << krQuoted(temporary) << '\n';
         return false;
     }
     auto failBundle = [&](const std::string& why) {
@@ -243,7 +238,7 @@ bool KRResourceBundle::createFromManifest(const KRResourceManifest& manifest) {
         // the bundle without a file its id promises, so the whole bundle fails instead.
         std::ifstream readable(entry.absolutePath, std::ios::binary);
         if (!readable) {
-            std::cout << "[Bundle] Warning: could not read " << quoted(entry.absolutePath) << '\n';
+            std::cout << "[Bundle] Warning: could not read " << krQuoted(entry.absolutePath) << '\n';
             return failBundle("A file of the manifest cannot be read");
         }
         zip_source_t* source = zip_source_file(archive.get(), entry.absolutePath.c_str(), 0, -1);
@@ -268,7 +263,7 @@ bool KRResourceBundle::createFromManifest(const KRResourceManifest& manifest) {
         removeQuietly(temporary);
         return false;
     }
-    std::cout << "[Bundle] Bundle created: " << quoted(archivePath) << " (" << getBundleSize(id) / 1024 << " KB)\n";
+    std::cout << "[Bundle] Bundle created: " << krQuoted(archivePath) << " (" << getBundleSize(id) / 1024 << " KB)\n";
     return true;
 }
 
@@ -277,16 +272,16 @@ bool KRResourceBundle::extract(const std::string& id, const KRResourceManifest* 
         return false;
     const fs::path archivePath = getBundlePath(id);
     if (!PathResolver::exists(archivePath)) {
-        std::cout << "[Bundle] Bundle not found: " << quoted(archivePath) << '\n';
+        std::cout << "[Bundle] Bundle not found: " << krQuoted(archivePath) << '\n';
         return false;
     }
     const fs::path target = getBundleContentPath(id);
-    std::cout << "[Bundle] Extracting bundle " << id << " to sandbox: " << quoted(target) << '\n';
+    std::cout << "[Bundle] Extracting bundle " << id << " to sandbox: " << krQuoted(target) << '\n';
     int openError = 0;
     ZipArchive archive(zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &openError));
     if (!archive.get()) {
         removeQuietly(archivePath);
-        std::cout << "[Bundle] Failed to open ZIP: " << quoted(archivePath) << "; removed it from the cache\n";
+        std::cout << "[Bundle] Failed to open ZIP: " << krQuoted(archivePath) << "; removed it from the cache\n";
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -312,7 +307,7 @@ bool KRResourceBundle::extract(const std::string& id, const KRResourceManifest* 
         std::error_code error;
         fs::create_directories(destination.parent_path(), error);
         if (error) {
-            std::cout << "[Bundle] Failed to create dirs for " << quoted(destination) << ": " << error.message() << '\n';
+            std::cout << "[Bundle] Failed to create dirs for " << krQuoted(destination) << ": " << error.message() << '\n';
             result = false;
             continue;
         }
@@ -337,7 +332,7 @@ bool KRResourceBundle::extract(const std::string& id, const KRResourceManifest* 
                 continue;
             }
         }
-        std::cout << "[Bundle]   Extracted " << name << " -> " << quoted(destination) << '\n';
+        std::cout << "[Bundle]   Extracted " << name << " -> " << krQuoted(destination) << '\n';
     }
     std::cout << "[Bundle] Extraction " << (result ? "complete" : "completed with errors") << " (" << count
               << " entries)\n";
@@ -378,11 +373,11 @@ void clearSandbox() {
 bool removeCached(const fs::path& file, const char* what, int& count) {
     std::error_code error;
     if (!fs::remove(file, error) || error) {
-        std::cout << "[Bundle] Error pruning cache: " << (error ? error.message() : "could not remove " + quoted(file))
+        std::cout << "[Bundle] Error pruning cache: " << (error ? error.message() : "could not remove " + krQuoted(file))
                   << '\n';
         return false;
     }
-    std::cout << "[Bundle] " << what << quoted(file.filename()) << '\n';
+    std::cout << "[Bundle] " << what << krQuoted(file.filename()) << '\n';
     ++count;
     return true;
 }
@@ -439,7 +434,7 @@ void pruneArchives(int maxAgeDays) {
             if (out)
                 out << KRResourceBundle::kCacheFormat << '\n';
             else
-                std::cout << "[Bundle] Could not write " << quoted(marker) << '\n';
+                std::cout << "[Bundle] Could not write " << krQuoted(marker) << '\n';
         }
         std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (std::size_t i = 4; i < candidates.size(); ++i) {

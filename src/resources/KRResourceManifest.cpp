@@ -2,6 +2,7 @@
 
 #include "network/KRJoinFileCheck.h"
 #include "resources/KRCanonicalContent.h"
+#include "resources/KRPathText.h"
 #include "resources/PathResolver.h"
 
 #include <iostream>
@@ -13,12 +14,6 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
-
-std::string quoted(const fs::path& path) {
-    std::ostringstream text;
-    text << path;
-    return text.str();
-}
 
 std::string lowerAscii(std::string text) {
     for (char& c : text) {
@@ -130,13 +125,13 @@ void KRResourceManifest::addPath(const fs::path& file, const std::string& baseFo
     if (error)
         return;
     if (fs::is_symlink(own)) {
-        std::cout << "[Bundle] Refusing symlink: " << quoted(file) << '\n';
+        std::cout << "[Bundle] Refusing symlink: " << krQuoted(file) << '\n';
         return;
     }
     if (!fs::is_regular_file(fs::status(file, error)) || error)
         return;
     if (!isBundleAssetExtension(file.extension().string())) {
-        std::cout << "[Bundle] Refusing non-asset file: " << quoted(file) << '\n';
+        std::cout << "[Bundle] Refusing non-asset file: " << krQuoted(file) << '\n';
         return;
     }
     if (!isModFile(file, baseFolder))
@@ -147,7 +142,7 @@ void KRResourceManifest::addPath(const fs::path& file, const std::string& baseFo
         return;
     auto canonicalMods = PathResolver::weaklyCanonical(modsDirectory);
     if (!canonicalMods || !PathResolver::startsWith(*canonical, *canonicalMods)) {
-        std::cout << "[Bundle] Refusing file outside the mods directory: " << quoted(*canonical) << '\n';
+        std::cout << "[Bundle] Refusing file outside the mods directory: " << krQuoted(*canonical) << '\n';
         return;
     }
     const fs::path below = PathResolver::stripPrefix(*canonical, *canonicalMods);
