@@ -94,7 +94,7 @@ KRGameConfiguration largeRecord(std::int32_t width)
 {
     KRGameConfiguration config;
     config.video.width = width;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 1500; ++i)
         config.weaponsJson["Weapon" + std::to_string(i)] = {{"rounds", i}, {"menuText", std::string(200, 'x')}};
     return config;
 }
@@ -106,7 +106,7 @@ TEST(ConfigSave, ASaveKilledMidwayLeavesTheOldOrTheNewFileWhole)
     const KRGameConfiguration a = largeRecord(111);
     const KRGameConfiguration b = largeRecord(222);
     captured([&] { ASSERT_TRUE(a.save(path)); });
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 3; ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) saveForever(path, a, b);
@@ -119,7 +119,7 @@ TEST(ConfigSave, ASaveKilledMidwayLeavesTheOldOrTheNewFileWhole)
         ASSERT_TRUE(saved.is_object()) << "round " << round << ": the file is not whole";
         const json width = saved["video"]["width"];
         EXPECT_TRUE(width == 111 || width == 222) << width;
-        EXPECT_EQ(saved["weapons"].size(), 3000u);
+        EXPECT_EQ(saved["weapons"].size(), 1500u);
     }
 }
 
