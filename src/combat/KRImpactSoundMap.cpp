@@ -23,18 +23,14 @@ std::vector<std::uint32_t> KRImpactSoundMap::bake(const std::vector<std::uint8_t
         rgb.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
         return keys;
     }
-    auto sample = [&](float u, float v) {
-        const int x = std::clamp(static_cast<int>(std::clamp(u * width, -1e9f, 1e9f)), 0, width - 1);
-        const int y = std::clamp(static_cast<int>(std::clamp(v * height, -1e9f, 1e9f)), 0, height - 1);
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return (std::uint32_t(rgb[i]) << 16) | (std::uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
-    };
     for (std::size_t f = 0; f < faces.size(); ++f) {
-        const KRArmorMap::FaceUV& uv = faces[f];
-        const float cu = (uv.u0 + uv.u1 + uv.u2) / 3.0f, cv = (uv.v0 + uv.v1 + uv.v2) / 3.0f;
         // Samples: centroid, then the midpoints toward corners 0, 1 and 2.
-        const std::uint32_t s[4] = {sample(cu, cv), sample((uv.u0 + cu) / 2, (uv.v0 + cv) / 2),
-                                    sample((uv.u1 + cu) / 2, (uv.v1 + cv) / 2), sample((uv.u2 + cu) / 2, (uv.v2 + cv) / 2)};
+        std::uint32_t s[4];
+        const auto points = KRArmorMap::samplePoints(faces[f]);
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t i = KRArmorMap::pixelAt(points[k], width, height) * 3;
+            s[k] = (std::uint32_t(rgb[i]) << 16) | (std::uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
+        }
         int votes[4];
         for (int i = 0; i < 4; ++i) {
             votes[i] = static_cast<int>(std::count(std::begin(s), std::end(s), s[i]));

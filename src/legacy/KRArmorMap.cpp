@@ -3,6 +3,19 @@
 #include <algorithm>
 #include <stb_image.h>
 
+std::array<glm::vec2, 4> KRArmorMap::samplePoints(const FaceUV& f)
+{
+    const glm::vec2 c((f.u0 + f.u1 + f.u2) / 3.0f, (f.v0 + f.v1 + f.v2) / 3.0f);
+    return {c, (glm::vec2(f.u0, f.v0) + c) / 2.0f, (glm::vec2(f.u1, f.v1) + c) / 2.0f, (glm::vec2(f.u2, f.v2) + c) / 2.0f};
+}
+
+std::size_t KRArmorMap::pixelAt(const glm::vec2& uv, int width, int height)
+{
+    const int column = std::clamp(static_cast<int>(std::clamp(uv.x * width, -1e9f, 1e9f)), 0, width - 1);
+    const int row = std::clamp(static_cast<int>(std::clamp(uv.y * height, -1e9f, 1e9f)), 0, height - 1);
+    return static_cast<std::size_t>(row) * width + column;
+}
+
 std::vector<float> KRArmorMap::bake(const std::vector<std::uint8_t>& grey, int width, int height,
                                     const std::vector<FaceUV>& faces)
 {
@@ -10,17 +23,11 @@ std::vector<float> KRArmorMap::bake(const std::vector<std::uint8_t>& grey, int w
     if (width <= 0 || height <= 0 || grey.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         return result;
     }
-    auto sample = [&](float u, float v) {
-        const int column = std::clamp(static_cast<int>(std::clamp(u * width, -1e9f, 1e9f)), 0, width - 1);
-        const int row = std::clamp(static_cast<int>(std::clamp(v * height, -1e9f, 1e9f)), 0, height - 1);
-        return static_cast<float>(grey[static_cast<std::size_t>(row) * width + column]);
-    };
     for (std::size_t i = 0; i < faces.size(); ++i) {
-        const FaceUV& f = faces[i];
-        const float cu = (f.u0 + f.u1 + f.u2) / 3.0f;
-        const float cv = (f.v0 + f.v1 + f.v2) / 3.0f;
-        const float sum = sample(cu, cv) + sample((f.u0 + cu) / 2, (f.v0 + cv) / 2) +
-                          sample((f.u1 + cu) / 2, (f.v1 + cv) / 2) + sample((f.u2 + cu) / 2, (f.v2 + cv) / 2);
+        float sum = 0.0f;
+        for (const glm::vec2& point : samplePoints(faces[i])) {
+            sum += grey[pixelAt(point, width, height)];
+        }
         result[i] = sum / 4.0f / 255.0f;
     }
     return result;

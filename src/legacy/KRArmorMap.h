@@ -1,11 +1,15 @@
 // A grey image over a model's texture coordinates telling where it is armoured, baked into
 // one grey value (0 … 1) per face; mid grey is neutral.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <glm/vec2.hpp>
 
 class KRArmorMap {
 public:
@@ -14,6 +18,11 @@ public:
         float u0, v0, u1, v1, u2, v2;
     };
     static constexpr float kNeutralGrey = 0.5019608f;   // 128 ÷ 255
+
+    // Where a face is sampled: its centroid, then the midpoints toward corners 0, 1 and 2.
+    static std::array<glm::vec2, 4> samplePoints(const FaceUV& face);
+    // The pixel index under (u, v) of a width × height image (row 0 first), clamped to the image.
+    static std::size_t pixelAt(const glm::vec2& uv, int width, int height);
 
     // One grey per face, sampled at the centroid and the three corner-centroid midpoints; all
     // neutral when the image is unusable (no size or fewer than width × height bytes).

@@ -5,6 +5,7 @@
 #include "legacy/V2CarFile.h"
 
 #include "legacy/KRAnimation.h"
+#include "legacy/KRBuildOnce.h"
 #include "legacy/KRCarSkeleton.h"
 #include "legacy/KRClipViews.h"
 #include "player/KRLocomotionRecipe.h"
@@ -17,26 +18,6 @@
 namespace {
 
 using Clip = KRLocomotionClipSynthesizer::Clip;
-
-// Sets a base flag whatever the build does, and lets its exception through.
-template <typename Build>
-void buildBaseOnce(std::atomic<bool>& built, std::mutex& mutex, Build&& build)
-{
-    if (built.load(std::memory_order_acquire)) {
-        return;
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    if (built.load(std::memory_order_acquire)) {
-        return;
-    }
-    try {
-        build();
-    } catch (...) {
-        built.store(true);
-        throw;
-    }
-    built.store(true);
-}
 
 Clip stanceClip(std::vector<std::int16_t> data, int frames, int kps, int durationMs)
 {
@@ -76,7 +57,7 @@ void V2CarFile::publishLateClips()
 bool V2CarFile::ensureLocomotionClips(const KRLocomotionRecipe& recipe)
 {
     if (recipe.enabled && !recipe.idle.empty()) {
-        buildBaseOnce(locomotionBaseBuilt, clipMutex, [&] { buildLocomotionBase(recipe); });
+        krBuildOnce(locomotionBaseBuilt, clipMutex, [&] { buildLocomotionBase(recipe); });
         if (!recipe.grips.empty() && findAnimation(recipe.idle)) {
             std::lock_guard<std::mutex> lock(clipMutex);
             buildGripClips(recipe);
@@ -196,7 +177,7 @@ void V2CarFile::buildGripClips(const KRLocomotionRecipe& recipe)
 bool V2CarFile::ensureStanceClips(const KRStanceClipRecipe& recipe)
 {
     if (recipe.enabled && !recipe.base.empty() && !recipe.crouch.empty() && !recipe.stand.empty()) {
-        buildBaseOnce(stanceSetBuilt, clipMutex, [&] { buildStanceSet(recipe, std::string(), derivedClips); });
+        krBuildOnce(stanceSetBuilt, clipMutex, [&] { buildStanceSet(recipe, std::string(), derivedClips); });
         if (!recipe.variants.empty() && findAnimation(recipe.crouch) && findAnimation(recipe.stand)) {
             std::lock_guard<std::mutex> lock(clipMutex);
             buildStanceVariants(recipe);

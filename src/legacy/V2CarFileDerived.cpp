@@ -5,6 +5,7 @@
 
 #include "ai/KRGaitTable.h"
 #include "legacy/KRAnimation.h"
+#include "legacy/KRBuildOnce.h"
 #include "legacy/KRCarSkeleton.h"
 #include "legacy/KRClipViews.h"
 #include "legacy/KRRigSpec.h"
@@ -13,30 +14,6 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
-
-namespace {
-
-// Runs build once: the fast path is one acquire load; the flag is set however the build ends.
-template <typename Build>
-void buildOnce(std::atomic<bool>& built, std::mutex& mutex, Build&& build)
-{
-    if (built.load(std::memory_order_acquire)) {
-        return;
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    if (built.load(std::memory_order_acquire)) {
-        return;
-    }
-    try {
-        build();
-    } catch (...) {
-        built.store(true);
-        throw;
-    }
-    built.store(true);
-}
-
-} // namespace
 
 std::shared_ptr<KRAnimation> V2CarFile::bindClip() const
 {
@@ -112,7 +89,7 @@ void V2CarFile::buildGait() const
 
 const KRGaitTable* V2CarFile::getGaitTable() const
 {
-    buildOnce(gaitBuilt, gaitMutex, [this] { buildGait(); });
+    krBuildOnce(gaitBuilt, gaitMutex, [this] { buildGait(); });
     return gaitTable.get();
 }
 
@@ -184,7 +161,7 @@ void V2CarFile::buildSkeleton() const
 
 const KRCarSkeleton* V2CarFile::getSkeleton() const
 {
-    buildOnce(skeletonBuilt, skeletonMutex, [this] { buildSkeleton(); });
+    krBuildOnce(skeletonBuilt, skeletonMutex, [this] { buildSkeleton(); });
     return skeleton.get();
 }
 
@@ -192,7 +169,7 @@ const KRCarSkeleton* V2CarFile::getSkeleton() const
 
 const KRLocomotionClipSynthesizer::HandAnchors* V2CarFile::getHandAnchors() const
 {
-    buildOnce(handAnchorsBuilt, handAnchorsMutex, [this] {
+    krBuildOnce(handAnchorsBuilt, handAnchorsMutex, [this] {
         const std::shared_ptr<KRAnimation> bind = bindClip();
         const KRCarSkeleton* bones = bind ? getSkeleton() : nullptr;
         if (bones == nullptr) {
@@ -210,7 +187,7 @@ const KRLocomotionClipSynthesizer::HandAnchors* V2CarFile::getHandAnchors() cons
 
 const KRLocomotionClipSynthesizer::SpineLayout* V2CarFile::getSpineLayout() const
 {
-    buildOnce(spineLayoutBuilt, spineLayoutMutex, [this] {
+    krBuildOnce(spineLayoutBuilt, spineLayoutMutex, [this] {
         const std::shared_ptr<KRAnimation> bind = bindClip();
         const KRCarSkeleton* bones = bind ? getSkeleton() : nullptr;
         if (bones == nullptr) {

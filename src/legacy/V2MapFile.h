@@ -193,9 +193,17 @@ private:
     void giveV1ShallowBeds();
     void levelV1WaterBodies();
     void collectLandings();
-    void bakeObjectShadows(const V2MapRscFile& resources, std::vector<std::uint8_t>& light, int direction, int divisor);
-    void bakeV1ObjectShadows(const V2MapRscFile& resources);
+    void bakeObjectShadows(const V2MapRscFile& resources, std::vector<std::uint8_t>& light, int direction, int divisor,
+                           bool inverted);
 
+    // The cell under a world point for interpolation, its clamped neighbours and the point's
+    // fractions within it (not clamped: they leave [0, 1) outside the map).
+    struct TileCorners {
+        int cx, cz, nx, nz;
+        float a, b;
+        bool rotated;
+    };
+    TileCorners tileCornersAt(float x, float z) const;
     int clampIndex(int index) const;
     int clampedCell(int x, int y) const;
     int halfIndexAtTile(int x, int y) const;

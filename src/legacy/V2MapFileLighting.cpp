@@ -252,11 +252,11 @@ void V2MapFile::applyClassicObjectShadows(const V2MapRscFile& resources)
     lightMapDay = baselineLightDay;
     lightMapNight = baselineLightNight;
     if (!isV1()) {
-        bakeObjectShadows(resources, lightMapDay, +1, 128);
-        bakeObjectShadows(resources, lightMapDusk, +1, 70);
-        bakeObjectShadows(resources, lightMapNight, -1, 70);
+        bakeObjectShadows(resources, lightMapDay, +1, 128, false);
+        bakeObjectShadows(resources, lightMapDusk, +1, 70, false);
+        bakeObjectShadows(resources, lightMapNight, -1, 70, false);
     } else if (side > 2) {
-        bakeV1ObjectShadows(resources);
+        bakeObjectShadows(resources, lightMapDay, +1, 128, true);
     }
     classicShadowsBaked = true;
     std::cout << "[Classic Shadows] Baked classic object shadows into lightmap (" << side << "x" << side << ")."
@@ -277,12 +277,18 @@ const KRWorldModel::ObjectInfo* shadowInfoAt(const V2MapRscFile& resources, std:
 
 } // namespace
 
-void V2MapFile::bakeObjectShadows(const V2MapRscFile& resources, std::vector<std::uint8_t>& light, int a, int divisor)
+void V2MapFile::bakeObjectShadows(const V2MapRscFile& resources, std::vector<std::uint8_t>& light, int a, int divisor,
+                                  bool inverted)
 {
     if (light.size() != static_cast<std::size_t>(cellCount)) {
         return;
     }
-    auto at = [&](long long row, long long column) -> std::uint8_t& { return light[column + row * side]; };
+    // Second-game light maps darken (never below 32); the inverted first-game map brightens
+    // instead (never above 56), with its own contact and circle strengths.
+    auto apply = [&](long long row, long long column, long long amount) {
+        std::uint8_t& value = light[column + row * side];
+        inverted ? brightenInverted(value, amount) : darken(value, amount);
+    };
     const long long s = side;
     for (int i = 1; i <= side - 2; ++i) {
         for (int j = 1; j <= side - 2; ++j) {
@@ -301,7 +307,7 @@ void V2MapFile::bakeObjectShadows(const V2MapRscFile& resources, std::vector<std
                         }
                         const long long dist = wholeDistance(-640 + 256 * (r + 2), -640 + 256 * (c + 2));
                         if (dist <= 256) {
-                            darken(at(i + r, j + c), 2 * strength * (256 - dist) / 256);
+                            apply(i + r, j + c, inverted ? (256 - dist) * (strength / 2) / 256 : 2 * strength * (256 - dist) / 256);
                         }
                     }
                 }
@@ -311,77 +317,25 @@ void V2MapFile::bakeObjectShadows(const V2MapRscFile& resources, std::vector<std
                     if (row < 0 || column < 0 || row >= s || column >= s) {
                         break;   // the line only moves further out
                     }
-                    darken(at(row, column), strength);
+                    apply(row, column, strength);
                 }
             }
             const long long radius = info->shadowCircleRadius;
-            if (radius > 0) {
-                const long long circleStrength = boundedStrength(info->shadowCircleStrength);
-                const long long g = 2LL * a * length;
-                const long long cy = 256LL * i + g + 128;
-                const long long cx = 256LL * j + g + 128;
-                const long long e = radius / 128;
-                const long long rowFirst = std::max(cy / 256 - e - 1, 0LL), rowLast = std::min(cy / 256 + e + 1, s - 1);
-                const long long colFirst = std::max(cx / 256 - e - 1, 0LL), colLast = std::min(cx / 256 + e + 1, s - 1);
-                for (long long row = rowFirst; row <= rowLast; ++row) {
-                    for (long long column = colFirst; column <= colLast; ++column) {
-                        const long long dist = wholeDistance(256 * row - cy, 256 * column - cx);
-                        if (dist <= 2 * radius) {
-                            darken(at(row, column), 4 * circleStrength * (2 * radius - dist) / (2 * radius));
-                        }
-                    }
-                }
-            }
-        }
-    }
-}
-
-void V2MapFile::bakeV1ObjectShadows(const V2MapRscFile& resources)
-{
-    auto at = [&](long long row, long long column) -> std::uint8_t& { return lightMapDay[column + row * side]; };
-    const long long s = side;
-    for (int i = 1; i <= side - 2; ++i) {
-        for (int j = 1; j <= side - 2; ++j) {
-            const KRWorldModel::ObjectInfo* info = shadowInfoAt(resources, objectMap[j + i * side]);
-            if (info == nullptr) {
+            if (radius <= 0) {
                 continue;
             }
-            const long long length = info->shadowLength;
-            const long long strength = boundedStrength(info->shadowStrength);
-            if (length / 128 >= 1) {
-                for (int r = -2; r <= 2; ++r) {
-                    for (int c = -2; c <= 2; ++c) {
-                        if (i + r < 0 || i + r >= side || j + c < 0 || j + c >= side) {
-                            continue;
-                        }
-                        const long long dist = wholeDistance(-640 + 256 * (r + 2), -640 + 256 * (c + 2));
-                        if (dist <= 256) {
-                            brightenInverted(at(i + r, j + c), (256 - dist) * (strength / 2) / 256);
-                        }
-                    }
-                }
-                if (length >= 256) {
-                    const long long cells = std::max(length / 128, 2LL) - 1;
-                    for (long long m = 1; m <= cells && i + m < s && j + m < s; ++m) {
-                        brightenInverted(at(i + m, j + m), strength);
-                    }
-                }
-            }
-            const long long radius = info->shadowCircleRadius;
-            if (radius > 0) {
-                const long long circleStrength = boundedStrength(info->shadowCircleStrength);
-                const long long g = 2LL * length;
-                const long long cy = 256LL * i + g + 128;
-                const long long cx = 256LL * j + g + 128;
-                const long long e = radius / 128;
-                const long long rowFirst = std::max(cy / 256 - e - 1, 0LL), rowLast = std::min(cy / 256 + e + 1, s - 1);
-                const long long colFirst = std::max(cx / 256 - e - 1, 0LL), colLast = std::min(cx / 256 + e + 1, s - 1);
-                for (long long row = rowFirst; row <= rowLast; ++row) {
-                    for (long long column = colFirst; column <= colLast; ++column) {
-                        const long long dist = wholeDistance(256 * row - cy, 256 * column - cx);
-                        if (dist <= 2 * radius) {
-                            brightenInverted(at(row, column), circleStrength * (2 * radius - dist) / (2 * radius));
-                        }
+            const long long circleStrength = boundedStrength(info->shadowCircleStrength) * (inverted ? 1 : 4);
+            const long long g = 2LL * a * length;
+            const long long cy = 256LL * i + g + 128;
+            const long long cx = 256LL * j + g + 128;
+            const long long e = radius / 128;
+            const long long rowFirst = std::max(cy / 256 - e - 1, 0LL), rowLast = std::min(cy / 256 + e + 1, s - 1);
+            const long long colFirst = std::max(cx / 256 - e - 1, 0LL), colLast = std::min(cx / 256 + e + 1, s - 1);
+            for (long long row = rowFirst; row <= rowLast; ++row) {
+                for (long long column = colFirst; column <= colLast; ++column) {
+                    const long long dist = wholeDistance(256 * row - cy, 256 * column - cx);
+                    if (dist <= 2 * radius) {
+                        apply(row, column, circleStrength * (2 * radius - dist) / (2 * radius));
                     }
                 }
             }

@@ -133,22 +133,31 @@ void V2MapFile::setRawHeightAt(int index, std::uint8_t value)
     }
 }
 
-float V2MapFile::interpolate(float x, float z, float (V2MapFile::*height)(int) const) const
+V2MapFile::TileCorners V2MapFile::tileCornersAt(float x, float z) const
 {
     const float u = (x - 8.0f) / kTile;
     const float v = (z - 8.0f) / kTile;
     const int last = side - 1;
-    const int cx = std::clamp(floorToInt(u), 0, last);
-    const int cz = std::clamp(floorToInt(v), 0, last);
-    const float a = u - static_cast<float>(cx);
-    const float b = v - static_cast<float>(cz);
-    const int nx = std::min(cx + 1, last);
-    const int nz = std::min(cz + 1, last);
-    float h00 = (this->*height)(cx + cz * side);
-    float h10 = (this->*height)(nx + cz * side);
-    float h01 = (this->*height)(cx + nz * side);
-    float h11 = (this->*height)(nx + nz * side);
-    if (isQuadRotatedAt(cx + cz * side)) {
+    TileCorners t;
+    t.cx = std::clamp(floorToInt(u), 0, last);
+    t.cz = std::clamp(floorToInt(v), 0, last);
+    t.a = u - static_cast<float>(t.cx);
+    t.b = v - static_cast<float>(t.cz);
+    t.nx = std::min(t.cx + 1, last);
+    t.nz = std::min(t.cz + 1, last);
+    t.rotated = isQuadRotatedAt(t.cx + t.cz * side);
+    return t;
+}
+
+float V2MapFile::interpolate(float x, float z, float (V2MapFile::*height)(int) const) const
+{
+    const TileCorners t = tileCornersAt(x, z);
+    const float a = t.a, b = t.b;
+    float h00 = (this->*height)(t.cx + t.cz * side);
+    float h10 = (this->*height)(t.nx + t.cz * side);
+    float h01 = (this->*height)(t.cx + t.nz * side);
+    float h11 = (this->*height)(t.nx + t.nz * side);
+    if (t.rotated) {
         if (b < 1.0f - a) {
             h11 = h10 + h01 - h00;
         } else {
@@ -296,22 +305,15 @@ glm::vec3 V2MapFile::getPositionAtCenterTile(const glm::vec2& tile) const
 
 glm::vec3 V2MapFile::getExactFaceNormalAt(float x, float z) const
 {
-    const float u = (x - 8.0f) / kTile;
-    const float v = (z - 8.0f) / kTile;
-    const int last = side - 1;
-    const int cx = std::clamp(floorToInt(u), 0, last);
-    const int cz = std::clamp(floorToInt(v), 0, last);
-    const float a = u - static_cast<float>(cx);
-    const float b = v - static_cast<float>(cz);
-    const int nx = std::min(cx + 1, last);
-    const int nz = std::min(cz + 1, last);
-    const float x0 = cx * kTile, x1 = (cx + 1) * kTile, z0 = cz * kTile, z1 = (cz + 1) * kTile;
-    const glm::vec3 p00(x0, getHeightAt(cx + cz * side), z0);
-    const glm::vec3 p10(x1, getHeightAt(nx + cz * side), z0);
-    const glm::vec3 p01(x0, getHeightAt(cx + nz * side), z1);
-    const glm::vec3 p11(x1, getHeightAt(nx + nz * side), z1);
+    const TileCorners t = tileCornersAt(x, z);
+    const float a = t.a, b = t.b;
+    const float x0 = t.cx * kTile, x1 = (t.cx + 1) * kTile, z0 = t.cz * kTile, z1 = (t.cz + 1) * kTile;
+    const glm::vec3 p00(x0, getHeightAt(t.cx + t.cz * side), z0);
+    const glm::vec3 p10(x1, getHeightAt(t.nx + t.cz * side), z0);
+    const glm::vec3 p01(x0, getHeightAt(t.cx + t.nz * side), z1);
+    const glm::vec3 p11(x1, getHeightAt(t.nx + t.nz * side), z1);
     glm::vec3 n;
-    if (isQuadRotatedAt(cx + cz * side)) {
+    if (t.rotated) {
         n = (b < 1.0f - a) ? glm::cross(p10 - p00, p01 - p00) : glm::cross(p11 - p10, p01 - p10);
     } else {
         n = (b < a) ? glm::cross(p10 - p00, p11 - p00) : glm::cross(p11 - p00, p01 - p00);

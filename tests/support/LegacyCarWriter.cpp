@@ -8,6 +8,18 @@
 
 namespace krtest {
 
+const int kBoxFaces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                              {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+
+std::vector<glm::vec3> boxCorners(glm::vec3 low, glm::vec3 high)
+{
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < 8; ++i) {
+        corners.emplace_back((i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z);
+    }
+    return corners;
+}
+
 void putInt32(std::string& out, std::int32_t value)
 {
     const auto u = static_cast<std::uint32_t>(value);
@@ -65,19 +77,6 @@ void putName(std::string& out, const std::string& name)
 
 constexpr float kHipY = 20.0f;
 constexpr float kLegLength = 20.0f;
-
-// Box corners: bit 0 x, bit 1 y, bit 2 z.
-const int kBoxFaces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                              {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-
-std::vector<glm::vec3> boxCorners(glm::vec3 low, glm::vec3 high)
-{
-    std::vector<glm::vec3> corners;
-    for (int i = 0; i < 8; ++i) {
-        corners.emplace_back((i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z);
-    }
-    return corners;
-}
 
 // A leg hanging from its hip at x, turned by angle degrees about the x axis.
 std::vector<glm::vec3> legCorners(float x, float angleDeg)
@@ -148,52 +147,12 @@ LegacyCarWriter& LegacyCarWriter::name(const std::string& modelName)
     return *this;
 }
 
-LegacyCarWriter& LegacyCarWriter::vertex(glm::vec3 position, std::int16_t owner, std::int16_t hide)
-{
-    m_vertices.push_back({position, owner, hide});
-    return *this;
-}
-
-LegacyCarWriter& LegacyCarWriter::face(LegacyFace f)
-{
-    m_faces.push_back(f);
-    return *this;
-}
-
-LegacyCarWriter& LegacyCarWriter::face(int a, int b, int c, std::uint16_t flags)
-{
-    LegacyFace f;
-    f.a = a;
-    f.b = b;
-    f.c = c;
-    f.flags = flags;
-    return face(f);
-}
-
-LegacyCarWriter& LegacyCarWriter::box(glm::vec3 low, glm::vec3 high, std::int16_t owner, std::uint16_t flags)
-{
-    const int first = vertexCount();
-    for (const glm::vec3& corner : boxCorners(low, high)) {
-        vertex(corner, owner);
-    }
-    for (const auto& f : kBoxFaces) {
-        face(first + f[0], first + f[1], first + f[2], flags);
-    }
-    return *this;
-}
-
-LegacyCarWriter& LegacyCarWriter::texture(int rows, std::uint16_t texel)
-{
-    m_texture.assign(static_cast<std::size_t>(rows) * 256, texel);
-    return *this;
-}
-
 LegacyCarWriter& LegacyCarWriter::animation(const std::string& clipName, int kps, const std::vector<std::vector<glm::vec3>>& frames,
                                             int soundIndex)
 {
     Animation animation{clipName, kps, {}, static_cast<int>(frames.size()), soundIndex};
     for (const auto& frame : frames) {
-        if (frame.size() != m_vertices.size()) {
+        if (frame.size() != vertices().size()) {
             throw std::invalid_argument("LegacyCarWriter: a frame needs one position per vertex");
         }
         for (const glm::vec3& p : frame) {
@@ -244,16 +203,10 @@ std::string LegacyCarWriter::bytes() const
     putInt32(out, m_soundCount.value_or(static_cast<std::int32_t>(m_sounds.size())));
     putInt32(out, m_vertexCount.value_or(vertexCount()));
     putInt32(out, m_faceCount.value_or(faceCount()));
-    putInt32(out, m_textureBytes.value_or(static_cast<std::int32_t>(m_texture.size() * 2)));
-    for (const LegacyFace& face : m_faces) {
-        putFaceRecord(out, face);
-    }
-    for (const LegacyVertex& vertex : m_vertices) {
-        putVertexRecord(out, vertex);
-    }
-    for (std::uint16_t texel : m_texture) {
-        putInt16(out, static_cast<std::int16_t>(texel));
-    }
+    putInt32(out, m_textureBytes.value_or(textureBytes()));
+    putFaces(out);
+    putVertices(out);
+    putTexture(out);
     for (const Animation& animation : m_animations) {
         putName(out, animation.name);
         putInt32(out, animation.kps);
