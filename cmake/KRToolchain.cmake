@@ -30,6 +30,8 @@ endif()
 
 # Frame pointers everywhere: the crash reporter walks them.
 add_compile_options(-fno-omit-frame-pointer)
+# SDL2's flags define _REENTRANT; defining it everywhere keeps one precompiled header valid for all areas.
+add_compile_definitions(_REENTRANT)
 
 function(kr_apply_warnings target)
   target_compile_options(${target} PRIVATE ${KR_WARNINGS})
