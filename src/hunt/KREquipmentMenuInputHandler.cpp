@@ -1,0 +1,7 @@
+#include "hunt/KREquipmentMenuInputHandler.h"
+
+void KREquipmentMenuInputHandler::ProcessInput(const KRInputFrame*)
+{
+    seeded = true;
+    ++framesHandled;
+}

@@ -1,0 +1,3 @@
+#include "network/KRRespawnChoiceInputHandler.h"
+
+bool KRRespawnChoiceInputHandler::ProcessInput(const KRInputFrame* frame) { return frame != nullptr && choiceShowing; }
