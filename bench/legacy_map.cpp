@@ -20,7 +20,7 @@ struct WideMap {
 
     WideMap()
     {
-        krtest::LegacyMapWriter writer(KRMapTypeV2);
+        krtest::LegacyMapWriter writer(KRMapType::V2);
         writer.wideObjects();
         for (int y = 0; y < writer.side(); ++y) {
             for (int x = 0; x < writer.side(); ++x) {
@@ -46,7 +46,7 @@ std::unique_ptr<V2MapFile> load()
 {
     std::ostringstream sink;
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
-    auto map = std::make_unique<V2MapFile>(KRMapTypeV2, wideMap().path, wideMap().resources, true);
+    auto map = std::make_unique<V2MapFile>(KRMapType::V2, wideMap().path, wideMap().resources, true);
     std::cout.rdbuf(saved);
     return map;
 }

@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::uint8_t layout = data[0];
-    const KRMapType type = (layout & 0x0F) == 0 ? KRMapTypeV1 : KRMapTypeSmall;
+    const KRMapType type = (layout & 0x0F) == 0 ? KRMapType::V1 : KRMapType::Small;
     const bool wide = (layout & 0x10) != 0;
-    std::size_t length = type == KRMapTypeV1 ? V2MapFile::v1FileSize()
+    std::size_t length = type == KRMapType::V1 ? V2MapFile::v1FileSize()
                          : wide              ? V2MapFile::wideFileSize(type)
                                              : V2MapFile::narrowFileSize(type);
     if (layout & 0x20) {

@@ -17,8 +17,7 @@
 #include "resources/KRObjectOverride.h"
 #include "world/KRMapSegment.h"
 
-// Layout of the legacy map data.
-enum class KRMapType : std::int32_t { V2 = 0, V1 = 1, Mega = 2, Mega2x = 3, Small = 4, Medium = 5 };
+#include "legacy/KRMapType.h"
 
 // The layout named exactly (case-sensitive); V2 for any other text.
 KRMapType krMapTypeFromString(const std::string& name);

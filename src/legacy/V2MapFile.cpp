@@ -20,12 +20,12 @@ struct MapDimensions {
 MapDimensions dimensionsOf(KRMapType type)
 {
     switch (type) {
-    case KRMapTypeV2: return {1024, 4.0f};
-    case KRMapTypeV1: return {512, 2.0f};
-    case KRMapTypeMega: return {2048, 4.0f};
-    case KRMapTypeMega2x: return {4096, 4.0f};
-    case KRMapTypeSmall: return {256, 4.0f};
-    case KRMapTypeMedium: return {512, 4.0f};
+    case KRMapType::V2: return {1024, 4.0f};
+    case KRMapType::V1: return {512, 2.0f};
+    case KRMapType::Mega: return {2048, 4.0f};
+    case KRMapType::Mega2x: return {4096, 4.0f};
+    case KRMapType::Small: return {256, 4.0f};
+    case KRMapType::Medium: return {512, 4.0f};
     }
     return {0, 2.0f};
 }
@@ -91,7 +91,7 @@ std::size_t V2MapFile::wideFileSize(KRMapType type)
 
 std::size_t V2MapFile::v1FileSize()
 {
-    return 8 * cellsOf(KRMapTypeV1) + 2 * halfCellsOf(KRMapTypeV1);
+    return 8 * cellsOf(KRMapType::V1) + 2 * halfCellsOf(KRMapType::V1);
 }
 
 float V2MapFile::getHeightmapScale() const
@@ -114,7 +114,7 @@ V2MapFile::V2MapFile(KRMapType type, const std::string& requestedPath, std::weak
     }
     allocateArrays();
     try {
-        if (type == KRMapTypeV1) {
+        if (type == KRMapType::V1) {
             load_v1(path, resources);
         } else {
             load(path, resources, wideObjectIndex);
@@ -147,7 +147,7 @@ void V2MapFile::allocateArrays()
     waterMap.assign(cells, 0);
     objectHeightMap.assign(cells, 0);
     lightMapDay.assign(cells, 0);
-    if (mapType == KRMapTypeV1) {
+    if (mapType == KRMapType::V1) {
         v1TextureMap.assign(cells, 0);
         v1SecondaryTextureMap.assign(cells, 0);
         v1FlagMap.assign(cells, 0);

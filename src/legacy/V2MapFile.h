@@ -52,7 +52,7 @@ public:
     int getHeight() const { return side; }
     float getTileLength() const { return 16.0f; }
     float getHeightmapScale() const;
-    bool isV1() const { return mapType == KRMapTypeV1; }
+    bool isV1() const { return mapType == KRMapType::V1; }
 
     // ---- heights and ground ----
     float getHeightAt(int index) const;          // ground height; −1 (logged) outside the grid
@@ -152,7 +152,7 @@ public:
     std::vector<std::uint8_t> getClassicShadowModulator(int timeOfDay) const;   // 255 = no shadow
 
     // ---- the grids (row-major, cell index x + y·side) ----
-    KRMapType mapType = KRMapTypeV2;
+    KRMapType mapType = KRMapType::V2;
     int side = 0, halfSide = 0;
     int cellCount = 0, halfCellCount = 0;
     std::vector<std::uint8_t> heightMap;

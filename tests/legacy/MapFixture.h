@@ -13,7 +13,9 @@ struct MapFixture {
     TempDirectory folder;
     std::shared_ptr<V2MapRscFile> resources = std::make_shared<V2MapRscFile>();
 
-    std::unique_ptr<V2MapFile> load(const LegacyMapWriter& writer, int type, bool wideHint = false,
+    // type: a KRMapType or its number.
+    template <typename MapType>
+    std::unique_ptr<V2MapFile> load(const LegacyMapWriter& writer, MapType type, bool wideHint = false,
                                     const std::string& name = "AREA.MAP")
     {
         writer.writeTo(folder / name);

@@ -11,7 +11,7 @@ using testing::HasSubstr;
 
 namespace {
 
-constexpr int kSmall = KRMapTypeSmall;
+constexpr int kSmall = static_cast<int>(KRMapType::Small);
 constexpr int kSide = 256;
 constexpr int kV1Side = 512;
 
@@ -75,13 +75,13 @@ namespace {
 // A first-game map with one row of water cells at row 10, columns 10 … 10 + heights.size() - 1.
 std::unique_ptr<V2MapFile> v1WaterRow(MapFixture& fixture, const std::vector<std::uint8_t>& heights, std::string* log)
 {
-    LegacyMapWriter writer(KRMapTypeV1);
+    LegacyMapWriter writer(KRMapType::V1);
     writer.fillHeight(200);
     for (std::size_t i = 0; i < heights.size(); ++i) {
         writer.height(10 + static_cast<int>(i), 10, heights[i]).flags(10 + static_cast<int>(i), 10, 0x80);
     }
     testing::internal::CaptureStdout();
-    auto map = fixture.load(writer, KRMapTypeV1);
+    auto map = fixture.load(writer, KRMapType::V1);
     *log = testing::internal::GetCapturedStdout();
     return map;
 }
@@ -118,14 +118,14 @@ TEST(V2MapFilePostProcess, FirstGameWaterBodiesAreLevelled)
 TEST(V2MapFilePostProcess, AWholeMapOfWaterIsOneBody)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(KRMapTypeV1);
+    LegacyMapWriter writer(KRMapType::V1);
     for (int y = 0; y < kV1Side; ++y) {
         for (int x = 0; x < kV1Side; ++x) {
             writer.flags(x, y, 0x80).height(x, y, static_cast<std::uint8_t>(20 + (x + y) % 2));
         }
     }
     testing::internal::CaptureStdout();
-    const auto map = fixture.load(writer, KRMapTypeV1);
+    const auto map = fixture.load(writer, KRMapType::V1);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("1 body(ies) levelled"));
     EXPECT_EQ(map->getV1WaterLevelAt(kV1Side * kV1Side - 1), 68);
 }
@@ -134,10 +134,10 @@ TEST(V2MapFilePostProcess, FirstGameFogFloodsLowGroundAndTexturesMakeShallowBeds
 {
     MapFixture fixture;
     fixture.resources->setFogZones({RscFogZone{0, 30.0f, 1, 1, 0}});
-    LegacyMapWriter writer(KRMapTypeV1);
+    LegacyMapWriter writer(KRMapType::V1);
     writer.fillHeight(100).height(40, 40, 20).texture(60, 60, 0, 5).height(60, 60, 220).texture(61, 60, 5, 0).height(61, 60, 40);
     testing::internal::CaptureStdout();
-    const auto map = fixture.load(writer, KRMapTypeV1);
+    const auto map = fixture.load(writer, KRMapType::V1);
     const std::string log = testing::internal::GetCapturedStdout();
     // Cell (40, 40) lies in the 3 × 3 blocks of half cells (19 … 20, 19 … 20).
     EXPECT_THAT(log, HasSubstr("[Map] V1 flood fog: zone 1 (YBegin 30, lethal) assigned to 4 low-lying fog cells"));
@@ -195,9 +195,9 @@ TEST(V2MapFileShadows, FirstGameLightIsInvertedAndBrightenedByShadows)
 {
     MapFixture fixture;
     fixture.resources->setWorldModels(shadowModels());
-    LegacyMapWriter writer(KRMapTypeV1);
+    LegacyMapWriter writer(KRMapType::V1);
     writer.light(5, 5, 0, 0, 0).light(6, 5, 0, 64, 0).light(7, 5, 0, 10, 0).object(100, 100, 0);
-    const auto map = fixture.load(writer, KRMapTypeV1);
+    const auto map = fixture.load(writer, KRMapType::V1);
     const auto light = map->getClassicLightmap(1);
     EXPECT_EQ(light[5 + 5 * kV1Side], 255);
     EXPECT_EQ(light[6 + 5 * kV1Side], 0);

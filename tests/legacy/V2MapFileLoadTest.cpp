@@ -14,18 +14,18 @@ TEST(V2MapFileSizes, NarrowAndWideFileLengthsOfEveryType)
         std::size_t narrow, wide;
     };
     const Case cases[] = {
-        {KRMapTypeV2, 14155776, 15204352},    {KRMapTypeSmall, 884736, 950272},
-        {KRMapTypeMedium, 3538944, 3801088},  {KRMapTypeMega, 56623104, 60817408},
-        {KRMapTypeMega2x, 226492416, 243269632},
+        {KRMapType::V2, 14155776, 15204352},    {KRMapType::Small, 884736, 950272},
+        {KRMapType::Medium, 3538944, 3801088},  {KRMapType::Mega, 56623104, 60817408},
+        {KRMapType::Mega2x, 226492416, 243269632},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(V2MapFile::narrowFileSize(c.type), c.narrow) << c.type;
-        EXPECT_EQ(V2MapFile::wideFileSize(c.type), c.wide) << c.type;
+        EXPECT_EQ(V2MapFile::narrowFileSize(c.type), c.narrow) << static_cast<int>(c.type);
+        EXPECT_EQ(V2MapFile::wideFileSize(c.type), c.wide) << static_cast<int>(c.type);
     }
-    EXPECT_EQ(LegacyMapWriter(KRMapTypeSmall).bytes().size(), 884736u);
-    EXPECT_EQ(LegacyMapWriter(KRMapTypeSmall).wideObjects().bytes().size(), 950272u);
+    EXPECT_EQ(LegacyMapWriter(KRMapType::Small).bytes().size(), 884736u);
+    EXPECT_EQ(LegacyMapWriter(KRMapType::Small).wideObjects().bytes().size(), 950272u);
     EXPECT_EQ(V2MapFile::v1FileSize(), 2228224u);
-    EXPECT_EQ(LegacyMapWriter(KRMapTypeV1).bytes().size(), 2228224u);
+    EXPECT_EQ(LegacyMapWriter(KRMapType::V1).bytes().size(), 2228224u);
 }
 
 // Every grid of the file lands in its own member, at the right cell.
@@ -108,10 +108,10 @@ TEST(V2MapFileLoad, FileLengthOverridesAWrongWideHint)
     };
     for (const Case& c : cases) {
         MapFixture fixture;
-        LegacyMapWriter writer(KRMapTypeSmall);
+        LegacyMapWriter writer(KRMapType::Small);
         writer.wideObjects(c.writtenWide).object(20, 20, 0x7F).height(30, 30, 200);
         testing::internal::CaptureStdout();
-        const auto map = fixture.load(writer, KRMapTypeSmall, c.hint);
+        const auto map = fixture.load(writer, KRMapType::Small, c.hint);
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_THAT(log, HasSubstr(c.line));
         EXPECT_THAT(log, HasSubstr(std::string("wideObjectIndex=") + (c.writtenWide ? "1" : "0")));
@@ -123,9 +123,9 @@ TEST(V2MapFileLoad, FileLengthOverridesAWrongWideHint)
 TEST(V2MapFileLoad, NarrowObjectBytesWidenAndMissingTexturesBecomeOne)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(KRMapTypeSmall);
+    LegacyMapWriter writer(KRMapType::Small);
     writer.object(10, 10, 0xFE).object(11, 10, 0xFF).object(12, 10, 0x7F).texture(13, 10, 0xFFFF, 0xFFFF);
-    const auto map = fixture.load(writer, KRMapTypeSmall);
+    const auto map = fixture.load(writer, KRMapType::Small);
     EXPECT_EQ(map->getObjectAt(10 + 10 * 256), 0xFFFE);
     EXPECT_EQ(map->getObjectAt(11 + 10 * 256), 0xFFFF);
     EXPECT_EQ(map->getObjectAt(12 + 10 * 256), 0x007F);
@@ -136,10 +136,10 @@ TEST(V2MapFileLoad, NarrowObjectBytesWidenAndMissingTexturesBecomeOne)
 TEST(V2MapFileLoad, FindsTheFileWhateverItsLetterCase)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(KRMapTypeSmall);
+    LegacyMapWriter writer(KRMapType::Small);
     writer.height(1, 1, 5);
     writer.writeTo(fixture.folder / "HuntDat" / "AREA1.MAP");
-    V2MapFile map(KRMapTypeSmall, (fixture.folder / "huntdat" / "area1.map").string(), fixture.resources, false);
+    V2MapFile map(KRMapType::Small, (fixture.folder / "huntdat" / "area1.map").string(), fixture.resources, false);
     EXPECT_EQ(map.getRawHeightAt(1 + 256), 5);
 }
 
@@ -149,7 +149,7 @@ TEST(V2MapFileLoad, RefusesMissingShortAndUnknownFilesWithAMessage)
     EXPECT_THROW(
         {
             try {
-                V2MapFile map(KRMapTypeSmall, (fixture.folder / "NONE.MAP").string(), fixture.resources, false);
+                V2MapFile map(KRMapType::Small, (fixture.folder / "NONE.MAP").string(), fixture.resources, false);
             } catch (const std::runtime_error& error) {
                 EXPECT_THAT(error.what(), HasSubstr("File not found: "));
                 throw;
@@ -157,7 +157,7 @@ TEST(V2MapFileLoad, RefusesMissingShortAndUnknownFilesWithAMessage)
         },
         std::runtime_error);
 
-    for (int type : {int(KRMapTypeSmall), int(KRMapTypeV1)}) {
+    for (int type : {int(KRMapType::Small), int(KRMapType::V1)}) {
         const auto path = LegacyMapWriter(type).writeTo(fixture.folder / "SHORT.MAP", 1);
         testing::internal::CaptureStdout();
         try {
@@ -170,8 +170,8 @@ TEST(V2MapFileLoad, RefusesMissingShortAndUnknownFilesWithAMessage)
     }
 
     // A length that matches neither layout is read as the hint says; extra bytes are left unread.
-    const auto inflated = LegacyMapWriter(KRMapTypeSmall).height(2, 2, 8).writeTo(fixture.folder / "LONG.MAP", 0, 17);
-    V2MapFile map(KRMapTypeSmall, inflated.string(), fixture.resources, false);
+    const auto inflated = LegacyMapWriter(KRMapType::Small).height(2, 2, 8).writeTo(fixture.folder / "LONG.MAP", 0, 17);
+    V2MapFile map(KRMapType::Small, inflated.string(), fixture.resources, false);
     EXPECT_EQ(map.getRawHeightAt(2 + 2 * 256), 8);
 
     EXPECT_THROW(V2MapFile(static_cast<KRMapType>(9), inflated.string(), fixture.resources, false), std::runtime_error);
@@ -180,11 +180,11 @@ TEST(V2MapFileLoad, RefusesMissingShortAndUnknownFilesWithAMessage)
 TEST(V2MapFileLoad, NeedsItsResourceFileWhilePostProcessing)
 {
     MapFixture fixture;
-    const auto path = LegacyMapWriter(KRMapTypeSmall).writeTo(fixture.folder / "A.MAP");
+    const auto path = LegacyMapWriter(KRMapType::Small).writeTo(fixture.folder / "A.MAP");
     std::weak_ptr<V2MapRscFile> gone;
     testing::internal::CaptureStdout();
     try {
-        V2MapFile map(KRMapTypeSmall, path.string(), gone, false);
+        V2MapFile map(KRMapType::Small, path.string(), gone, false);
         ADD_FAILURE() << "loaded without a resource file";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Lost reference to RSC file during map build!");

@@ -10,7 +10,7 @@ using testing::HasSubstr;
 
 namespace {
 
-constexpr int kSmall = KRMapTypeSmall;
+constexpr int kSmall = static_cast<int>(KRMapType::Small);
 constexpr int kSide = 256;
 
 // The height of the plane through three points (x, h, z) at (x, z).
@@ -41,9 +41,9 @@ TEST(V2MapFileHeights, OutsideTheGridLogsAndAnswersMinusOne)
 TEST(V2MapFileHeights, FirstGameGroundIsLandOrTwiceTheWaterLevel)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(KRMapTypeV1);
+    LegacyMapWriter writer(KRMapType::V1);
     writer.height(4, 4, 10).height(5, 4, 10).texture(5, 4, 0, 7).waterLevel(5, 4, 30);
-    const auto map = fixture.load(writer, KRMapTypeV1);
+    const auto map = fixture.load(writer, KRMapType::V1);
     EXPECT_EQ(map->getHeightAt(4 + 4 * 512), 116.0f);
     // A texture-only water tile gets a shallow bed: level byte = height + 46.
     EXPECT_EQ(map->getHeightAt(5 + 4 * 512), 2.0f * 56);
@@ -124,7 +124,7 @@ TEST(V2MapFileWater, SetWaterIndexStoresClampedBodyOrRefusesTheFirstGame)
     EXPECT_FALSE(map->hasDynamicWaterAt(3, 3));
     EXPECT_FALSE(map->hasWaterAt(3, 3));
 
-    const auto v1 = fixture.load(LegacyMapWriter(KRMapTypeV1), KRMapTypeV1, false, "V1.MAP");
+    const auto v1 = fixture.load(LegacyMapWriter(KRMapType::V1), KRMapType::V1, false, "V1.MAP");
     try {
         v1->setWaterIndexAt(3, 3, 1);
         ADD_FAILURE() << "a first-game map took a water index";
@@ -207,9 +207,9 @@ TEST(V2MapFileFlags, NoWayTextureDirectionAndBrightness)
 TEST(V2MapFileFlags, FirstGameBrightnessStaysInRange)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(KRMapTypeV1);
+    LegacyMapWriter writer(KRMapType::V1);
     writer.light(1, 1, 0, 0, 0).light(2, 1, 0, 55, 0).light(3, 1, 0, 200, 0).light(4, 1, 0, 11, 0);
-    const auto map = fixture.load(writer, KRMapTypeV1);
+    const auto map = fixture.load(writer, KRMapType::V1);
     EXPECT_EQ(map->getBrightnessAt(1, 1), 255);
     EXPECT_EQ(map->getBrightnessAt(2, 1), 0);
     EXPECT_EQ(map->getBrightnessAt(3, 1), 0);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace krtest {
@@ -13,6 +14,10 @@ class LegacyMapWriter {
 public:
     // type: the map type number (0 default, 1 first-game layout, 2 Mega, 3 Mega2x, 4 Small, 5 Medium).
     explicit LegacyMapWriter(int type);
+    template <typename MapType, std::enable_if_t<std::is_enum_v<MapType>, int> = 0>
+    explicit LegacyMapWriter(MapType type) : LegacyMapWriter(static_cast<int>(type))
+    {
+    }
 
     int side() const { return m_side; }
     int halfSide() const { return m_side / 2; }
