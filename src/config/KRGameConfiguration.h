@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,18 @@
 #include "config/HunterBodySettings.h"
 #include "config/KRGameConfigurationRecords.h"
 #include "config/KRHostSessionPresets.h"
+#include "ai/KRHunterConfig.h"
+#include "config/ConfigLicense.h"
+#include "config/ConfigMission.h"
+#include "config/ContentAvatar.h"
 #include "config/MapConfig.h"
+#include "config/MultiplayerConfig.h"
+#include "mods/ConfigModOverrides.h"
+#include "mods/ConfigSelectionOverride.h"
+#include "mods/ConfigSpawn.h"
+#include "mods/KRAdvancementTrack.h"
+#include "scripting/KRClientScripts.h"
+#include "scripting/KRModSettings.h"
 #include "config/PickupConfig.h"
 #include "config/VideoConfig.h"
 #include "config/ViewConfigs.h"
@@ -188,6 +200,42 @@ public:
     EngagementConfig engagement;
     CreatureSpacingConfig creatureSpacing; // never written
     bool staticConfig = false;          // the file was named on the command line
+
+    // Content lists that the mods are merged into (see KRModLoader::mergeIntoConfig).
+    using ContentAvatar = ::ContentAvatar;
+    MultiplayerConfig multiplayer;
+    std::vector<ConfigSpawn> spawns;
+    std::vector<SpawnGroup> spawnGroups;
+    std::vector<ConfigLicense> licenses;
+    std::vector<ConfigMission> missions;
+    std::vector<HunterArchetype> hunterArchetypes;
+    std::vector<KRAdvancementTrack> advancementTracks;
+    std::set<std::string> addOnMods;            // loaded mods without a load mode of their own
+    std::set<std::string> allModeOnlyAddOns;    // add-ons offered only under "(All)"
+    std::vector<ConfigSelectionUI> modSelectionUI;
+    std::vector<ConfigHunterSwimmingOverride> hunterSwimmingRules;
+    std::vector<ConfigHunterSwimmingOverride> hunterMovementRules;
+    std::vector<ConfigHunterSwimmingOverride> openingCinematics;
+    std::vector<ConfigModSettings> modSettings;
+    std::vector<ConfigClientScript> clientScripts;
+    std::vector<ConfigSelectionOverride> selectionOverrides;
+    std::vector<ConfigEquipmentOverride> equipmentOverrides;
+    std::string contentLoadMode;                // the game mode whose content is loaded
+    nlohmann::json equipmentBase = nlohmann::json::object(); // "equipment" as configured
+    nlohmann::json equipment = nlohmann::json::object();     // with the overrides in force applied
+    std::string playerModel;                    // the configured default player model
+    std::map<std::string, std::string> contentPlayerModels; // mod folder -> player model
+    std::string canonicalPlayerModel;
+    std::vector<ContentAvatar> contentAvatars;
+
+    // Replaces the player model per content (mod folder -> model) and the canonical one.
+    void setContentPlayerModels(std::map<std::string, std::string> models, std::string canonicalModel);
+    // The player model for an avatar id; the empty id gives the default.
+    std::string playerModelFor(const std::string& avatarId) const;
+    // Takes over the avatars, their relative model and skin paths resolved against basePath.
+    void setContentAvatars(std::vector<ContentAvatar> avatars);
+    // Applies the equipment overrides that serve the mode to the configured equipment.
+    void applyEquipmentOverridesForMode(const std::string& mode, const std::string& text);
 
     bool operator==(const KRGameConfiguration&) const = default;
 

@@ -18,6 +18,7 @@ public:
     struct AudioMixConfig;
     struct VoiceChatConfig;
     struct CreatureSpacingConfig;
+    struct MultiplayerConfig;
 
     bool operator==(const KRGameConfigurationRecords&) const = default;
 };
