@@ -1,6 +1,10 @@
 #include "resources/KRResourceManifest.h"
 
+#include "config/KRGameConfiguration.h"
+#include "menus/KRLoadingPlate.h"
+#include "mods/KRModLoader.h"
 #include "network/KRJoinFileCheck.h"
+#include "render/KRFurMaterial.h"
 #include "resources/KRCanonicalContent.h"
 #include "resources/KRPathText.h"
 #include "resources/PathResolver.h"
@@ -303,4 +307,128 @@ void KRResourceManifest::logSummary() const {
         if (!entry.storeServed)
             std::cout << "[Bundle]   " << entry.path << " (" << entry.size << " bytes)\n";
     }
+}
+
+namespace {
+
+// Every file path a weapon record holds, already resolved.
+void forEachWeaponPath(KRGameConfiguration::WeaponConfig weapon, const std::function<void(const std::string&)>& visit) {
+    for (const std::string* path : {&weapon.file, &weapon.bulletImage, &weapon.menuImage, &weapon.menuText,
+                                    &weapon.zoom.scopeOverlay, &weapon.zoom.scopeReticle, &weapon.zoom.scopeShadow,
+                                    &weapon.zoom.scopeWarp, &weapon.hdMaterials.hd, &weapon.hdMaterials.normal,
+                                    &weapon.hdMaterials.material, &weapon.hdMaterials.height, &weapon.hdMaterials.response,
+                                    &weapon.projectileModel.file, &weapon.worldModel.file, &weapon.worldModel.pickupSound,
+                                    &weapon.worldModel.ground, &weapon.sounds.draw, &weapon.sounds.holster,
+                                    &weapon.sounds.fire, &weapon.sounds.reload, &weapon.sounds.reloadPartial,
+                                    &weapon.holdBreath.inhaleSound, &weapon.holdBreath.exhaleSound})
+        visit(*path);
+    KRProjectileAudioConfig::forEachTrack(weapon.audio, [&](std::string& track) { visit(track); });
+    KRSprayConfig::resolvePaths(weapon.spray, [&](const std::string& art) {
+        visit(art);
+        return art;
+    });
+}
+
+} // namespace
+
+KRResourceManifest KRResourceManifest::build(const KRGameConfiguration& config, const std::string& baseFolder,
+                                             const std::vector<PublishedMod>& publishedMods,
+                                             const std::vector<ConfigSpawn>* spawns, const json* extraJson) {
+    KRResourceManifest manifest;
+    manifest.modsDirectory = KRModLoader::getModsDirectory();
+    const PathResolver resolver(baseFolder);
+    manifest.collectPaths(config, resolver, baseFolder, spawns ? *spawns : config.spawns,
+                          extraJson ? *extraJson : config.equipment);
+    manifest.deduplicate();
+    manifest.classifyStoreServed(publishedMods);
+    manifest.computeHash();
+    manifest.logSummary();
+    return manifest;
+}
+
+std::vector<ManifestEntry> KRResourceManifest::spawnModFiles(const ConfigSpawn& spawn, const std::string& baseFolder) {
+    KRResourceManifest scratch;
+    scratch.modsDirectory = KRModLoader::getModsDirectory();
+    scratch.addSpawn(spawn, PathResolver(baseFolder), baseFolder);
+    scratch.deduplicate();
+    return scratch.entries;
+}
+
+void KRResourceManifest::addSpawn(const ConfigSpawn& spawn, const PathResolver& resolver, const std::string& baseFolder) {
+    addPath(spawn.file, resolver, baseFolder);
+    if (!spawn.json.is_null())
+        addPathsFromJson(spawn.json, baseFolder);
+    addResponseConfig(spawn.sidecars.responseConfig, resolver, baseFolder);
+}
+
+void KRResourceManifest::addResponseConfig(const std::string& path, const PathResolver& resolver,
+                                           const std::string& baseFolder) {
+    if (path.empty())
+        return;
+    const fs::path file = resolver.resolve(path);
+    addPath(file, baseFolder);
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        return;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        const json document = json::parse(in);
+        if (document.is_object() && document.contains("fur")) {
+            for (const fs::path& referenced : KRFurMaterial::referencedFiles(document["fur"], file.parent_path()))
+                addPath(referenced, baseFolder);
+        }
+    } catch (const json::exception&) {
+        // A response file that cannot be read contributes only itself.
+    }
+}
+
+void KRResourceManifest::collectPaths(const KRGameConfiguration& config, const PathResolver& resolver,
+                                      const std::string& baseFolder, const std::vector<ConfigSpawn>& spawns,
+                                      const json& extraJson) {
+    const KRGameConfiguration::MapConfig& map = config.map;
+    for (const std::string* held : {&map.mapPath, &map.rscPath, &map.overridesPath})
+        addPath(fs::path(*held), baseFolder);
+    const fs::path mapFile = map.mapPath;
+    if (!map.mapPath.empty() && !map.rsc.empty())
+        addPath(mapFile.parent_path() / fs::path(map.rsc).filename(), baseFolder);
+    for (const char* extension : {".json", ".JSON"}) {
+        const fs::path sidecar = fs::path(mapFile).replace_extension(extension);
+        if (!map.mapPath.empty() && PathResolver::exists(sidecar)) {
+            addPath(sidecar, baseFolder);
+            break;
+        }
+    }
+    if (auto canonicalMap = PathResolver::weaklyCanonical(mapFile); canonicalMap && !map.mapPath.empty()) {
+        auto holder = std::find_if(entries.begin(), entries.end(),
+                                   [&](const ManifestEntry& e) { return e.absolutePath == canonicalMap->string(); });
+        if (holder != entries.end()) {
+            const fs::path modFolder = modsDirectory / holder->modId;
+            const std::string image = KRLoadingPlate::declaredIn(modFolder, false);
+            if (!image.empty()) {
+                addPath(modFolder / "menu.json", baseFolder);
+                addPath(fs::path(image), baseFolder);
+            }
+        }
+    }
+    for (const ConfigSpawn& spawn : spawns)
+        addSpawn(spawn, resolver, baseFolder);
+    for (const auto& [slot, weapons] : config.weaponSlots) {
+        for (const auto& weapon : weapons) {
+            forEachWeaponPath(weapon, [&](const std::string& path) { addPath(path, resolver, baseFolder); });
+            addResponseConfig(weapon.hdMaterials.responseConfig, resolver, baseFolder);
+        }
+    }
+    addPath(config.playerModelFor(""), resolver, baseFolder);
+    addPath(config.ui.compass, resolver, baseFolder);
+    addPath(config.video.loadingImagePath, resolver, baseFolder);
+    for (const auto& [index, override] : map.objectOverrides)
+        override.movementSounds.forEachTrack([&](const std::string& track) { addPath(track, resolver, baseFolder); });
+    addPath(config.weather.rainAmbient, resolver, baseFolder);
+    for (const auto& object : config.staticObjects)
+        addPath(object.file, resolver, baseFolder);
+    for (const ConfigMission& mission : config.missions) {
+        for (const std::string& file : mission.files)
+            addPath(file, resolver, baseFolder);
+    }
+    addPathsFromJson(extraJson, baseFolder);
 }
