@@ -57,11 +57,20 @@ public:
     const std::filesystem::path mods = userData / "mods";
 };
 
-// Captures what a piece of code writes to standard output (the console log).
+// Captures what a piece of code writes to standard output (the console log); the capture ends
+// also when the code throws.
 template <typename Function>
 std::string capturedLog(Function&& function) {
-    testing::internal::CaptureStdout();
+    struct Capture {
+        Capture() { testing::internal::CaptureStdout(); }
+        ~Capture() {
+            if (!taken)
+                testing::internal::GetCapturedStdout();
+        }
+        bool taken = false;
+    } capture;
     function();
+    capture.taken = true;
     return testing::internal::GetCapturedStdout();
 }
 
