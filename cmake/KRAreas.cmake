@@ -5,10 +5,12 @@
 #   Builds kr_<area> from every .cpp below src/<area>/, including from src/ as the root
 #   ("platform/KRLogger.h"). Areas call each other freely: every program and test
 #   executable links all areas as one group, so no area lists the others.
-# kr_area_tests(<area> [LIBS ...] [LABELS <label>...] [NEEDS_PROGRAM])
+# kr_area_tests(<area> [LIBS ...] [LABELS <label>...] [NEEDS_PROGRAM] [RESOURCE_LOCK <name>])
 #   Builds tests_<area> from every .cpp in tests/<area>/ and registers each test with CTest.
 #   The label "gl" marks tests that need a display (scripts/test runs them under Xvfb).
 #   NEEDS_PROGRAM builds tarvok first, for tests that run it (krtest::tarvokBinary()).
+#   RESOURCE_LOCK keeps the area's tests from running at the same time as each other (for
+#   tests that drive the shared display's pointer and keyboard focus).
 # kr_link_program(<target>)
 #   Links an executable against every area.
 
@@ -48,7 +50,7 @@ function(kr_link_program target)
 endfunction()
 
 function(kr_area_tests area)
-  cmake_parse_arguments(A "NEEDS_PROGRAM" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NEEDS_PROGRAM" "RESOURCE_LOCK" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -69,10 +71,20 @@ function(kr_area_tests area)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # Labels and environment go onto the discovered tests through a script of our own, run after the
   # discovery script: this CMake's discovery splits list-valued PROPERTIES apart.
+  # LeakSanitizer's exit-time scan can crash while Mesa's driver threads are being torn down,
+  # so display tests run without the leak check (the rest of the sanitizers stay on).
+  set(environment "${KR_TEST_ENVIRONMENT}")
+  if("gl" IN_LIST A_LABELS)
+    string(REPLACE "detect_leaks=1" "detect_leaks=0" environment "${environment}")
+  endif()
+  set(lock "")
+  if(A_RESOURCE_LOCK)
+    set(lock " RESOURCE_LOCK ${A_RESOURCE_LOCK}")
+  endif()
   set(properties_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   file(WRITE ${properties_script}
     "if(${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${KR_TEST_ENVIRONMENT}\")\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${environment}\"${lock})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
 endfunction()
