@@ -1,9 +1,30 @@
 #include "legacy/KRTexture.h"
 
+#include "legacy/CBitmap.h"
+#include "rhi/KRRhiDevice.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+namespace {
+
+// Every live texture, for the process-wide HD switch.
+std::vector<KRTexture*>& liveTextures()
+{
+    static std::vector<KRTexture*> textures;
+    return textures;
+}
+
+std::uint8_t widen5(unsigned value)
+{
+    return static_cast<std::uint8_t>((value << 3) | (value >> 2));
+}
+
+} // namespace
+
 bool KRTexture::s_hdSurfaceMaterials = false;
+bool KRTexture::s_forceNearestFiltering = false;
 
 KRTexture::KRTexture(const std::vector<std::uint16_t>& pixels, std::size_t, int height, int width, bool nearest,
                      bool alphaFlags, int upscaleFactor)
@@ -20,6 +41,35 @@ KRTexture::KRTexture(const std::vector<std::uint16_t>& pixels, std::size_t, int 
     if (m_alphaFlags) {
         processAlpha();
     }
+    m_staging = stagingImage();
+    if (device()) {
+        uploadLegacyImage();
+    }
+    liveTextures().push_back(this);
+}
+
+KRTexture::~KRTexture()
+{
+    auto& live = liveTextures();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void KRTexture::setHDSurfaceMaterialsEnabled(bool on)
+{
+    if (on == s_hdSurfaceMaterials) {
+        return;
+    }
+    s_hdSurfaceMaterials = on;
+    const std::vector<KRTexture*> live = liveTextures();
+    for (KRTexture* texture : live) {
+        if (on) {
+            texture->applySidecars();
+        } else {
+            texture->releaseSidecars();
+        }
+    }
+    std::printf("[KRTexture] HD surface materials %s — updated %zu live textures\n", on ? "ON" : "OFF", live.size());
+    std::fflush(stdout);
 }
 
 void KRTexture::processAlpha()
@@ -98,9 +148,65 @@ void KRTexture::padTransparentTexels()
     }
 }
 
+// The legacy image as GPU texels: bits 0-4 first, 10-14 third; alpha from bit 15 for cut-out
+// textures, opaque otherwise.
+std::vector<std::uint8_t> KRTexture::stagingImage() const
+{
+    if (m_upscale >= 2) {
+        return upscaledImage();
+    }
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(m_pixels.size() * 4);
+    for (const std::uint16_t pixel : m_pixels) {
+        rgba.push_back(widen5(pixel & 31));
+        rgba.push_back(widen5((pixel >> 5) & 31));
+        rgba.push_back(widen5((pixel >> 10) & 31));
+        rgba.push_back(!m_alphaFlags || (pixel & 0x8000) ? 255 : 0);
+    }
+    return rgba;
+}
+
+// Enlarged by the upscale factor: bilinear between four opaque texels, the nearest texel
+// as it is next to transparent ones. Textures without cut-out count every texel as opaque.
+std::vector<std::uint8_t> KRTexture::upscaledImage() const
+{
+    const int s = m_upscale, outWidth = m_width * s, outHeight = m_height * s;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
+    auto texel = [this](int x, int y) { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; };
+    auto opaque = [this](std::uint16_t pixel) { return !m_alphaFlags || (pixel & 0x8000) != 0; };
+    std::size_t out = 0;
+    for (int i = 0; i < outHeight; ++i) {
+        const float sy = std::clamp((i + 0.5f) / s - 0.5f, 0.0f, static_cast<float>(m_height - 1));
+        const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, m_height - 1);
+        const float fy = sy - y0;
+        for (int j = 0; j < outWidth; ++j, out += 4) {
+            const float sx = std::clamp((j + 0.5f) / s - 0.5f, 0.0f, static_cast<float>(m_width - 1));
+            const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, m_width - 1);
+            const float fx = sx - x0;
+            const std::uint16_t corners[4] = {texel(x0, y0), texel(x1, y0), texel(x0, y1), texel(x1, y1)};
+            if (std::all_of(std::begin(corners), std::end(corners), opaque)) {
+                for (int channel = 0; channel < 3; ++channel) {
+                    auto field = [channel](std::uint16_t p) { return static_cast<float>(widen5((p >> (5 * channel)) & 31)); };
+                    const float top = field(corners[0]) * (1 - fx) + field(corners[1]) * fx;
+                    const float bottom = field(corners[2]) * (1 - fx) + field(corners[3]) * fx;
+                    rgba[out + static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+                }
+                rgba[out + 3] = 255;
+                continue;
+            }
+            const std::uint16_t nearest = texel(j / s, i / s);
+            rgba[out] = widen5(nearest & 31);
+            rgba[out + 1] = widen5((nearest >> 5) & 31);
+            rgba[out + 2] = widen5((nearest >> 10) & 31);
+            rgba[out + 3] = opaque(nearest) ? 255 : 0;
+        }
+    }
+    return rgba;
+}
+
 bool KRTexture::isPixelTransparent(const glm::vec2& uv) const
 {
-    if (m_pixels.empty()) {
+    if (m_pixels.empty() || !std::isfinite(uv.x) || !std::isfinite(uv.y)) {
         return false;
     }
     const float u = uv.x - std::floor(uv.x);
@@ -110,24 +216,57 @@ bool KRTexture::isPixelTransparent(const glm::vec2& uv) const
     return (m_pixels[static_cast<std::size_t>(y) * m_width + x] & 0x8000) == 0;
 }
 
-void KRTexture::applySidecars()
+float KRTexture::computeTransparencyInUVTriangle(const glm::vec2& a, const glm::vec2& b, const glm::vec2& c) const
 {
-    const SidecarPaths& s = sidecarPaths;
-    if (s.hd.empty() && s.normal.empty() && s.material.empty() && s.height.empty() && s.response.empty()) {
-        return;
+    if (m_pixels.empty()) {
+        return 0.0f;
     }
-    if (!s.hd.empty() && !m_hdApplied) {
-        m_pendingMaps.push_back(s.hd);
-        m_hdApplied = true;
-    }
-    for (const std::string* path : {&s.normal, &s.material, &s.height, &s.response}) {
-        if (!path->empty()) {
-            m_pendingMaps.push_back(*path);
+    int transparent = 0, samples = 0;
+    for (int i = 0; i <= 10; ++i) {
+        for (int j = 0; j <= 10 - i; ++j, ++samples) {
+            const float wa = i / 10.0f, wb = j / 10.0f;
+            transparent += isPixelTransparent(a * wa + b * wb + c * (1.0f - wa - wb)) ? 1 : 0;
         }
     }
+    return static_cast<float>(transparent) / static_cast<float>(samples);
 }
 
-void KRTexture::applyResponseMap(const std::string& path)
+int KRTexture::alphaMaxMip(int width) const
 {
-    m_pendingMaps.push_back(path);
+    if (!m_alphaFlags || m_opaqueShare < 0.0f) {
+        return 12;
+    }
+    return std::max(2, static_cast<int>(std::floor(std::log2(std::max(1.0f, m_opaqueShare * static_cast<float>(width))))));
+}
+
+bool KRTexture::isDDS(const std::string& path)
+{
+    if (path.size() < 5) {
+        return false;
+    }
+    const std::string extension = path.substr(path.size() - 4);
+    return extension == ".dds" || extension == ".DDS";
+}
+
+std::vector<std::string> KRTexture::pendingMaps() const
+{
+    std::vector<std::string> paths;
+    for (const PendingMap& map : m_pending) {
+        paths.push_back(map.path);
+        if (!map.secondPath.empty()) {
+            paths.push_back(map.secondPath);
+        }
+    }
+    return paths;
+}
+
+void KRTexture::saveToBMPFile(const std::string& path) const
+{
+    CBitmap bitmap;
+    if (!bitmap.SetBits(m_pixels.empty() ? nullptr : m_pixels.data(), m_width, m_height, 0x7C00, 0x03E0, 0x001F, 0x8000)) {
+        std::printf("Failed to save bitmap! set bits failed");
+    } else if (!bitmap.Save(path, 16)) {
+        std::printf("Failed to save bitmap!");
+    }
+    std::fflush(stdout);
 }
