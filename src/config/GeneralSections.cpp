@@ -5,6 +5,7 @@
 
 #include "config/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
+#include "config/KRInputSection.h"
 
 using nlohmann::json;
 
@@ -94,6 +95,11 @@ void KRGameConfiguration::parseVoiceConfig(const json& document)
     s.read("vadThreshold", voice.vadThreshold, 0.001f, 0.5f);
     s.read("inputDevice", voice.inputDevice);
     s.read("volume", voice.volume, 0.0f, 1.0f);
+}
+
+void KRGameConfiguration::parseInputConfig(const json& document)
+{
+    KRInputSection::read(document, input);
 }
 
 void KRGameConfiguration::parseDiscordConfig(const json& document)

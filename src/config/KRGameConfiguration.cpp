@@ -94,6 +94,7 @@ void KRGameConfiguration::readDocument(const json& document)
     parseDebugConfig(document);
     parseStaticObjectsConfig(document);
     parseSystemConfig(document);
+    parseInputConfig(document);
     parseEngagementConfig(document);
     parseCreatureSpacingConfig(document);
     server.reset();

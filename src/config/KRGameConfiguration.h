@@ -18,6 +18,7 @@
 #include "config/HunterBodySettings.h"
 #include "config/KRGameConfigurationRecords.h"
 #include "config/KRHostSessionPresets.h"
+#include "config/KRInputConfig.h"
 #include "ai/KRHunterConfig.h"
 #include "config/ConfigLicense.h"
 #include "config/ConfigMission.h"
@@ -44,6 +45,9 @@ class KRGameConfiguration : public KRGameConfigurationRecords {
 public:
     using PathFunction = std::function<std::string(const std::string&)>;
     using WeaponSlots = std::map<std::int32_t, std::vector<WeaponConfig>>;
+    using KeyBinding = KRKeyBinding;
+    using InputConfig = KRInputConfig;
+    using InputAction = KRInputAction;
 
     static constexpr float kMinFov = 50.0f;
     static constexpr float kMaxFov = 130.0f;
@@ -113,6 +117,7 @@ public:
     void parseCreatureSpacingConfig(const nlohmann::json& document);
     void parseAudioConfig(const nlohmann::json& document);
     void parseVoiceConfig(const nlohmann::json& document);
+    void parseInputConfig(const nlohmann::json& document);
 
     // --- Weapons ---------------------------------------------------------------------------
     // Reads the "weapons" object into weaponSlots. With skipMistypedEntries an entry holding a
@@ -199,6 +204,7 @@ public:
     bool showTermsOnLaunch = false;     // read, never written
     EngagementConfig engagement;
     CreatureSpacingConfig creatureSpacing; // never written
+    InputConfig input;                  // the binding preset, sensitivities and key bindings
     bool staticConfig = false;          // the file was named on the command line
 
     // Content lists that the mods are merged into (see KRModLoader::mergeIntoConfig).
@@ -258,6 +264,7 @@ private:
     void writeSun(nlohmann::json& document) const;
     void writeDebug(nlohmann::json& document) const;
     void writeSystemAndServices(nlohmann::json& document) const;
+    void writeInput(nlohmann::json& document) const;
     void writeWeapons(nlohmann::json& document) const;
     void writeWind(nlohmann::json& document) const;
     void writeHunterMovement(nlohmann::json& document) const;

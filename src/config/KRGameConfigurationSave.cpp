@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "config/KRInputSection.h"
 #include "platform/KRPathUtilities.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,7 @@ const std::vector<std::string>& KRGameConfiguration::writtenSections()
 {
     static const std::vector<std::string> sections = {
         "basePath", "map", "video", "ui", "camera", "sun", "debug", "system", "engagement",
-        "audio", "voice", "discord", "weapons", "wind", "hunterMovement"};
+        "audio", "voice", "discord", "weapons", "wind", "input", "hunterMovement"};
     return sections;
 }
 
@@ -103,8 +104,14 @@ json KRGameConfiguration::toJson() const
     writeSystemAndServices(document);
     writeWeapons(document);
     writeWind(document);
+    writeInput(document);
     writeHunterMovement(document);
     return document;
+}
+
+void KRGameConfiguration::writeInput(json& document) const
+{
+    document["input"] = KRInputSection::write(input);
 }
 
 void KRGameConfiguration::writeCamera(json& document) const

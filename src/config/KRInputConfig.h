@@ -65,6 +65,8 @@ struct KRInputConfig {
     // What menus and notices show; "Unknown" past the last action.
     static std::string getActionName(KRInputAction action);
 
+    bool operator==(const KRInputConfig&) const = default;
+
     void applyModernPreset();
     void applyClassicPreset();
     // Next and previous weapon unbound, chat on T and the scoreboard on TAB.

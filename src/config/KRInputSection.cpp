@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/KRConfigSection.h"
 #include "config/KRInputConfig.h"
 
 namespace {
@@ -115,26 +116,39 @@ void KRInputSection::read(const json& document, KRInputConfig& input)
     const auto section = document.find("input");
     if (section == document.end() || !section->is_object())
         return;
-    const json& values = *section;
+    const KRConfigSection fields(*section, "input");
 
-    if (values.contains("preset")) {
-        const std::string preset = values.at("preset").get<std::string>();
+    if (fields.has("preset")) {
+        const std::string preset = fields.value("preset", std::string());
         if (preset == "Classic")
             input.applyClassicPreset();
         else
             input.applyModernPreset();
         input.preset = preset;
     }
-    if (values.contains("mouseSensitivity"))
-        input.mouseSensitivity = values.at("mouseSensitivity").get<float>();
-    if (values.contains("invertMouseY"))
-        input.invertMouseY = values.at("invertMouseY").get<bool>();
-    if (values.contains("gamepadSensitivity"))
-        input.gamepadSensitivity = values.at("gamepadSensitivity").get<float>();
-    const auto deadzone = values.find("gamepadDeadzone");
-    if (deadzone != values.end() && deadzone->is_number())
-        input.gamepadDeadzone = std::clamp(deadzone->get<float>(), 0.05f, 0.5f);
-    const auto bindings = values.find("bindings");
-    if (bindings != values.end())
+    fields.read("mouseSensitivity", input.mouseSensitivity);
+    fields.read("invertMouseY", input.invertMouseY);
+    fields.read("gamepadSensitivity", input.gamepadSensitivity);
+    fields.readIfNumber("gamepadDeadzone", input.gamepadDeadzone, 0.05f, 0.5f);
+    const auto bindings = section->find("bindings");
+    if (bindings != section->end())
         applyBindings(*bindings, input);
+}
+
+json KRInputSection::write(const KRInputConfig& input)
+{
+    json section = {{"preset", input.preset},
+                    {"mouseSensitivity", input.mouseSensitivity},
+                    {"invertMouseY", input.invertMouseY},
+                    {"gamepadSensitivity", input.gamepadSensitivity},
+                    {"gamepadDeadzone", input.gamepadDeadzone}};
+    json bindings = json::object();
+    for (int i = 0; i < KRInputConfig::kActionCount; ++i) {
+        const auto found = input.bindings.find(static_cast<KRInputAction>(i));
+        if (found != input.bindings.end())
+            bindings[KRInputConfig::getActionConfigKey(found->first)] = KRInputConfig::bindingToJson(found->second);
+    }
+    if (!bindings.empty())
+        section["bindings"] = std::move(bindings);
+    return section;
 }

@@ -39,7 +39,9 @@ TEST(MapSegments, EachProblemDropsTheSmallestUnitWithOneLine)
         std::vector<std::string> problems;
         const std::vector<KRMapSegment::Segment> segments = KRMapSegment::fromJson(c.value, &problems);
         EXPECT_EQ(segments.size(), c.segments) << c.value.dump();
-        if (!segments.empty()) EXPECT_EQ(segments[0].faces.size(), c.faces) << c.value.dump();
+        if (!segments.empty()) {
+            EXPECT_EQ(segments[0].faces.size(), c.faces) << c.value.dump();
+        }
         EXPECT_EQ(problems, c.problems) << c.value.dump();
     }
 }

@@ -35,6 +35,8 @@ json richDocument()
                      {"Bow", {{"weaponSlot", 1}, {"fireModes", {1, -1}}}}}},
         {"wind", {{"strength", 0.6}, {"directionAngle", 45}}},
         {"hunterMovement", {{"runSpeed", 4}}},
+        {"input", {{"preset", "Classic"}, {"mouseSensitivity", 1.5}, {"invertMouseY", true},
+                   {"bindings", {{"jump", {{"primary", "J"}}}}}}},
     });
 }
 
@@ -54,6 +56,8 @@ TEST(ConfigLoad, LoadSaveAndLoadAgainGiveEqualRecords)
     EXPECT_EQ(second.video.graphicsPreset, "Classic");
     EXPECT_EQ(second.weaponSlots.at(2).front().rounds, 5);
     EXPECT_EQ(second.weapon.weaponName, "Bow");
+    EXPECT_EQ(second.input.preset, "Custom");
+    EXPECT_TRUE(second.input.invertMouseY);
 }
 
 struct HostileCase {
@@ -89,6 +93,7 @@ TEST(ConfigLoad, HostileDocumentsFailWithAClearMessageAndLoseNothing)
         {"weapon spray", withBaseText({{"weapons", {{"Rifle", {{"spray", {{"reach", "far"}}}}}}}}), "weapons.Rifle: "},
         {"objects", withBaseText({{"objects", {{{"file", "a.glb"}, {"windInfluence", "x"}}}}}), "objects[0].windInfluence"},
         {"wind", withBaseText({{"wind", {{"strength", "x"}}}}), "wind.strength: type must be number"},
+        {"input", withBaseText({{"input", {{"mouseSensitivity", "fast"}}}}), "input.mouseSensitivity: type must be number"},
     };
     krtest::TempDirectory folder;
     KRGameConfiguration config;

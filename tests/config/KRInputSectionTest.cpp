@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/KRConfigSection.h"
 #include "config/KRInputConfig.h"
 
 #include <gmock/gmock.h>
@@ -79,12 +80,22 @@ TEST(InputSection, PresetSensitivitiesAndDeadZone)
     }
 }
 
-TEST(InputSection, WronglyTypedValuesEndTheLoad)
+TEST(InputSection, WronglyTypedValuesEndTheLoadNamingTheKey)
 {
-    for (const char* text : {R"({"input": {"preset": 3}})", R"({"input": {"mouseSensitivity": "fast"}})",
-                             R"({"input": {"invertMouseY": 1}})", R"({"input": {"gamepadSensitivity": null}})"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"input": {"preset": 3}})", "input.preset: "},
+        {R"({"input": {"mouseSensitivity": "fast"}})", "input.mouseSensitivity: "},
+        {R"({"input": {"invertMouseY": 1}})", "input.invertMouseY: "},
+        {R"({"input": {"gamepadSensitivity": null}})", "input.gamepadSensitivity: "},
+    };
+    for (const auto& [text, message] : cases) {
         KRInputConfig input;
-        EXPECT_THROW(KRInputSection::read(json::parse(text), input), json::type_error) << text;
+        try {
+            KRInputSection::read(json::parse(text), input);
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const KRConfigTypeError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+        }
     }
 }
 
