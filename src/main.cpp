@@ -1,6 +1,9 @@
 // The program's entry point: starts the process in the fixed start-up order and shuts it down.
 #include "config/KRConfigStartup.h"
 #include "config/KRGameConfiguration.h"
+#include "legacy/KRMapType.h"
+#include "legacy/V2MapFile.h"
+#include "legacy/V2MapRscFile.h"
 #include "platform/KRAppLauncher.h"
 #include "platform/KRConsoleLog.h"
 #include "platform/KRCrashReporter.h"
@@ -10,6 +13,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace {
@@ -63,6 +67,29 @@ void startUp(const KRLaunchOptions& options)
     enterInstallationFolder();
 }
 
+// Headless runs go straight to the configured world: its resource file, then its map. False
+// when they fail to load (the message is printed); true without a configured map.
+bool loadConfiguredWorld(const KRGameConfiguration& config)
+{
+    if (config.map.mapPath.empty()) {
+        std::printf("[Session] No map configured; nothing to load\n");
+        return true;
+    }
+    const auto type = static_cast<KRMapType>(config.map.type);
+    try {
+        auto resources = std::make_shared<V2MapRscFile>(type, config.map.rscPath, config.basePath, std::string(),
+                                                        config.video.terrainRelief, config.video.terrainSeamBorders);
+        V2MapFile map(type, config.map.mapPath, resources, false);
+        std::printf("[Session] World loaded: %s (%d terrain textures, %d world models, %d water bodies)\n",
+                    config.map.name.c_str(), resources->getTextureCount(), resources->getWorldModelCount(),
+                    resources->getWaterCount());
+        return true;
+    } catch (const std::exception& error) {
+        std::printf("[Session] Failed to load the map: %s\n", error.what());
+        return false;
+    }
+}
+
 void shutDown()
 {
     KRCrashReporter::breadcrumb("SHUTDOWN", "Beginning shutdown sequence");
@@ -85,6 +112,10 @@ int main(int argc, char** argv)
         }
         // The video and audio managers and the menu and game loop
         // (which closes in order once krTerminationRequested()) start here.
+        if (options.headless && !options.server && !loadConfiguredWorld(config)) {
+            shutDown();
+            return 1;
+        }
         shutDown();
         return 0;
     } catch (const std::exception& error) {

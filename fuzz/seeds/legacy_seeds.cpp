@@ -2,6 +2,7 @@
 // writers: legacy_seeds <corpus folder> makes one folder per target.
 #include "support/Legacy3dfWriter.h"
 #include "support/LegacyCarWriter.h"
+#include "support/LegacyRscWriter.h"
 #include "support/TempDirectory.h"
 
 #include <iostream>
@@ -47,5 +48,21 @@ int main(int argc, char** argv)
     seed(root, "legacy_rig_json", 1, R"({"bones": []})");
     seed(root, "legacy_hitzones_json", 0, R"({"zones": [{"name": "head", "damageMultiplier": 3, "critical": true}], "face_zone": [0]})");
     seed(root, "legacy_hitzones_json", 1, R"({"zones": [], "face_zone": [0, 1, 2]})");
+    krtest::LegacyRscWriter resources(0);
+    krtest::LegacyRscWriter::AmbientArea area;
+    area.samples = {1, 2, 3};
+    area.rsfxCount = 2;
+    area.rows = {{0, 200, 5, 2, 0}, {1, 100, 5, 0, 1}};
+    resources.texture(0x03E0)
+        .model(krtest::LegacyRscModelWriter::block({8, 16, 8}, 0x4210).animation(4, {{1, 2, 3}, {3, 2, 1}}))
+        .fog(0x204060, 90.0f, 1, 0.5f, 200.0f)
+        .randomSound({1, 2, 3, 4})
+        .randomSoundRaw(0, "")
+        .ambientArea(area)
+        .water(0, 40, 0.5f, 0);
+    seed(root, "rsc_file", 0, std::string(1, '\0') + resources.bytes());
+    krtest::LegacyRscWriter firstGame(1);
+    firstGame.model(krtest::LegacyRscModelWriter::block({4, 4, 4}, 0x7FFF)).randomSound({9}).ambientArea(area);
+    seed(root, "rsc_file", 1, std::string(1, '\1') + firstGame.bytes());
     return 0;
 }

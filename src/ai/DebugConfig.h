@@ -8,4 +8,5 @@ public:
     bool debugKeys = false;         // the game's debug keys act (the configuration's debugKeysEnabled)
     bool footContactDebug = false;  // foot-contact markers are drawn
     bool raycastDebug = false;      // the physics debug view shows the last posed mesh and ray
+    bool audioDebug = false;        // ambient and random-sound scheduling is logged
 };

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+class KRByteCursor;
+
 // One vertex (16 bytes): position in legacy model units, the bone group it belongs to, and
 // whether it is hidden.
 struct CarVertex {
@@ -26,3 +28,7 @@ static_assert(sizeof(CarFace) == 64);
 constexpr std::uint16_t kCarFaceMortal = 0x10;
 constexpr std::uint16_t kCarFaceMaterialMask = 0x20 | 0x40;
 constexpr std::uint16_t kCarFaceFur = 0x4000;
+
+// Reads one record as stored; a short read fails the cursor.
+CarFace readCarFace(KRByteCursor& cursor);
+CarVertex readCarVertex(KRByteCursor& cursor);

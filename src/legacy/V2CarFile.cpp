@@ -58,35 +58,6 @@ std::string sidecarBeside(const fs::path& model, const std::string& suffix)
     return fs::is_regular_file(found, error) ? found.string() : std::string();
 }
 
-CarFace readFace(KRByteCursor& cursor)
-{
-    CarFace face;
-    for (std::int32_t& v : face.v) {
-        v = cursor.getInt32("face");
-    }
-    for (std::int32_t& u : face.tu) {
-        u = cursor.getInt32("face");
-    }
-    for (std::int32_t& v : face.tv) {
-        v = cursor.getInt32("face");
-    }
-    face.flags = cursor.getUint16("face");
-    const auto rest = cursor.getBytes(sizeof face.rest, "face");
-    std::copy(rest.begin(), rest.end(), face.rest);
-    return face;
-}
-
-CarVertex readVertex(KRByteCursor& cursor)
-{
-    CarVertex vertex;
-    vertex.x = cursor.getFloat("vertex");
-    vertex.y = cursor.getFloat("vertex");
-    vertex.z = cursor.getFloat("vertex");
-    vertex.owner = cursor.getInt16("vertex");
-    vertex.hide = cursor.getInt16("vertex");
-    return vertex;
-}
-
 int clipDurationMs(int frames, int kps)
 {
     // A clip without a frame rate has no finite length; it is given none.
@@ -199,11 +170,11 @@ void V2CarFile::readGeometryRecords(LoadState& state)
     state.check();
     state.faces.reserve(static_cast<std::size_t>(state.faceCount));
     for (int f = 0; f < state.faceCount; ++f) {
-        state.faces.push_back(readFace(in));
+        state.faces.push_back(readCarFace(in));
     }
     state.vertices.reserve(static_cast<std::size_t>(state.vertexCount));
     for (int v = 0; v < state.vertexCount; ++v) {
-        state.vertices.push_back(readVertex(in));
+        state.vertices.push_back(readCarVertex(in));
     }
     for (std::size_t f = 0; f < state.faces.size(); ++f) {
         for (std::int32_t corner : state.faces[f].v) {

@@ -1,8 +1,14 @@
 #include "legacy/V2MapRscFile.h"
 
+#include "legacy/KRMapType.h"
+#include "legacy/KRTexture.h"
+#include "legacy/libZQ2Sound.h"
 #include "world/KRWorldModel.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -21,14 +27,101 @@ const Record& clampedRecord(const std::vector<Record>& list, int index, const ch
     return list[static_cast<std::size_t>(index)];
 }
 
+// A seed for the sound placement generator: 1 … 2^31 - 2.
+std::uint32_t systemSeed()
+{
+    std::uint32_t value = 0;
+    std::ifstream source("/dev/urandom", std::ios::binary);
+    source.read(reinterpret_cast<char*>(&value), sizeof value);
+    value %= 2147483647u;
+    return value < 2 ? 1 : value;
+}
+
+glm::vec4 colourTriple(const std::array<std::int32_t, 9>& colours, int triple)
+{
+    const auto* rgb = &colours[static_cast<std::size_t>(triple) * 3];
+    return {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]), 1.0f};
+}
+
 } // namespace
 
-V2MapRscFile::V2MapRscFile() = default;
-V2MapRscFile::~V2MapRscFile() = default;
+V2MapRscFile::V2MapRscFile() : m_random(std::random_device{}()), m_soundPlacementState(systemSeed()) {}
+
+V2MapRscFile::V2MapRscFile(KRMapType mapType, const std::string& path, const std::string& rootFolder,
+                           const std::string& hdFolder, float terrainRelief, bool seamBorders)
+    : m_mapType(mapType),
+      m_rootFolder(rootFolder),
+      m_hdFolder(hdFolder),
+      m_terrainRelief(terrainRelief),
+      m_seamBorders(seamBorders),
+      m_shaderFolder((std::filesystem::path(rootFolder) / "shaders").string()),
+      m_random(std::random_device{}()),
+      m_soundPlacementState(systemSeed())
+{
+    load(path);
+}
+
+V2MapRscFile::~V2MapRscFile()
+{
+    m_worldModels.clear();
+}
 
 void V2MapRscFile::setFogZones(std::vector<RscFogZone> zones) { m_fogZones = std::move(zones); }
-void V2MapRscFile::setWaterBodies(std::vector<KRWaterEntity> bodies) { m_waterBodies = std::move(bodies); }
+
+void V2MapRscFile::setWaterBodies(std::vector<KRWaterEntity> bodies)
+{
+    m_waterBodies = std::move(bodies);
+    m_registeredWater = m_waterBodies.size();
+}
+
 void V2MapRscFile::setWorldModels(std::vector<std::unique_ptr<KRWorldModel>> models) { m_worldModels = std::move(models); }
+
+bool V2MapRscFile::firstGame() const
+{
+    return m_mapType == KRMapType::V1;
+}
+
+KRTexture* V2MapRscFile::getTexture(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_textures.size()) {
+        return nullptr;
+    }
+    return m_textures[static_cast<std::size_t>(index)].get();
+}
+
+int V2MapRscFile::getWorldModelCount() const
+{
+    return static_cast<int>(m_worldModels.size());
+}
+
+KRWorldModel* V2MapRscFile::getWorldModel(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_worldModels.size()) {
+        return nullptr;
+    }
+    return m_worldModels[static_cast<std::size_t>(index)].get();
+}
+
+const V2MapRscFile::SkyImage* V2MapRscFile::getSkyForTimeOfDay(int timeOfDay) const
+{
+    if (timeOfDay == 1 && m_dawnSky) {
+        return m_dawnSky.get();
+    }
+    if (timeOfDay == 2 && m_nightSky) {
+        return m_nightSky.get();
+    }
+    return m_daySky.get();
+}
+
+glm::vec4 V2MapRscFile::getFadeColor() const
+{
+    return colourTriple(m_skyColours, firstGame() ? 0 : 1);
+}
+
+glm::vec4 V2MapRscFile::getDawnFadeColor() const
+{
+    return colourTriple(m_skyColours, 0);
+}
 
 const RscFogZone& V2MapRscFile::getFog(int index) const
 {
@@ -45,15 +138,22 @@ const KRWaterEntity& V2MapRscFile::getWater(int index) const
     return clampedRecord(m_waterBodies, index, "water");
 }
 
-int V2MapRscFile::getWorldModelCount() const
+void V2MapRscFile::registerDynamicWater(const KRWaterEntity& entity)
 {
-    return static_cast<int>(m_worldModels.size());
+    if (findMatchingWater(entity) >= 0) {
+        return;
+    }
+    m_waterBodies.push_back(entity);
+    m_registeredWater = m_waterBodies.size();
 }
 
-KRWorldModel* V2MapRscFile::getWorldModel(int index) const
+int V2MapRscFile::findMatchingWater(const KRWaterEntity& entity) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_worldModels.size()) {
-        return nullptr;
+    const std::size_t registered = std::min(m_registeredWater, m_waterBodies.size());
+    for (std::size_t i = 0; i < registered; ++i) {
+        if (m_waterBodies[i].sameAs(entity)) {
+            return static_cast<int>(i);
+        }
     }
-    return m_worldModels[static_cast<std::size_t>(index)].get();
+    return -1;
 }

@@ -1,4 +1,5 @@
-// A legacy sound: 16-bit PCM samples with their format.
+// A legacy sound: 16-bit PCM samples with their format, set directly or decoded from a sound
+// file (WAV, FLAC, Ogg Vorbis, MP3 and whatever else libsndfile reads).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,6 +10,12 @@ namespace libZQ2 {
 class Sound {
 public:
     Sound() = default;
+    // Decodes the file to 16-bit samples at its own rate; more than two channels are mixed down
+    // to two. A file that cannot be read leaves an empty sound after a warning; never throws.
+    explicit Sound(const std::string& path);
+    // Copies take the format and samples; the name stays with the object (a copy has none).
+    Sound(const Sound& other);
+    Sound& operator=(const Sound& other);
 
     const std::string& getName() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
@@ -27,6 +34,8 @@ public:
     std::uint32_t getFrequency() const { return m_frequency; }  // samples per second
 
 private:
+    void copyFormatAndSamples(const Sound& other);
+
     std::string m_name;
     std::vector<std::int16_t> m_samples;
     std::uint16_t m_bitDepth = 0;

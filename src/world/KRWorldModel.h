@@ -1,7 +1,18 @@
-// One kind of world object of a map (tree, bush, rock, hut) as its resource file describes it.
-// So far it holds the legacy object-info record, which the map's classic shadows read.
+// One kind of world object of a map (tree, bush, rock, hut) as its resource file describes it:
+// the legacy object-info record, the mesh (faces and vertices in engine units), the skin and
+// far-sprite textures and the optional looping clip.
 #pragma once
+#include "legacy/KRCarFormat.h"
+
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KRAnimation;
+class KRByteCursor;
+class KRTexture;
+enum class KRMapType : std::int32_t;
 
 class KRWorldModel {
 public:
@@ -19,11 +30,49 @@ public:
     };
     static_assert(sizeof(ObjectInfo) == 64);
 
-    explicit KRWorldModel(const ObjectInfo& info) : m_info(info) {}
+    // Limits of one record; larger counts (and negative ones, read as unsigned) are refused.
+    static constexpr std::uint32_t kMaxVertices = 65536;
+    static constexpr std::uint32_t kMaxFaces = 65536;
+    static constexpr std::uint32_t kMaxParts = 4096;
+    static constexpr std::uint32_t kMaxSkinBytes = 16777216;
+    static constexpr std::int64_t kMaxAnimationFrames = 65536;
+    static constexpr int kSkinSide = 256;
+    static constexpr int kSpriteSide = 128;
+
+    explicit KRWorldModel(const ObjectInfo& info);
+    // Reads one model record at the cursor. Throws std::runtime_error for counts out of range,
+    // a model without vertices or faces, a bad animation block, or a record the file does not
+    // hold whole. A refused record the file holds whole is still passed over (the cursor stands
+    // after it, so the next record can be read); one cut short fails the cursor.
+    KRWorldModel(KRMapType mapType, KRByteCursor& cursor);
+    ~KRWorldModel();
 
     // The model's object-info record.
     const ObjectInfo* getObjectInfo() const { return &m_info; }
+    const std::vector<CarFace>& faces() const { return m_faces; }
+    const std::vector<CarVertex>& vertices() const { return m_vertices; }   // engine units
+    const KRTexture* skin() const { return m_skin.get(); }
+    const KRTexture* sprite() const { return m_sprite.get(); }               // none on first-game maps
+    const std::shared_ptr<KRAnimation>& animation() const { return m_animation; }
+    bool isAnimated() const { return m_animation != nullptr; }
+
+    // Share of opaque texels in the whole skin.
+    float skinOpaqueShare = 0.0f;
+    // Share of faces that are foliage (double-sided opacity faces).
+    float foliageShare = 0.0f;
+    // Render distance limit in tiles; negative = none.
+    float maxRenderDistance = -1.0f;
 
 private:
+    void readObjectInfo(KRByteCursor& cursor);
+    // Each consumes its block and gives the reason it refuses the record (empty when none).
+    std::string readMesh(KRMapType mapType, KRByteCursor& cursor);
+    std::string readAnimation(KRByteCursor& cursor, bool build);
+
     ObjectInfo m_info;
+    std::vector<CarFace> m_faces;
+    std::vector<CarVertex> m_vertices;
+    std::unique_ptr<KRTexture> m_skin;
+    std::unique_ptr<KRTexture> m_sprite;
+    std::shared_ptr<KRAnimation> m_animation;
 };

@@ -1,0 +1,152 @@
+#include "world/KRWorldModel.h"
+
+#include "legacy/KRAnimation.h"
+#include "legacy/KRByteCursor.h"
+#include "legacy/KRMapType.h"
+#include "legacy/KRTexture.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kFaceBytes = 64;
+constexpr std::size_t kVertexBytes = 16;
+constexpr std::size_t kPartBytes = 48;
+constexpr std::uint16_t kFoliageFaceFlags = 0x0001 | 0x0004;   // double-sided opacity face
+
+void throwIfFailed(const KRByteCursor& cursor)
+{
+    if (!cursor.ok()) {
+        throw std::runtime_error("World model record is cut short: " + cursor.error());
+    }
+}
+
+std::vector<std::uint16_t> readTexels(KRByteCursor& cursor, std::size_t bytes, const char* what)
+{
+    const auto raw = cursor.getBytes(bytes, what);
+    std::vector<std::uint16_t> texels((raw.size() + 1) / 2, 0);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        texels[i / 2] |= static_cast<std::uint16_t>(raw[i] << (8 * (i % 2)));
+    }
+    return texels;
+}
+
+} // namespace
+
+KRWorldModel::KRWorldModel(const ObjectInfo& info) : m_info(info) {}
+
+KRWorldModel::KRWorldModel(KRMapType mapType, KRByteCursor& cursor)
+{
+    readObjectInfo(cursor);
+    const std::string meshRefusal = readMesh(mapType, cursor);
+    std::string animationRefusal;
+    if (static_cast<std::uint32_t>(m_info.flags) & 0x80000000u) {
+        animationRefusal = readAnimation(cursor, meshRefusal.empty());
+    }
+    throwIfFailed(cursor);
+    if (!meshRefusal.empty() || !animationRefusal.empty()) {
+        throw std::runtime_error(meshRefusal.empty() ? animationRefusal : meshRefusal);
+    }
+}
+
+KRWorldModel::~KRWorldModel() = default;
+
+void KRWorldModel::readObjectInfo(KRByteCursor& cursor)
+{
+    std::int32_t fields[16];
+    for (std::int32_t& field : fields) {
+        field = cursor.getInt32("object info");
+    }
+    throwIfFailed(cursor);
+    std::memcpy(&m_info, fields, sizeof m_info);
+    m_info.radius *= 2;
+    m_info.yLo *= 2;
+    m_info.yHi *= 2;
+    m_info.shadowLength = m_info.shadowLength / 128 * 128;
+}
+
+std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor)
+{
+    const std::uint32_t vertexCount = cursor.getUint32("model vertex count");
+    const std::uint32_t faceCount = cursor.getUint32("model face count");
+    const std::uint32_t partCount = cursor.getUint32("model part count");
+    const std::uint32_t skinBytes = cursor.getUint32("model texture size");
+    const bool sprite = mapType != KRMapType::V1;
+    const std::uint64_t recordBytes = std::uint64_t(faceCount) * kFaceBytes + std::uint64_t(vertexCount) * kVertexBytes +
+                                      std::uint64_t(partCount) * kPartBytes + skinBytes +
+                                      (sprite ? kSpriteSide * kSpriteSide * 2u : 0u);
+    if (!cursor.checkCount(static_cast<std::int64_t>(recordBytes), 1, "world model record")) {
+        return {};
+    }
+    if (vertexCount > kMaxVertices || faceCount > kMaxFaces || partCount > kMaxParts || skinBytes > kMaxSkinBytes) {
+        cursor.skip(recordBytes, "world model record");
+        return "World model has invalid data: vcount=" + std::to_string(vertexCount) + " fcount=" +
+               std::to_string(faceCount) + " objects=" + std::to_string(partCount) + " tsize=" +
+               std::to_string(skinBytes);
+    }
+    m_faces.reserve(faceCount);
+    for (std::uint32_t i = 0; i < faceCount; ++i) {
+        m_faces.push_back(readCarFace(cursor));
+    }
+    m_vertices.reserve(vertexCount);
+    for (std::uint32_t i = 0; i < vertexCount; ++i) {
+        CarVertex vertex = readCarVertex(cursor);
+        vertex.x *= 2.0f;
+        vertex.y *= 2.0f;
+        vertex.z *= -2.0f;
+        m_vertices.push_back(vertex);
+    }
+    // The parts table (named pivots for the sway rig) is not used yet.
+    cursor.skip(std::size_t(partCount) * kPartBytes, "model parts");
+    const std::vector<std::uint16_t> skin = readTexels(cursor, skinBytes, "model texture");
+    if (sprite) {
+        const std::vector<std::uint16_t> texels = readTexels(cursor, kSpriteSide * kSpriteSide * 2u, "model sprite");
+        m_sprite = std::make_unique<KRTexture>(texels, texels.size(), kSpriteSide, kSpriteSide, false, true, 1);
+    }
+    if (vertexCount == 0 || faceCount == 0) {
+        return "World model has no vertices or faces";
+    }
+    m_skin = std::make_unique<KRTexture>(skin, skin.size(), kSkinSide, kSkinSide, false, true, 1);
+    skinOpaqueShare = m_skin->opaqueShare();
+    std::size_t foliageFaces = 0;
+    for (const CarFace& face : m_faces) {
+        foliageFaces += (face.flags & kFoliageFaceFlags) == kFoliageFaceFlags ? 1 : 0;
+    }
+    foliageShare = static_cast<float>(foliageFaces) / static_cast<float>(m_faces.size());
+    return {};
+}
+
+std::string KRWorldModel::readAnimation(KRByteCursor& cursor, bool build)
+{
+    cursor.skip(4, "model animation");
+    const std::uint32_t vertexCount = cursor.getUint32("animation vertex count");
+    const std::int32_t kps = cursor.getInt32("animation key frames per second");
+    const std::int32_t frames = cursor.getInt32("animation frame count");
+    const std::int64_t storedFrames = std::int64_t(frames) + 1;
+    // The frames are 3 × 16-bit values per vertex and stored frame; a negative frame count makes
+    // a block whose end cannot be known, which fails the cursor.
+    const std::int64_t components = std::int64_t(vertexCount) * storedFrames * 3;
+    if (!cursor.checkCount(components, sizeof(std::int16_t), "animation frames")) {
+        return {};
+    }
+    if (kps < 1 || frames < 0 || storedFrames > kMaxAnimationFrames || vertexCount > kMaxVertices || !build) {
+        cursor.skip(static_cast<std::size_t>(components) * sizeof(std::int16_t), "animation frames");
+        if (!build) {
+            return {};
+        }
+        return "World model has invalid animation data: kps=" + std::to_string(kps) + " frames=" +
+               std::to_string(storedFrames) + " vcount=" + std::to_string(vertexCount);
+    }
+    std::vector<std::int16_t> data(static_cast<std::size_t>(components));
+    cursor.getInt16Array(data.data(), data.size(), "animation frames");
+    for (std::size_t i = 2; i < data.size(); i += 3) {
+        data[i] = static_cast<std::int16_t>(-data[i]);
+    }
+    const auto durationMs = static_cast<std::uint32_t>(storedFrames * 1000 / kps);
+    m_animation = std::make_shared<KRAnimation>("OBJECT_ANIMATION", kps, static_cast<int>(storedFrames),
+                                                static_cast<int>(durationMs));
+    m_animation->setAnimationData(std::move(data), static_cast<int>(vertexCount), m_faces, m_vertices);
+    return {};
+}

@@ -1,0 +1,60 @@
+// The sample world generator: its folder loads with the legacy readers, and the program,
+// pointed at its configuration, loads the world headless.
+#include "legacy/KRMapType.h"
+#include "legacy/V2CarFile.h"
+#include "legacy/V2MapFile.h"
+#include "legacy/V2MapRscFile.h"
+#include "support/ChildProcess.h"
+#include "support/TempDirectory.h"
+#include "world/KRWorldModel.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::HasSubstr;
+
+struct SampleWorldTest : testing::Test {
+    krtest::TempDirectory folder;
+
+    void SetUp() override
+    {
+        const krtest::ChildResult result = krtest::runChild(KR_SAMPLE_WORLD_TOOL, {.args = {folder.path().string()}});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+};
+
+TEST_F(SampleWorldTest, WorldLoadsWithTheLegacyReaders)
+{
+    auto rsc = std::make_shared<V2MapRscFile>(KRMapType::Small, (folder / "maps/sample.rsc").string(),
+                                              folder.path().string());
+    EXPECT_EQ(rsc->getTextureCount(), 3);
+    ASSERT_EQ(rsc->getWorldModelCount(), 1);
+    ASSERT_NE(rsc->getWorldModel(0), nullptr);
+    EXPECT_FLOAT_EQ(rsc->getWorldModel(0)->foliageShare, 0.5f);   // a foliage crown on a trunk
+    EXPECT_NE(rsc->getSkyForTimeOfDay(2), rsc->getDaySky());
+    EXPECT_EQ(rsc->getFogCount(), 1);
+    EXPECT_EQ(rsc->getWaterCount(), 1);
+    EXPECT_EQ(rsc->randomSounds().size(), 1u);
+    EXPECT_EQ(rsc->getAmbientAreaCount(), 1);
+
+    const V2MapFile map(KRMapType::Small, (folder / "maps/SAMPLE.MAP").string(), rsc, false);
+    EXPECT_GT(map.getInterpolatedGroundHeight(128 * 16.0f, 128 * 16.0f), map.getInterpolatedGroundHeight(8.0f, 8.0f));
+
+    const V2CarFile creature((folder / "models/CREATURE.CAR").string());
+    for (const char* clip : {"WALK", "RUN", "DIE"}) {
+        EXPECT_NE(creature.getAnimationByName(clip).lock(), nullptr) << clip;
+    }
+}
+
+TEST_F(SampleWorldTest, ProgramLoadsTheWorldHeadless)
+{
+    const krtest::ChildResult result = krtest::runChild(
+        krtest::tarvokBinary(), {.args = {"--headless", "--config", (folder / "config.json").string()}});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_THAT(result.out, HasSubstr("[V2MapRscFile] texture_count=3, model_count=1, type=Small"));
+    EXPECT_THAT(result.out, HasSubstr("[Session] World loaded: Sample Island (3 terrain textures, 1 world models"));
+}
+
+} // namespace
