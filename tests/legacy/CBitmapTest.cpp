@@ -49,7 +49,12 @@ TEST(CBitmap, SetBitsWidensEachMaskedChannelToEightBits)
     }
     CBitmap bitmap;
     EXPECT_FALSE(bitmap.SetBits(nullptr, 1, 1, 0xFF, 0, 0, 0));
+    const std::uint8_t texel[4] = {};
+    EXPECT_FALSE(bitmap.SetBits(texel, 70000, -70000, 0xFF, 0, 0, 0)) << "a store larger than 4 GB is refused";
     EXPECT_TRUE(bitmap.pixels().empty());
+    ASSERT_TRUE(bitmap.SetBits(texel, -1, 1, 0xFF, 0, 0, 0));
+    EXPECT_EQ(bitmap.pixelCount(), 1u) << "negative sizes count by their magnitude";
+    EXPECT_EQ(bitmap.width(), -1);
 }
 
 TEST(CBitmap, GetBitsPacksWithMasksAndPadsRows)
