@@ -1,5 +1,6 @@
 // Writes the seed corpus of the legacy reader fuzz targets, made with the test fixture
 // writers: legacy_seeds <corpus folder> makes one folder per target.
+#include "support/DdsWriter.h"
 #include "support/Legacy3dfWriter.h"
 #include "support/LegacyCarWriter.h"
 #include "support/LegacyRscWriter.h"
@@ -64,5 +65,10 @@ int main(int argc, char** argv)
     krtest::LegacyRscWriter firstGame(1);
     firstGame.model(krtest::LegacyRscModelWriter::block({4, 4, 4}, 0x7FFF)).randomSound({9}).ambientArea(area);
     seed(root, "rsc_file", 1, std::string(1, '\1') + firstGame.bytes());
+    const std::string block8(8, '\x5A'), block16(16, '\xA5');
+    seed(root, "dds_file", 0, krtest::DdsWriter("DXT1", 8, 8).mipCount(4).levelsOf(block8).bytes());
+    seed(root, "dds_file", 1, krtest::DdsWriter("DXT5", 6, 3).mipCount(3).levelsOf(block16).bytes());
+    seed(root, "dds_file", 2, krtest::DdsWriter("ATI1", 4, 4).levelsOf(block8).bytes());
+    seed(root, "dds_file", 3, krtest::DdsWriter("ATI2", 16, 4).mipCount(2).data(block16 + block16).bytes());
     return 0;
 }
