@@ -521,7 +521,10 @@ std::unique_ptr<KRCarSkeleton> KRCarSkeleton::build(const BuildInput& input)
         }
         int nearest = skeleton->boneOrder.front();
         double nearestDistance = std::numeric_limits<double>::max();
-        for (int b : skeleton->boneOrder) {
+        for (int b = 0; b < boneCount; ++b) {
+            if (!reached[b]) {
+                continue;
+            }
             const double d = minimumDistance(bind, group, skeleton->groupVertices[b]);
             if (d < nearestDistance) {
                 nearestDistance = d;
