@@ -1,7 +1,10 @@
 // The legacy texture on a recording render device: uploads of legacy images, HD overrides,
 // skins, companion maps, the surface array and the process-wide switches.
+#include "RecordingProgram.h"
 #include "TextureRecordingDevice.h"
 #include "legacy/KRTexture.h"
+#include "legacy/KRTextureRGBA.h"
+#include "rhi/ShaderProgram.h"
 #include "support/DdsWriter.h"
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"
@@ -461,6 +464,39 @@ TEST_F(KRTextureDevice, TheHDSwitchAppliesAndReleasesEveryLiveTexture)
     capture([] { KRTexture::setHDSurfaceMaterialsEnabled(true); });
     EXPECT_TRUE(texture.isHDApplied());
     EXPECT_EQ(texture.uploadWidth(), 4) << "the HD albedo is restored";
+}
+
+TEST_F(KRTextureDevice, BindingSetsTheUnitAndBindsWhatIsOnTheGPU)
+{
+    ShaderProgram shader(device, "shaders/test.vs", "shaders/test.fs", "", "");
+    auto recording = std::make_unique<krtest::RecordingProgram>();
+    krtest::RecordingProgram& calls = *recording;
+    shader.program = std::move(recording);
+    KRTexture legacy(Pixels(4, 0x7FFF), 4, 2, 2, false, false, 1);
+    legacy.bind(shader, "albedoMap", 3);
+    KRTextureRGBA rgba(device, std::vector<std::uint8_t>(4, 1), 1, 1, 4, false);
+    rgba.bind(shader, "baseColor", 5);
+    KRTexture empty({}, 0, 0, 0, false, false, 1);
+    empty.bind(shader, "emptyMap", 1);
+    ASSERT_EQ(calls.calls.size(), 5u);
+    const struct {
+        const char* what;
+        const char* name;
+        KRRhiTexture* texture;
+        float value;
+    } expected[] = {{"int", "albedoMap", nullptr, 3},
+                    {"texture", "albedoMap", legacy.albedo(), 0},
+                    {"int", "baseColor", nullptr, 5},
+                    {"texture", "baseColor", rgba.texture(), 0},
+                    {"int", "emptyMap", nullptr, 1}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(calls.calls[i].what, expected[i].what) << i;
+        EXPECT_EQ(calls.calls[i].name, expected[i].name) << i;
+        EXPECT_EQ(calls.calls[i].texture, expected[i].texture) << i;
+        if (calls.calls[i].what == "int") {
+            EXPECT_EQ(calls.calls[i].values, std::vector<float>{expected[i].value}) << i;
+        }
+    }
 }
 
 TEST_F(KRTextureDevice, TheNeutralSurfaceArrayIsMadeOnce)
