@@ -4,6 +4,7 @@
 #include "legacy/V2CarFile.h"
 #include "player/KRLocomotionRecipe.h"
 #include "player/KRStanceClipRecipe.h"
+#include "support/ArticulatedModel.h"
 #include "support/Legacy3dfWriter.h"
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"
@@ -54,6 +55,26 @@ TEST(V2CarFileSkeleton, RecoversTheBonesOfTheRigidBodyOnce)
     EXPECT_EQ(capture([&] { EXPECT_EQ(model->getSkeleton(), skeleton); }), "");
     EXPECT_NE(model->getHandAnchors(), nullptr);
     EXPECT_NE(model->getSpineLayout(), nullptr);
+}
+
+TEST(V2CarFileSkeleton, AnArticulatedCreatureFromAFileGivesBackItsJoints)
+{
+    krtest::ArticulatedModel::Shape shape;
+    shape.limbs = 4;
+    shape.segmentsPerLimb = 2;
+    const krtest::ArticulatedModel creature = krtest::ArticulatedModel::build(shape);
+    TempDirectory folder;
+    const auto model = load(creature.toCarWriter().writeTo(folder / "CREATURE.CAR"));
+    const KRCarSkeleton* skeleton = nullptr;
+    const std::string log = capture([&] { skeleton = model->getSkeleton(); });
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_THAT(log, HasSubstr("[CarSkeleton] Articulated: 9 bones recovered from 1 clips ("));
+    for (int owner = 1; owner < creature.ownerCount(); ++owner) {
+        const int bone = skeleton->boneForOwner(owner);
+        ASSERT_GE(bone, 0) << owner;
+        EXPECT_EQ(skeleton->bones[bone].parent, skeleton->boneForOwner(creature.parentOwner[owner])) << owner;
+        EXPECT_LT(glm::distance(skeleton->bones[bone].joint, creature.joints[owner]), 0.5f) << owner;
+    }
 }
 
 TEST(V2CarFileSkeleton, RigSidecarNamesBonesOrIsRefused)
