@@ -2,6 +2,9 @@
 
 #include <glm/common.hpp>
 
+glm::vec3 KRGeometry::s_global_sun_color{1.0f, 0.88f, 0.7f};
+bool KRGeometry::s_global_hdr_enabled = false;
+
 KRGeometry::KRGeometry(std::vector<Vertex> vertexList, std::vector<std::uint32_t> indexList, std::shared_ptr<KRTexture> skin,
                        std::string shader)
     : vertices(std::move(vertexList)), indices(std::move(indexList)), texture(std::move(skin)), shaderName(std::move(shader))

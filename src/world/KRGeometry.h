@@ -14,6 +14,10 @@ class KRTexture;
 
 class KRGeometry {
 public:
+    // Frame lighting, written by the frame loop before anything is drawn.
+    static glm::vec3 s_global_sun_color;
+    static bool s_global_hdr_enabled;
+
     KRGeometry(std::vector<Vertex> vertices, std::vector<std::uint32_t> indices, std::shared_ptr<KRTexture> texture,
                std::string shaderName);
 
