@@ -1,5 +1,7 @@
 #include "config/KRHostSessionPresets.h"
 
+#include "config/KRHostSessionRules.h"
+
 using nlohmann::json;
 
 namespace {
@@ -16,6 +18,39 @@ bool hasObject(const json& object, const char* key)
     return it != object.end() && it->is_object();
 }
 
+// The first of the entry's text fields that is present but not a string, else null.
+const char* mistypedField(const json& entry)
+{
+    for (const char* key : {"id", "name", "description"}) {
+        auto it = entry.find(key);
+        if (it != entry.end() && !it->is_string()) return key;
+    }
+    return nullptr;
+}
+
+// What an entry is called in a warning: its id, else its name, else its place in the array.
+std::string labelOf(const json& entry, std::size_t index)
+{
+    const std::string id = stringMember(entry, "id");
+    if (!id.empty()) return id;
+    const std::string name = stringMember(entry, "name");
+    return name.empty() ? "#" + std::to_string(index) : name;
+}
+
+// Why a preset entry from a file or a mod cannot be used; empty when it can.
+std::string problemOf(const json& entry, std::size_t index)
+{
+    const std::string label = labelOf(entry, index);
+    if (const char* key = mistypedField(entry))
+        return "host preset '" + label + "': \"" + key + "\" must be a text; skipped";
+    if (stringMember(entry, "id").empty() || stringMember(entry, "name").empty() || !hasObject(entry, "session"))
+        return "host preset '" + label + "' needs an id, a name and a session object; skipped";
+    std::vector<std::string> ruleProblems;
+    KRHostSessionRules::fromJson(entry["session"], &ruleProblems);
+    if (!ruleProblems.empty()) return "host preset '" + label + "': " + ruleProblems.front() + "; skipped";
+    return {};
+}
+
 } // namespace
 
 std::string KRHostSessionPreset::timeOfDay() const
@@ -29,19 +64,17 @@ std::vector<KRHostSessionPreset> KRHostSessionPresets::parse(const json& presets
 {
     std::vector<KRHostSessionPreset> out;
     if (!presets.is_array()) return out;
-    for (const json& entry : presets) {
+    for (std::size_t index = 0; index < presets.size(); ++index) {
+        const json& entry = presets[index];
         if (!entry.is_object()) continue;
-        const std::string id = stringMember(entry, "id");
-        const std::string name = stringMember(entry, "name");
-        if (id.empty() || name.empty() || !hasObject(entry, "session")) {
-            if (warnings)
-                warnings->push_back("host preset '" + (id.empty() ? name : id) +
-                                    "' needs an id, a name and a session object; skipped");
+        if (const std::string problem = problemOf(entry, index); !problem.empty()) {
+            if (warnings) warnings->push_back(problem);
             continue;
         }
         KRHostSessionPreset preset;
+        const std::string id = stringMember(entry, "id");
         preset.id = ns.empty() ? id : ns + "." + id;
-        preset.name = name;
+        preset.name = stringMember(entry, "name");
         preset.description = stringMember(entry, "description");
         preset.source = source;
         preset.session = entry["session"];
@@ -77,4 +110,12 @@ json KRHostSessionPresets::toSaved(const std::vector<KRHostSessionPreset>& prese
     for (const KRHostSessionPreset& preset : presets)
         if (preset.saved) out.push_back({{"name", preset.name}, {"session", preset.session}});
     return out;
+}
+
+json KRHostSessionPresets::sessionFrom(const KRHostSessionRules& rules, const std::string& timeOfDay)
+{
+    json session = json::object();
+    rules.writeTo(session);
+    if (!timeOfDay.empty()) session["timeOfDay"] = timeOfDay;
+    return session;
 }

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+class KRHostSessionRules;
+
 struct KRHostSessionPreset {
     std::string id;                     // namespaced id; saved presets "user." and a number
     std::string name;                   // display name
@@ -23,11 +25,15 @@ struct KRHostSessionPreset {
 class KRHostSessionPresets {
 public:
     // The complete entries of a presets array (id, name and session object), ids and mission ids
-    // given the namespace; an incomplete entry is skipped with a warning (when a list is given).
+    // given the namespace. An incomplete entry, one whose id, name or description is not a text,
+    // or one whose session holds mistyped computer hunter rules is skipped with a warning (when a
+    // list is given); entries that are not objects are skipped silently.
     static std::vector<KRHostSessionPreset> parse(const nlohmann::json& presets, const std::string& ns,
                                                   const std::string& source, std::vector<std::string>* warnings);
     // The player's saved presets ({"name", "session"} objects), numbered "user.0", "user.1", ...
     static std::vector<KRHostSessionPreset> parseSaved(const nlohmann::json& saved);
     // The saved presets of the list as {"name", "session"} objects.
     static nlohmann::json toSaved(const std::vector<KRHostSessionPreset>& presets);
+    // A new session object: the rules' keys, and "timeOfDay" when one is given.
+    static nlohmann::json sessionFrom(const KRHostSessionRules& rules, const std::string& timeOfDay);
 };

@@ -110,3 +110,48 @@ bool modSettingValueFits(const ConfigModSetting& setting, const json& value) {
 }
 
 } // namespace scripting
+
+namespace scripting {
+
+ModSettingValues parseModSettingValues(const json& document) {
+    ModSettingValues values;
+    if (!document.is_object())
+        return values;
+    auto mods = document.find("mods");
+    if (mods == document.end() || !mods->is_object())
+        return values;
+    for (const auto& [modId, settings] : mods->items()) {
+        if (!settings.is_object())
+            continue;
+        auto& entry = values[modId];
+        for (const auto& [settingId, value] : settings.items())
+            entry[settingId] = value;
+    }
+    return values;
+}
+
+json serializeModSettingValues(const ModSettingValues& values) {
+    json mods = json::object();
+    for (const auto& [modId, settings] : values) {
+        if (!settings.empty())
+            mods[modId] = settings;
+    }
+    return mods;
+}
+
+json effectiveModSettingValue(const ConfigModSettings& mod, const ModSettingValues& values, const std::string& settingId) {
+    auto setting = std::find_if(mod.settings.begin(), mod.settings.end(),
+                                [&](const ConfigModSetting& s) { return s.id == settingId; });
+    if (setting == mod.settings.end())
+        return nullptr;
+    if (auto entry = values.find(mod.modFolder); entry != values.end()) {
+        if (auto value = entry->second.find(settingId); value != entry->second.end()) {
+            json normalized = normalizeModSettingValue(setting->type, value->second);
+            if (modSettingValueFits(*setting, normalized))
+                return normalized;
+        }
+    }
+    return setting->defaultValue;
+}
+
+} // namespace scripting
