@@ -29,6 +29,8 @@ struct HunterPolicySpec {
     std::map<std::string, HunterArchetype> overrides;   // by archetype name
     HunterArchetype defaults;                           // the policy object's own archetype members
 
+    // Every field set in the other policy wins here; overrides are inserted or merged by name.
+    void mergeInto(const HunterPolicySpec& other);
     bool operator==(const HunterPolicySpec&) const = default;
 };
 
@@ -44,4 +46,9 @@ public:
     // A hunter policy object; anything but an object gives an empty policy.
     static HunterPolicySpec parsePolicy(const nlohmann::json& object, const std::string& label,
                                         const PathFunction& mapPath);
+    // The policies of "huntSession"."hunterDefaults" by game mode; empty when either is missing.
+    static std::map<std::string, HunterPolicySpec> parseSessionDefaults(const nlohmann::json& document,
+                                                                        const PathFunction& resolvePath);
+    // One line for the log: the name, then groups, weapon mode, active limit, chance and script when set.
+    static std::string describe(const HunterArchetype& archetype);
 };

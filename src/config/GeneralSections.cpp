@@ -1,5 +1,6 @@
-// The readers of the small scalar sections: "debug", "system", "engagement", "audio", "voice",
-// "discord", "objects", "creatureSpacing" and the hunter body tuning.
+// The readers of the small sections: "log", "debug", "system", "engagement", "audio", "voice",
+// "discord", "cinematic", "equipment", "playerProfile", "difficulty", "objects",
+// "creatureSpacing" and the hunter body tuning.
 #include <iostream>
 #include <tuple>
 
@@ -8,6 +9,64 @@
 #include "config/KRInputSection.h"
 
 using nlohmann::json;
+
+void KRGameConfiguration::parseLogConfig(const json& document)
+{
+    const std::optional<KRConfigSection> section = KRConfigSection::find(document, "log", "log");
+    if (!section) return;
+    const KRConfigSection& s = *section;
+    logConfig.console = s.value("console", std::string());
+    logConfig.errors = s.value("errors", std::string());
+    logConfig.startup = s.value("startup", std::string());
+    logConfig.network = s.value("network", std::string());
+    if (const std::optional<KRConfigSection> detail = s.child("detail")) {
+        detail->read("shots", logConfig.shots);
+        detail->read("hits", logConfig.hits);
+        detail->read("packets", logConfig.packets);
+        detail->read("assets", logConfig.assets);
+    }
+}
+
+void KRGameConfiguration::parseCinematicConfig(const json& document)
+{
+    cinematic.enabled = false;
+    cinematic.block = json();
+    if (const std::optional<KRConfigSection> section = KRConfigSection::find(document, "cinematic", "cinematic")) {
+        cinematic.block = section->object();
+        cinematic.enabled = section->value("enabled", true);
+    }
+    cinematic.everyIntroOff = staticConfig && !cinematic.block.empty() && !cinematic.enabled;
+    std::cout << "[Cinematic] Game default: " << (cinematic.enabled ? "on" : "off")
+              << (cinematic.everyIntroOff ? " (--config: every intro off)" : "") << std::endl;
+}
+
+void KRGameConfiguration::parseEquipmentConfig(const json& document)
+{
+    const std::optional<KRConfigSection> section = KRConfigSection::find(document, "equipment", "equipment");
+    if (!section) return;
+    equipment = section->object();
+    equipmentBase = equipment;
+    std::cout << "[Config] Equipment configuration loaded" << std::endl;
+}
+
+void KRGameConfiguration::parsePlayerProfileConfig(const json& document)
+{
+    const std::optional<KRConfigSection> section = KRConfigSection::find(document, "playerProfile", "playerProfile");
+    if (!section) return;
+    KRConfigSection::nameTypeErrors("playerProfile", [&] { playerProfile.loadFromJson(section->object()); });
+    std::cout << "[Config] Loaded player profile: " << playerProfile.name << " (Score: " << playerProfile.getScore()
+              << ", Trophies: " << playerProfile.trophies.size() << ")" << std::endl;
+}
+
+void KRGameConfiguration::parseDifficultyConfig(const json& document)
+{
+    const std::optional<KRConfigSection> section = KRConfigSection::find(document, "difficulty", "difficulty");
+    if (!section) return;
+    aiSensitivity = krClamp(section->value("aiSensitivity", 1.0f), -2.0f, 2.0f);
+    aiAggression = krClamp(section->value("aiAggression", 1.0f), -2.0f, 2.0f);
+    std::cout << "[Config] Difficulty settings: AI Sensitivity=" << aiSensitivity << ", AI Aggression=" << aiAggression
+              << std::endl;
+}
 
 void KRGameConfiguration::parseDebugConfig(const json& document)
 {

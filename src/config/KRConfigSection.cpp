@@ -51,6 +51,25 @@ const json* KRConfigSection::get(const char* key) const
     return it == m_object.end() ? nullptr : &*it;
 }
 
+void KRConfigSection::typeError(const std::string& path, const char* expected, const json& value)
+{
+    throwTypeError(path, expected, value);
+}
+
+void KRConfigSection::requireObject(const json& value, const std::string& path)
+{
+    if (!value.is_object()) throwTypeError(path, "object", value);
+}
+
+void KRConfigSection::nameTypeErrors(const std::string& path, const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const json::type_error& e) {
+        throw KRConfigTypeError(path + ": " + e.what());
+    }
+}
+
 double KRConfigSection::numberOf(const json& value, const std::string& path)
 {
     switch (value.type()) {

@@ -4,6 +4,7 @@
 // conversion to a narrower type.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,14 @@ public:
     bool readIfNumber(const char* key, float& member, float low, float high) const;
     bool readIfNumber(const char* key, std::int32_t& member, std::int32_t low, std::int32_t high) const;
     bool readIfString(const char* key, std::string& member) const;
+
+    // Raises the type error of a value that is not of the expected JSON type.
+    [[noreturn]] static void typeError(const std::string& path, const char* expected, const nlohmann::json& value);
+    // Raises the type error unless the value is an object (an element of a list of entries).
+    static void requireObject(const nlohmann::json& value, const std::string& path);
+    // Runs a reader of another subsystem that raises the JSON library's type errors, turning
+    // them into the type error of this path.
+    static void nameTypeErrors(const std::string& path, const std::function<void()>& read);
 
     // Conversions of one JSON value under the reading rules; `path` names it in the error.
     static double numberOf(const nlohmann::json& value, const std::string& path);

@@ -77,24 +77,43 @@ bool KRGameConfiguration::load(const std::string& path)
 
 void KRGameConfiguration::readDocument(const json& document)
 {
+    parseLogConfig(document);
     parseVideoConfig(document);
     parseMapConfig(document);
     parseCameraConfig(document);
     parseSunConfig(document);
     parseWeaponConfig(document);
     parseUIConfig(document);
+    parseFootstepConfig(document);
     parseAudioConfig(document);
     parseVoiceConfig(document);
     parseDiscordConfig(document);
+    parseFoliageAudioConfig(document);
+    parseWaterAudioConfig(document);
+    parseImpactSoundConfig(document);
     KRShotFeedbackConfig::parse(document, feedback);
+    parseHunterDeathSoundConfig(document);
+    parseHunterHurtSoundConfig(document);
     parseHunterSwimmingConfig(document);
     parseHunterMovementConfig(document, false);
     parseHunterFallDamageConfig(document);
+    parseEnvironmentalAudioConfig(document);
     parseWeatherConfig(document);
+    parseCinematicConfig(document);
     parseDebugConfig(document);
+    parseSpawnsConfig(document);
+    parseHuntersConfig(document, true);
+    parseSpawnGroupsConfig(document);
+    parseLicensesConfig(document);
+    parseMissionsConfig(document);
+    parseAdvancementsConfig(document);
     parseStaticObjectsConfig(document);
+    parseEquipmentConfig(document);
     parseSystemConfig(document);
+    parsePlayerProfileConfig(document);
+    parseTrophiesConfig(document);
     parseInputConfig(document);
+    parseDifficultyConfig(document);
     parseEngagementConfig(document);
     parseCreatureSpacingConfig(document);
     server.reset();
@@ -133,10 +152,24 @@ bool KRGameConfiguration::loadGameContentFromBase(const std::string& path)
         next.parseSunConfig(*document);
         next.parseWeaponConfig(*document);
         next.readPickups(*document);
+        next.parseSpawnsConfig(*document);
+        next.parseHuntersConfig(*document, false);
+        next.parseSpawnGroupsConfig(*document);
+        next.parseLicensesConfig(*document);
+        next.parseMissionsConfig(*document);
         next.loadHostPresets();
+        next.parseAdvancementsConfig(*document);
+        next.parseEquipmentConfig(*document);
+        next.parseFootstepConfig(*document);
+        next.parseFoliageAudioConfig(*document);
+        next.parseWaterAudioConfig(*document);
+        next.parseImpactSoundConfig(*document);
+        next.parseHunterDeathSoundConfig(*document);
+        next.parseHunterHurtSoundConfig(*document);
         next.parseHunterSwimmingConfig(*document);
         next.parseHunterMovementConfig(*document, true);
         next.parseHunterFallDamageConfig(*document);
+        next.parseCinematicConfig(*document);
     } catch (const KRConfigTypeError& e) {
         std::cout << "[Config] Failed to load game content from " << path << ": " << e.what() << std::endl;
         return false;
@@ -144,7 +177,9 @@ bool KRGameConfiguration::loadGameContentFromBase(const std::string& path)
     *this = std::move(next);
     std::cout << "[Config] Sun from base: dir(" << sun.direction.x << ", " << sun.direction.y << ", " << sun.direction.z
               << ") day=" << sun.dayStrength << " night=" << sun.nightStrength << std::endl;
-    std::cout << "[Config] Game content loaded from base: " << weaponSlots.size() << " weapon slots" << std::endl;
+    const bool hasEquipment = !equipment.is_null() && !((equipment.is_object() || equipment.is_array()) && equipment.empty());
+    std::cout << "[Config] Game content loaded from base: " << spawns.size() << " spawns, " << weaponSlots.size()
+              << " weapon slots, " << (hasEquipment ? "has" : "no") << " equipment config" << std::endl;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "config/AudioConfigs.h"
 #include "config/ConfigStaticObject.h"
 #include "config/EngagementConfig.h"
+#include "config/GeneralConfigs.h"
 #include "config/HunterBodySettings.h"
 #include "config/KRGameConfigurationRecords.h"
 #include "config/KRHostSessionPresets.h"
@@ -36,7 +37,10 @@
 #include "config/ViewConfigs.h"
 #include "config/WeaponConfig.h"
 #include "config/WeatherConfig.h"
+#include "hud/KRPlayerProfile.h"
+#include "hunt/TrophyRecord.h"
 #include "network/KRServerDeclaration.h"
+#include "world/KRFoliageSoundSet.h"
 #include "world/KRShotFeedbackConfig.h"
 
 class KRConfigSection;
@@ -45,6 +49,11 @@ class KRGameConfiguration : public KRGameConfigurationRecords {
 public:
     using PathFunction = std::function<std::string(const std::string&)>;
     using WeaponSlots = std::map<std::int32_t, std::vector<WeaponConfig>>;
+    using LogConfig = ::LogConfig;
+    using CinematicConfig = ::CinematicConfig;
+    using FootstepConfig = ::FootstepConfig;
+    using WaterAudioConfig = ::WaterAudioConfig;
+    using ImpactSoundConfig = ::ImpactSoundConfig;
     using KeyBinding = KRKeyBinding;
     using InputConfig = KRInputConfig;
     using InputAction = KRInputAction;
@@ -117,6 +126,27 @@ public:
     void parseCreatureSpacingConfig(const nlohmann::json& document);
     void parseAudioConfig(const nlohmann::json& document);
     void parseVoiceConfig(const nlohmann::json& document);
+    void parseLogConfig(const nlohmann::json& document);
+    void parseCinematicConfig(const nlohmann::json& document);
+    void parseEquipmentConfig(const nlohmann::json& document);
+    void parsePlayerProfileConfig(const nlohmann::json& document);
+    void parseDifficultyConfig(const nlohmann::json& document);
+    void parseFootstepConfig(const nlohmann::json& document);
+    void parseFoliageAudioConfig(const nlohmann::json& document);
+    void parseWaterAudioConfig(const nlohmann::json& document);
+    void parseImpactSoundConfig(const nlohmann::json& document);
+    void parseHunterDeathSoundConfig(const nlohmann::json& document);
+    void parseHunterHurtSoundConfig(const nlohmann::json& document);
+    void parseEnvironmentalAudioConfig(const nlohmann::json& document);
+    // Spawn entries that lie in the mods folder (or licences in a mod's namespace) are left out
+    // unless the configuration was named on the command line.
+    void parseSpawnsConfig(const nlohmann::json& document);
+    void parseHuntersConfig(const nlohmann::json& document, bool replace);
+    void parseSpawnGroupsConfig(const nlohmann::json& document);
+    void parseLicensesConfig(const nlohmann::json& document);
+    void parseMissionsConfig(const nlohmann::json& document);
+    void parseAdvancementsConfig(const nlohmann::json& document);
+    void parseTrophiesConfig(const nlohmann::json& document);
     void parseInputConfig(const nlohmann::json& document);
 
     // --- Weapons ---------------------------------------------------------------------------
@@ -206,6 +236,20 @@ public:
     CreatureSpacingConfig creatureSpacing; // never written
     InputConfig input;                  // the binding preset, sensitivities and key bindings
     bool staticConfig = false;          // the file was named on the command line
+    LogConfig logConfig;
+    CinematicConfig cinematic;          // never written
+    FootstepConfig footsteps;           // the sound sections below are never written
+    KRFoliageSoundSet foliageSounds;
+    WaterAudioConfig waterAudio;
+    ImpactSoundConfig impactSounds;
+    HunterDeathSoundConfig hunterDeathSounds;
+    HunterHurtSoundConfig hunterHurtSounds;
+    EnvironmentalAudioConfig environmentalAudio;
+    std::map<std::string, HunterPolicySpec> hunterSessionDefaults; // by game mode; never written
+    KRPlayerProfile playerProfile;
+    std::vector<TrophyRecord> trophies;
+    float aiSensitivity = 1.0f;         // creature AI sensitivity, -2 to 2
+    float aiAggression = 1.0f;          // creature AI aggression, -2 to 2
 
     // Content lists that the mods are merged into (see KRModLoader::mergeIntoConfig).
     using ContentAvatar = ::ContentAvatar;
@@ -266,6 +310,15 @@ private:
     void writeSystemAndServices(nlohmann::json& document) const;
     void writeInput(nlohmann::json& document) const;
     void writeWeapons(nlohmann::json& document) const;
+    void writeProfileAndTrophies(nlohmann::json& document) const;
+    void writeEquipment(nlohmann::json& document) const;
+    void writeContentLists(nlohmann::json& document) const;
+    nlohmann::json trophyToJson(const TrophyRecord& trophy) const;
+    nlohmann::json spawnToJson(const ConfigSpawn& spawn) const;
+    nlohmann::json licenseToJson(const ConfigLicense& license) const;
+    static nlohmann::json staticObjectToJson(const ConfigStaticObject& object);
+    ConfigSpawn readSpawnEntry(const KRConfigSection& s, const std::string& written, std::string resolved,
+                               std::int32_t accepted) const;
     void writeWind(nlohmann::json& document) const;
     void writeHunterMovement(nlohmann::json& document) const;
 };

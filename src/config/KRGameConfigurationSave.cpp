@@ -87,7 +87,8 @@ const std::vector<std::string>& KRGameConfiguration::writtenSections()
 {
     static const std::vector<std::string> sections = {
         "basePath", "map", "video", "ui", "camera", "sun", "debug", "system", "engagement",
-        "audio", "voice", "discord", "weapons", "wind", "input", "hunterMovement"};
+        "audio", "voice", "discord", "playerProfile", "trophies", "weapons", "equipment", "spawns",
+        "spawnGroups", "licenses", "objects", "wind", "input", "hunterMovement"};
     return sections;
 }
 
@@ -102,7 +103,10 @@ json KRGameConfiguration::toJson() const
     writeSun(document);
     writeDebug(document);
     writeSystemAndServices(document);
+    writeProfileAndTrophies(document);
     writeWeapons(document);
+    writeEquipment(document);
+    writeContentLists(document);
     writeWind(document);
     writeInput(document);
     writeHunterMovement(document);

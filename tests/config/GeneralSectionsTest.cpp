@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestFiles.h"
+#include "config/KRConfigSection.h"
 
 using nlohmann::json;
 using configtest::captured;
@@ -149,6 +150,81 @@ TEST(FeedbackAndSpacingSections, NumbersAreClampedAndOtherTypesIgnored)
     config.parseCreatureSpacingConfig({{"creatureSpacing", {{"setback", 5}, {"enabled", false}}}});
     EXPECT_EQ(config.creatureSpacing.setback, 2.0f);
     EXPECT_FALSE(config.creatureSpacing.enabled);
+}
+
+TEST(LogAndDifficultySections, LiteralDefaultsAndClamps)
+{
+    KRGameConfiguration config;
+    config.logConfig.errors = "old.log";
+    config.logConfig.hits = false;
+    config.parseLogConfig({{"log", {{"console", "c.log"}, {"detail", {{"shots", false}}}}}});
+    EXPECT_EQ(config.logConfig.console, "c.log");
+    EXPECT_TRUE(config.logConfig.errors.empty()) << "the file names take their literal default";
+    EXPECT_FALSE(config.logConfig.shots);
+    EXPECT_FALSE(config.logConfig.hits) << "the detail switches keep";
+    EXPECT_THROW(config.parseLogConfig({{"log", {{"network", 1}}}}), KRConfigTypeError);
+
+    const std::string out = captured([&] { config.parseDifficultyConfig({{"difficulty", {{"aiSensitivity", 5}}}}); });
+    EXPECT_EQ(config.aiSensitivity, 2.0f);
+    EXPECT_EQ(config.aiAggression, 1.0f);
+    EXPECT_EQ(out, "[Config] Difficulty settings: AI Sensitivity=2, AI Aggression=1\n");
+    captured([&] { config.parseDifficultyConfig({{"difficulty", {{"aiAggression", -7.5}, {"aiSensitivity", 0.25}}}}); });
+    EXPECT_EQ(config.aiAggression, -2.0f);
+    EXPECT_EQ(config.aiSensitivity, 0.25f);
+}
+
+TEST(CinematicSection, ResetOnEveryReadAndEveryIntroOffOnlyForStaticConfigurations)
+{
+    struct Case {
+        json document;
+        bool staticConfig;
+        bool enabled;
+        bool everyIntroOff;
+        const char* line;
+    };
+    const Case cases[] = {
+        {json::object(), false, false, false, "[Cinematic] Game default: off\n"},
+        {{{"cinematic", json::object()}}, true, true, false, "[Cinematic] Game default: on\n"},
+        {{{"cinematic", {{"enabled", false}}}}, true, false, true, "[Cinematic] Game default: off (--config: every intro off)\n"},
+        {{{"cinematic", {{"enabled", false}}}}, false, false, false, "[Cinematic] Game default: off\n"},
+        {{{"cinematic", "on"}}, true, false, false, "[Cinematic] Game default: off\n"},
+    };
+    for (const Case& c : cases) {
+        KRGameConfiguration config;
+        config.cinematic.enabled = true;
+        config.cinematic.block = {{"layers", 1}};
+        config.staticConfig = c.staticConfig;
+        const std::string out = captured([&] { config.parseCinematicConfig(c.document); });
+        EXPECT_EQ(config.cinematic.enabled, c.enabled) << c.document.dump();
+        EXPECT_EQ(config.cinematic.everyIntroOff, c.everyIntroOff) << c.document.dump();
+        EXPECT_EQ(out, c.line) << c.document.dump();
+        EXPECT_EQ(config.cinematic.block, c.document.is_object() && c.document.contains("cinematic") &&
+                                                  c.document["cinematic"].is_object()
+                                              ? c.document["cinematic"]
+                                              : json());
+    }
+}
+
+TEST(EquipmentAndProfileSections, KeptAsReadAndLoggedWithTheScore)
+{
+    KRGameConfiguration config;
+    std::string out = captured([&] { config.parseEquipmentConfig({{"equipment", {{"binoculars", true}}}}); });
+    EXPECT_EQ(config.equipment, json({{"binoculars", true}}));
+    EXPECT_EQ(config.equipmentBase, config.equipment);
+    EXPECT_EQ(out, "[Config] Equipment configuration loaded\n");
+    captured([&] { config.parseEquipmentConfig({{"equipment", json::array()}}); });
+    EXPECT_EQ(config.equipment, json({{"binoculars", true}})) << "another type keeps both";
+
+    out = captured([&] {
+        config.parsePlayerProfileConfig({{"playerProfile", {{"name", "Ada"}, {"score", 40}, {"trophies", {json::object()}}}}});
+    });
+    EXPECT_EQ(out, "[Config] Loaded player profile: Ada (Score: 40, Trophies: 1)\n");
+    try {
+        config.parsePlayerProfileConfig({{"playerProfile", {{"trophies", {{{"score", "high"}}}}}}});
+        ADD_FAILURE() << "a wrongly typed trophy key must fail the read";
+    } catch (const KRConfigTypeError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("playerProfile: ", 0), 0u) << e.what();
+    }
 }
 
 } // namespace
