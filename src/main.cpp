@@ -71,7 +71,7 @@ void startUp(const KRLaunchOptions& options)
 // when they fail to load (the message is printed); true without a configured map.
 bool loadConfiguredWorld(const KRGameConfiguration& config)
 {
-    if (config.map.mapPath.empty()) {
+    if (config.map.map.empty()) {
         std::printf("[Session] No map configured; nothing to load\n");
         return true;
     }

@@ -1,8 +1,10 @@
 #include "legacy/V2MapRscFile.h"
 
 #include "legacy/KRMapType.h"
+#include "legacy/KRTerrainTextureSet.h"
 #include "legacy/KRTexture.h"
 #include "legacy/libZQ2Sound.h"
+#include "rhi/KRRhiDevice.h"
 #include "world/KRWorldModel.h"
 
 #include <algorithm>
@@ -45,7 +47,12 @@ glm::vec4 colourTriple(const std::array<std::int32_t, 9>& colours, int triple)
 
 } // namespace
 
-V2MapRscFile::V2MapRscFile() : m_random(std::random_device{}()), m_soundPlacementState(systemSeed()) {}
+V2MapRscFile::V2MapRscFile()
+    : m_terrain(std::make_unique<KRTerrainTextureSet>()),
+      m_random(std::random_device{}()),
+      m_soundPlacementState(systemSeed())
+{
+}
 
 V2MapRscFile::V2MapRscFile(KRMapType mapType, const std::string& path, const std::string& rootFolder,
                            const std::string& hdFolder, float terrainRelief, bool seamBorders)
@@ -55,6 +62,7 @@ V2MapRscFile::V2MapRscFile(KRMapType mapType, const std::string& path, const std
       m_terrainRelief(terrainRelief),
       m_seamBorders(seamBorders),
       m_shaderFolder((std::filesystem::path(rootFolder) / "shaders").string()),
+      m_terrain(std::make_unique<KRTerrainTextureSet>()),
       m_random(std::random_device{}()),
       m_soundPlacementState(systemSeed())
 {
@@ -87,6 +95,16 @@ KRTexture* V2MapRscFile::getTexture(int index) const
         return nullptr;
     }
     return m_textures[static_cast<std::size_t>(index)].get();
+}
+
+void V2MapRscFile::ensureTextureArrayOnMainThread(KRRhiDevice& device)
+{
+    m_terrain->ensureTextureArrayOnMainThread(device);
+}
+
+const std::vector<glm::vec3>& V2MapRscFile::getTextureAverageColors()
+{
+    return m_terrain->getTextureAverageColors();
 }
 
 int V2MapRscFile::getWorldModelCount() const

@@ -16,6 +16,9 @@
 #include <glm/vec4.hpp>
 
 class KRAudioSource;
+class KRRhiDevice;
+class KRRhiTexture;
+class KRTerrainTextureSet;
 class KRByteCursor;
 class KRTexture;
 class KRWorldModel;
@@ -86,6 +89,15 @@ public:
     // Textures: 0 the atlas, i + 1 terrain texture i; null outside the list.
     KRTexture* getTexture(int index) const;
     int getTextureCount() const { return m_textureCount; }
+    // Tiles per row of the atlas.
+    int getTextureAtlasWidth() const { return m_atlasWidth; }
+    static constexpr int getAtlasTileWidth() { return 128; }
+    static constexpr int getAtlasTilePadding() { return 32; }
+    // The converted terrain textures: chains, CPU copies and the GPU array.
+    KRTerrainTextureSet& terrainTextures() { return *m_terrain; }
+    // Recreates the GPU array when it is missing (main thread only).
+    void ensureTextureArrayOnMainThread(KRRhiDevice& device);
+    const std::vector<glm::vec3>& getTextureAverageColors();
     // The terrain textures' legacy pixels, 128 × 128 each, in file order.
     const std::vector<std::vector<std::uint16_t>>& terrainPixels() const { return m_terrainPixels; }
 
@@ -96,6 +108,8 @@ public:
     // The sky of a time of day: 1 dawn, 2 night when the map has them; otherwise the day sky.
     const SkyImage* getDaySky() const { return m_daySky.get(); }
     const SkyImage* getSkyForTimeOfDay(int timeOfDay) const;
+    // The star sky texture shared by the skies; null without a render device or its file.
+    KRRhiTexture* getStarfield() const { return m_starfield.get(); }
     glm::vec4 getFadeColor() const;
     glm::vec4 getDawnFadeColor() const;
     static glm::vec4 getNightFadeColor() { return {10.2f, 12.75f, 22.95f, 1.0f}; }
@@ -142,8 +156,11 @@ private:
     void load(const std::string& path);
     void readHeader(KRByteCursor& cursor);
     void readTerrainTextures(KRByteCursor& cursor);
+    void convertTerrainTextures();
+    void createTextureArray();
     void readWorldModels(KRByteCursor& cursor);
     void readSkies(KRByteCursor& cursor);
+    void loadStarfield();
     void readFogZones(KRByteCursor& cursor);
     void readRandomSounds(KRByteCursor& cursor);
     void readAmbientAreas(KRByteCursor& cursor);
@@ -167,11 +184,14 @@ private:
     std::array<std::int32_t, 9> m_skyColours{};     // dawn, day, night RGB (first game: day only)
     std::array<std::int32_t, 9> m_secondColours{};  // kept as read
     std::vector<std::vector<std::uint16_t>> m_terrainPixels;
+    std::unique_ptr<KRTerrainTextureSet> m_terrain;
+    int m_atlasWidth = 0;
     std::vector<std::unique_ptr<KRTexture>> m_textures;
     std::vector<std::unique_ptr<KRWorldModel>> m_worldModels;
     std::unique_ptr<SkyImage> m_dawnSky;
     std::unique_ptr<SkyImage> m_daySky;
     std::unique_ptr<SkyImage> m_nightSky;
+    std::unique_ptr<KRRhiTexture> m_starfield;
     std::vector<std::uint8_t> m_reservedBlock;      // 16384 bytes kept as read
     std::vector<RscFogZone> m_fogZones;
     std::vector<std::shared_ptr<libZQ2::Sound>> m_randomSounds;

@@ -6,10 +6,14 @@
 #include "legacy/KRByteCursor.h"
 #include "legacy/KRFileBytes.h"
 #include "legacy/KRLegacyFileLookup.h"
+#include "legacy/KRLegacyTerrainAtlas.h"
 #include "legacy/KRMapType.h"
+#include "legacy/KRTerrainHDChains.h"
+#include "legacy/KRTerrainTextureSet.h"
 #include "legacy/KRTexture.h"
 #include "legacy/libZQ2Sound.h"
 #include "platform/KRCrashReporter.h"
+#include "rhi/KRRhiDevice.h"
 #include "world/KRWorldModel.h"
 
 #include <algorithm>
@@ -85,6 +89,7 @@ void V2MapRscFile::load(const std::string& requestedPath)
         readTerrainTextures(cursor);
         readWorldModels(cursor);
         readSkies(cursor);
+        loadStarfield();
         const auto reserved = cursor.getBytes(kReservedBytes, "reserved block");
         m_reservedBlock.assign(reserved.begin(), reserved.end());
         throwIfFailed(cursor);
@@ -141,12 +146,33 @@ void V2MapRscFile::readTerrainTextures(KRByteCursor& cursor)
         m_terrainPixels.push_back(readTexels(cursor, kTextureSide * kTextureSide, "terrain texture"));
     }
     throwIfFailed(cursor);
+    convertTerrainTextures();
     // Element 0 is the atlas of all terrain textures; element i + 1 terrain texture i.
-    m_textures.push_back(nullptr);
+    const KRLegacyTerrainAtlas atlas(m_terrainPixels);
+    m_atlasWidth = atlas.tilesPerRow();
+    m_textures.push_back(atlas.makeTexture());
     for (const std::vector<std::uint16_t>& pixels : m_terrainPixels) {
         m_textures.push_back(
             std::make_unique<KRTexture>(pixels, pixels.size(), kTextureSide, kTextureSide, false, true, 1));
     }
+}
+
+void V2MapRscFile::convertTerrainTextures()
+{
+    std::vector<std::vector<std::uint8_t>> hdChains;
+    std::vector<int> hdLevels;
+    const int hdSize = KRTerrainHDChains::loadHDTerrainChains(m_hdFolder, m_textureCount, hdChains, hdLevels);
+    m_terrain->surfaceMaterials().loadHDSurfaceMaterials(m_hdFolder, m_textureCount);
+    m_terrain->beginConversion(hdSize, m_seamBorders);
+    for (std::size_t i = 0; i < m_terrainPixels.size(); ++i) {
+        if (i < hdChains.size() && !hdChains[i].empty()) {
+            m_terrain->addTexture(m_terrainPixels[i], std::move(hdChains[i]), hdLevels[i]);
+        } else {
+            m_terrain->addTexture(m_terrainPixels[i]);
+        }
+    }
+    m_terrain->surfaceMaterials().deriveTerrainRelief(m_terrain->rgbaCopies(), m_terrain->hdFlags(), m_terrainRelief);
+    m_terrain->logConversionSummary();
 }
 
 void V2MapRscFile::readWorldModels(KRByteCursor& cursor)
@@ -192,6 +218,24 @@ void V2MapRscFile::readSkies(KRByteCursor& cursor)
     m_dawnSky = readSky(0);
     m_daySky = readSky(1);
     m_nightSky = readSky(2);
+}
+
+void V2MapRscFile::loadStarfield()
+{
+    const std::filesystem::path path =
+        KRLegacyFileLookup::find(std::filesystem::path(m_rootFolder) / "game" / "images" / "sky" / "stars_milkyway.dds");
+    std::error_code error;
+    if (!KRTexture::device() || !std::filesystem::is_regular_file(path, error)) {
+        return;
+    }
+    KRRhiFormat format{};
+    m_starfield = KRTexture::loadCompressedDDSTexture(path.string(), "Starfield", &format);
+    if (m_starfield) {
+        KRRhiSamplerDesc sampler = m_starfield->desc().sampler;
+        sampler.wrapS = 0;   // repeat
+        sampler.wrapT = 0;
+        m_starfield->setSampler(sampler);
+    }
 }
 
 void V2MapRscFile::readFogZones(KRByteCursor& cursor)
@@ -291,6 +335,7 @@ void V2MapRscFile::readWaterBodies(KRByteCursor& cursor)
         m_waterBodies.assign(kFirstGameWaterSlots, KRWaterEntity{});
         m_registeredWater = 0;
         KRCrashReporter::breadcrumb("RSC", "Creating texture array (V1)");
+        createTextureArray();
         return;
     }
     const std::int32_t count =
@@ -307,4 +352,12 @@ void V2MapRscFile::readWaterBodies(KRByteCursor& cursor)
     throwIfFailed(cursor);
     m_registeredWater = m_waterBodies.size();
     KRCrashReporter::breadcrumb("RSC", "Creating texture array");
+    createTextureArray();
+}
+
+void V2MapRscFile::createTextureArray()
+{
+    if (KRRhiDevice* device = KRTexture::device()) {
+        m_terrain->createTextureArray(*device);
+    }
 }

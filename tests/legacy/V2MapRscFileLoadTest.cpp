@@ -1,12 +1,15 @@
 // Loading resource files written by the fixture writer: both layouts with every block as
 // written, the count limits at their boundaries, hostile and truncated files, refused model
 // records and unplayable sounds.
+#include "TextureRecordingDevice.h"
 #include "legacy/KRMapType.h"
+#include "legacy/KRTerrainTextureSet.h"
 #include "legacy/KRTexture.h"
 #include "legacy/V2MapRscFile.h"
 #include "legacy/libZQ2Sound.h"
 #include "audio/KRAudioSource.h"
 #include "legacy/KRAnimation.h"
+#include "support/DdsWriter.h"
 #include "support/LegacyRscWriter.h"
 #include "support/TempDirectory.h"
 #include "world/KRWorldModel.h"
@@ -95,6 +98,9 @@ TEST_F(RscFixture, SecondGameFileLoadsEveryBlockAsWritten)
 
     ASSERT_EQ(rsc->getTextureCount(), 2);
     EXPECT_EQ(rsc->terrainPixels()[1][0], 0x7C00);
+    ASSERT_NE(rsc->getTexture(0), nullptr);   // the atlas
+    EXPECT_EQ(rsc->getTextureAtlasWidth(), 2);
+    EXPECT_EQ(rsc->terrainTextures().layerCount(), 2);
     ASSERT_NE(rsc->getTexture(2), nullptr);
     EXPECT_EQ(rsc->getTexture(2)->getWidth(), 128);
     EXPECT_EQ(rsc->getTexture(3), nullptr);
@@ -356,6 +362,24 @@ TEST_F(RscFixture, UnplayableSoundsBecomeSilentStubs)
                                "silent stub stands in"));
     EXPECT_THAT(log, HasSubstr("[V2MapRscFile] random sound 1 carries 1 bytes"));
     EXPECT_THAT(log, HasSubstr("[V2MapRscFile] ambient sound 0 carries 0 bytes"));
+}
+
+TEST_F(RscFixture, StarfieldLoadsFromTheGameFolderWithRepeatingWrap)
+{
+    krtest::TextureRecordingDevice device;
+    KRTexture::setDevice(&device);
+    std::filesystem::create_directories(folder / "GAME/Images/Sky");
+    krtest::DdsWriter("DXT1", 8, 8).mipCount(4).levelsOf(std::string(8, '\x11')).writeTo(folder / "GAME/Images/Sky/STARS_MILKYWAY.DDS");
+    const auto rsc = load(secondGameFile());
+    KRTexture::setDevice(nullptr);
+
+    ASSERT_NE(rsc->getStarfield(), nullptr);
+    EXPECT_EQ(rsc->getStarfield()->desc().sampler.wrapS, 0);
+    EXPECT_EQ(rsc->getStarfield()->desc().sampler.wrapT, 0);
+    EXPECT_EQ(rsc->getStarfield()->desc().width, 8);
+
+    const auto withoutDevice = load(secondGameFile());
+    EXPECT_EQ(withoutDevice->getStarfield(), nullptr);
 }
 
 } // namespace

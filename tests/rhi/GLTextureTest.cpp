@@ -78,6 +78,25 @@ TEST(GLTexture, UploadsOfEachFormatReadBackAsRGBA8)
     }
 }
 
+TEST(GLTexture, EachLayerOfAnArrayReadsBackOnItsOwn)
+{
+    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    auto texture = gl->device().createTexture(textureDesc(KRRhiTexture2DArray, KRRhiFormat::RGBA8, 4, 4, 2), "layers");
+    for (int layer = 0; layer < 2; ++layer) {
+        const std::vector<std::uint8_t> pixels(4 * 4 * 4, static_cast<std::uint8_t>(0x40 + layer));
+        texture->upload(0, layer, pixels.data(), pixels.size());
+    }
+    for (int layer = 0; layer < 2; ++layer) {
+        std::vector<std::uint8_t> read(4 * 4 * 4, 0);
+        ASSERT_TRUE(texture->readbackRGBA8(0, layer, read.data(), read.size())) << layer;
+        EXPECT_EQ(read, std::vector<std::uint8_t>(read.size(), static_cast<std::uint8_t>(0x40 + layer))) << layer;
+    }
+    std::vector<std::uint8_t> read(4 * 4 * 4, 0);
+    EXPECT_FALSE(texture->readbackRGBA8(0, 2, read.data(), read.size()));
+    EXPECT_FALSE(texture->readbackRGBA8(0, -1, read.data(), read.size()));
+    EXPECT_FALSE(texture->readbackRGBA8(0, 0, read.data(), read.size() - 1));
+}
+
 TEST(GLTexture, ReadbackRefusesWhatItCannotReadAsRGBA8)
 {
     KR_OPEN_GL_OR_SKIP(gl, 8, 8);
@@ -87,7 +106,6 @@ TEST(GLTexture, ReadbackRefusesWhatItCannotReadAsRGBA8)
         KRRhiTextureDesc desc;
     } cases[] = {
         {"cube", textureDesc(KRRhiTextureCube, KRRhiFormat::RGBA8, 4, 4, 6)},
-        {"array", textureDesc(KRRhiTexture2DArray, KRRhiFormat::RGBA8, 4, 4, 2)},
         {"3D", textureDesc(KRRhiTexture3D, KRRhiFormat::RGBA8, 4, 4, 4)},
         {"depth", textureDesc(KRRhiTexture2D, KRRhiFormat::Depth24, 4, 4)},
         {"depth-stencil", textureDesc(KRRhiTexture2D, KRRhiFormat::Depth24Stencil8, 4, 4)},

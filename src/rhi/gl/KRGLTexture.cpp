@@ -231,17 +231,22 @@ void KRGLTexture::generateMips()
     unbind();
 }
 
-bool KRGLTexture::readbackRGBA8(int mip, int, void* destination, std::size_t capacity)
+bool KRGLTexture::readbackRGBA8(int mip, int layer, void* destination, std::size_t capacity)
 {
-    if (m_target != GL_TEXTURE_2D || !readsBackAsRGBA8(m_desc.format))
+    const bool array = m_target == GL_TEXTURE_2D_ARRAY;
+    if ((m_target != GL_TEXTURE_2D && !array) || !readsBackAsRGBA8(m_desc.format))
         return false;
-    const std::size_t needed = static_cast<std::size_t>(levelSize(m_desc.width, mip)) *
-                               static_cast<std::size_t>(levelSize(m_desc.height, mip)) * 4;
+    if (mip < 0 || mip > 30 || (std::max(m_desc.width, m_desc.height) >> mip) == 0 || layer < 0 ||
+        layer >= (array ? m_desc.depth : 1))
+        return false;
+    const int width = levelSize(m_desc.width, mip);
+    const int height = levelSize(m_desc.height, mip);
+    const std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     if (capacity < needed)
         return false;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    bind();
-    glGetTexImage(GL_TEXTURE_2D, mip, GL_RGBA, GL_UNSIGNED_BYTE, destination);
-    unbind();
+    // One layer of an array is read on its own, so the caller's buffer holds exactly one level.
+    glGetTextureSubImage(m_name, mip, 0, 0, layer, width, height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                         static_cast<GLsizei>(needed), destination);
     return true;
 }

@@ -17,7 +17,8 @@ public:
     void uploadRegion(int mip, int layer, int x, int y, int width, int height, const void* data, std::size_t bytes) override;
     void generateMips() override;
     void setSampler(const KRRhiSamplerDesc& sampler) override;
-    // Only single-sampled 2D textures of colour formats that read back as normalised RGBA.
+    // Only single-sampled 2D textures and layers of 2D arrays, of colour formats that read back
+    // as normalised RGBA.
     bool readbackRGBA8(int mip, int layer, void* destination, std::size_t capacity) override;
 
     std::uint64_t serial() const { return m_serial; }
