@@ -243,4 +243,41 @@ TEST_F(ContentFixture, Trophies)
     EXPECT_THROW(config.parseTrophiesConfig({{"trophies", {{{"weapon", 3}}}}}), KRConfigTypeError);
 }
 
+TEST_F(ContentFixture, MissionsAreReadWithTheirWarnings)
+{
+    const std::string out = captured([&] {
+        config.parseMissionsConfig({{"missions", {{{"id", "first"}, {"name", "First"}, {"script", "first.lua"}}, {{"name", "No id"}}}}});
+    });
+    ASSERT_EQ(config.missions.size(), 1u);
+    EXPECT_EQ(config.missions[0].id, "CANONICAL.first");
+    EXPECT_EQ(config.missions[0].script, config.constructPath("first.lua"));
+    EXPECT_NE(out.find("[Config] mission missing 'id', skipping\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Config] Loaded 1 missions\n"), std::string::npos);
+    captured([&] { config.parseMissionsConfig({{"missions", "none"}}); });
+    EXPECT_EQ(config.missions.size(), 1u) << "a section of another type keeps the missions";
+}
+
+TEST_F(ContentFixture, GameContentIsReadAgainFromTheBaseFile)
+{
+    const json base = {{"spawns", {{{"file", "Rex.car"}}}},
+                       {"spawnGroups", {{{"name", "land"}}}},
+                       {"licenses", {{{"id", "Bow"}, {"name", "Bow"}}}},
+                       {"equipment", {{"radar", true}}},
+                       {"cinematic", {{"enabled", true}}},
+                       {"trophies", {json::object()}},
+                       {"hunters", {{{"name", "Sniper"}}}}};
+    config.hunterArchetypes = {{"Tracker", "", {{"name", "Tracker"}}}};
+    config.trophies = {TrophyRecord{}, TrophyRecord{}};
+    const std::string path = configtest::writeConfig(home, base, "base.json");
+    const std::string out = captured([&] { ASSERT_TRUE(config.loadGameContentFromBase(path)); });
+    EXPECT_EQ(config.spawns.size(), 1u);
+    EXPECT_EQ(config.spawnGroups.size(), 1u);
+    EXPECT_EQ(config.licenses.size(), 1u);
+    EXPECT_TRUE(config.cinematic.enabled);
+    EXPECT_EQ(config.trophies.size(), 2u) << "trophies are not game content";
+    EXPECT_EQ(config.hunterArchetypes.size(), 2u) << "the base file's archetypes are merged, not replacing";
+    EXPECT_NE(out.find("[Config] Game content loaded from base: 1 spawns, 0 weapon slots, has equipment config"),
+              std::string::npos) << out;
+}
+
 } // namespace
