@@ -82,6 +82,7 @@ void KRGameConfiguration::readDocument(const json& document)
     parseMapConfig(document);
     parseCameraConfig(document);
     parseSunConfig(document);
+    parseMultiplayerConfig(document);
     parseWeaponConfig(document);
     parseUIConfig(document);
     parseFootstepConfig(document);

@@ -97,6 +97,13 @@ public:
     static std::string getConfigSavePath();
     // Patches "multiplayer"."mapRotationMinutes" (0 when negative) in an existing file.
     static bool saveMapRotationMinutes(const std::string& path, std::int32_t minutes);
+    // Patches the host session keys of the record (rules, saved presets, session size, voice,
+    // rotation, difficulty, engagement switch) into an existing file.
+    static bool saveHostSession(const std::string& path, const KRGameConfiguration& config);
+    // Patches the "mods" section of an existing file to the chosen values (removed when none).
+    static bool saveModSettingValues(const std::string& path, const scripting::ModSettingValues& values);
+    // The effective value of a mod's setting; null when the mod declares no such setting.
+    nlohmann::json modSettingValue(const std::string& modId, const std::string& settingId) const;
     // Changes a few keys of an existing file through a temporary file and a rename, keeping every
     // other key. False, with a message, when the file cannot be read, parsed or replaced.
     static bool patchConfigFile(const std::string& path, const std::string& what,
@@ -148,6 +155,7 @@ public:
     void parseAdvancementsConfig(const nlohmann::json& document);
     void parseTrophiesConfig(const nlohmann::json& document);
     void parseInputConfig(const nlohmann::json& document);
+    void parseMultiplayerConfig(const nlohmann::json& document);
 
     // --- Weapons ---------------------------------------------------------------------------
     // Reads the "weapons" object into weaponSlots. With skipMistypedEntries an entry holding a
@@ -267,6 +275,7 @@ public:
     std::vector<ConfigHunterSwimmingOverride> hunterMovementRules;
     std::vector<ConfigHunterSwimmingOverride> openingCinematics;
     std::vector<ConfigModSettings> modSettings;
+    scripting::ModSettingValues modSettingValues; // "mods": chosen values by mod and setting, as read
     std::vector<ConfigClientScript> clientScripts;
     std::vector<ConfigSelectionOverride> selectionOverrides;
     std::vector<ConfigEquipmentOverride> equipmentOverrides;
@@ -306,6 +315,7 @@ private:
     void writeUI(nlohmann::json& document) const;
     void writeCamera(nlohmann::json& document) const;
     void writeSun(nlohmann::json& document) const;
+    void writeMultiplayer(nlohmann::json& document) const;
     void writeDebug(nlohmann::json& document) const;
     void writeSystemAndServices(nlohmann::json& document) const;
     void writeInput(nlohmann::json& document) const;

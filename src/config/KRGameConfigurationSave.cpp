@@ -86,7 +86,7 @@ json vec3(const glm::vec3& v)
 const std::vector<std::string>& KRGameConfiguration::writtenSections()
 {
     static const std::vector<std::string> sections = {
-        "basePath", "map", "video", "ui", "camera", "sun", "debug", "system", "engagement",
+        "basePath", "map", "video", "ui", "camera", "sun", "multiplayer", "debug", "system", "engagement",
         "audio", "voice", "discord", "playerProfile", "trophies", "weapons", "equipment", "spawns",
         "spawnGroups", "licenses", "objects", "wind", "input", "hunterMovement"};
     return sections;
@@ -101,6 +101,7 @@ json KRGameConfiguration::toJson() const
     writeUI(document);
     writeCamera(document);
     writeSun(document);
+    writeMultiplayer(document);
     writeDebug(document);
     writeSystemAndServices(document);
     writeProfileAndTrophies(document);

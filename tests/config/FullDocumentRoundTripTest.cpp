@@ -21,7 +21,10 @@ const char* const kReadOnlySections[] = {
 
 // Keys of written sections that are read but never written.
 const std::pair<const char*, const char*> kReadOnlyKeys[] = {
-    {"system", "showTermsOnLaunch"}, {"debug", "profilerReportSeconds"}, {"debug", "aiRouteLog"}};
+    {"system", "showTermsOnLaunch"}, {"debug", "profilerReportSeconds"}, {"debug", "aiRouteLog"},
+    {"multiplayer", "maxPlayers"}, {"multiplayer", "relaySendRateKB"}, {"multiplayer", "bundleUrl"},
+    {"multiplayer", "serveFiles"}, {"multiplayer", "minClientVersion"}, {"multiplayer", "admitDevBuilds"},
+    {"multiplayer", "joinCode"}};
 
 // Sections written back exactly as they were read (kept raw, or rebuilt key for key).
 const char* const kUnchangedSections[] = {
@@ -72,6 +75,8 @@ TEST_F(FullDocument, EverySectionHoldsValuesOtherThanTheDefaults)
     EXPECT_EQ(config.staticObjects.size(), 2u);
     EXPECT_EQ(config.trophies.size(), 1u);
     EXPECT_TRUE(config.server.has_value());
+    EXPECT_NE(config.multiplayer, defaults.multiplayer);
+    EXPECT_EQ(config.multiplayer.savedPresets.size(), 2u);
 }
 
 TEST_F(FullDocument, SavedAndReloadedGivesTheSameRecord)
@@ -97,6 +102,8 @@ TEST_F(FullDocument, SavedAndReloadedGivesTheSameRecord)
 
     for (const char* section : kUnchangedSections) EXPECT_EQ(written[section], input[section]) << section;
     EXPECT_EQ(written["map"]["weather"], input["map"]["weather"]);
+    for (const auto& [key, value] : writable["multiplayer"].items())
+        EXPECT_EQ(written["multiplayer"][key], value) << "multiplayer." << key;
     for (const char* section : kReadOnlySections) EXPECT_FALSE(written.contains(section)) << section;
 }
 
