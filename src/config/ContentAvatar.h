@@ -11,3 +11,11 @@ struct ContentAvatar {
 
     bool operator==(const ContentAvatar&) const = default;
 };
+
+// The body a game of its own gives the computer hunters; both empty for none.
+struct GameHunterBody {
+    std::string model;
+    std::string skin;
+
+    bool operator==(const GameHunterBody&) const = default;
+};

@@ -83,6 +83,7 @@ void KRGameConfiguration::readDocument(const json& document)
     parseCameraConfig(document);
     parseSunConfig(document);
     parseMultiplayerConfig(document);
+    parseAvatarConfig(document.is_object() ? document.value("multiplayer", json()) : json());
     parseWeaponConfig(document);
     parseUIConfig(document);
     parseFootstepConfig(document);
@@ -114,6 +115,7 @@ void KRGameConfiguration::readDocument(const json& document)
     parsePlayerProfileConfig(document);
     parseTrophiesConfig(document);
     parseInputConfig(document);
+    parseModSettingsConfig(document);
     parseDifficultyConfig(document);
     parseEngagementConfig(document);
     parseCreatureSpacingConfig(document);
@@ -152,6 +154,7 @@ bool KRGameConfiguration::loadGameContentFromBase(const std::string& path)
     try {
         next.parseSunConfig(*document);
         next.parseWeaponConfig(*document);
+        next.parseAvatarConfig(document->is_object() ? document->value("multiplayer", json()) : json());
         next.readPickups(*document);
         next.parseSpawnsConfig(*document);
         next.parseHuntersConfig(*document, false);

@@ -16,6 +16,7 @@
 #include "config/ConfigStaticObject.h"
 #include "config/EngagementConfig.h"
 #include "config/GeneralConfigs.h"
+#include "config/HunterAvatarConfig.h"
 #include "config/HunterBodySettings.h"
 #include "config/KRGameConfigurationRecords.h"
 #include "config/KRHostSessionPresets.h"
@@ -49,6 +50,8 @@ class KRGameConfiguration : public KRGameConfigurationRecords {
 public:
     using PathFunction = std::function<std::string(const std::string&)>;
     using WeaponSlots = std::map<std::int32_t, std::vector<WeaponConfig>>;
+    using ModSelection = KRPlayerProfile::ModSelection;
+    using GameHunterBody = ::GameHunterBody;
     using LogConfig = ::LogConfig;
     using CinematicConfig = ::CinematicConfig;
     using FootstepConfig = ::FootstepConfig;
@@ -156,6 +159,8 @@ public:
     void parseTrophiesConfig(const nlohmann::json& document);
     void parseInputConfig(const nlohmann::json& document);
     void parseMultiplayerConfig(const nlohmann::json& document);
+    // The chosen values of mod settings ("mods").
+    void parseModSettingsConfig(const nlohmann::json& document);
 
     // --- Weapons ---------------------------------------------------------------------------
     // Reads the "weapons" object into weaponSlots. With skipMistypedEntries an entry holding a
@@ -164,6 +169,54 @@ public:
     void parseWeaponEntries(const nlohmann::json& weapons, bool skipMistypedEntries);
     // One weapon entry read over the record's defaults; its name becomes weaponName.
     WeaponConfig parseWeaponEntry(const nlohmann::json& entry, const std::string& name) const;
+    // The same with every path of the entry given to `path` (which may refuse it by throwing).
+    WeaponConfig parseWeaponEntry(const nlohmann::json& entry, const std::string& name, const PathFunction& path) const;
+
+    // --- Weapon slots and the loadout exchange ---------------------------------------------
+    // A slot's weapons; one shared empty list for a slot without any.
+    const std::vector<WeaponConfig>& getWeaponsInSlot(std::int32_t slot) const;
+    bool hasWeaponInSlot(std::int32_t slot) const;
+    std::size_t getWeaponCountInSlot(std::int32_t slot) const;
+    // The grip a hunter avatar holds the weapon with: the weapon's own grip object over the
+    // avatar grip, named after the weapon when the object gives no name.
+    KRGripSpec gripFor(const WeaponConfig& weapon) const;
+    // One grip per distinct name, in slot and list order.
+    std::vector<KRGripSpec> allGrips() const;
+    // The loadout sent to guests: these slots and equipment, with paths as resource ids (mod files
+    // as members of the session's bundle when its id is given).
+    std::string serializeWeaponSlotsToJson(const WeaponSlots& slots, const nlohmann::json& equipmentDocument,
+                                           const std::string& sessionBundleId) const;
+    // The same for this configuration's slots and equipment, with its carry rules when set.
+    std::string serializeWeaponSlotsToJson(const std::string& sessionBundleId) const;
+    // Takes a host's loadout on a guest. Every path must lead into the game's own folders; an
+    // entry with another path, a wrongly typed value or an out-of-range number is refused with a
+    // message, and when no entry can be used (or the text is no loadout) the slots stay as they
+    // were. Equipment with such paths is refused whole. True when something was taken.
+    bool loadReceivedWeaponSlots(const std::string& text);
+
+    // --- Input -----------------------------------------------------------------------------
+    // The label of the action's binding for hints and the HUD; the fallback when it has none.
+    std::string keyNameFor(InputAction action, const std::string& fallback) const;
+    // The key binding a mod's key setting holds; unbound for an unknown mod or setting.
+    KeyBinding modKeyBinding(const std::string& modId, const std::string& settingKey) const;
+
+    // --- Avatars and player models --------------------------------------------------------
+    // Reads the avatar keys of the "multiplayer" value (any type) into the multiplayer record.
+    void parseAvatarConfig(const nlohmann::json& multiplayerSection);
+    // The body a game of its own gives computer hunters; empty when it only has the default model.
+    static GameHunterBody gameHunterBody(const std::string& contentName, const std::map<std::string, std::string>& models,
+                                         const std::vector<ContentAvatar>& avatars, const std::string& defaultModel);
+    // The poacher avatar, with the body of the content being played when it has one.
+    HunterAvatarConfig poacherAvatarFor(const std::string& contentName) const;
+
+    // --- Game modes ------------------------------------------------------------------------
+    // Whether a classic mode admits an item of a provider (empty for base content) with groups.
+    bool baseSelectionAdmits(const std::string& mode, const std::vector<std::string>& groups,
+                             const std::string& provider) const;
+    // The rank track of a mode; none for "", "all" and "selected".
+    const KRAdvancementTrack* advancementFor(const std::string& mode) const;
+    // The spawns of the map's active spawn group (all without one).
+    std::vector<ConfigSpawn> getFilteredSpawns() const;
     static void parseWorldModelConfig(const nlohmann::json& entry, WeaponConfig::WorldModelConfig& model,
                                       const PathFunction& path);
     static void parseProjectileModelConfig(const nlohmann::json& entry, WeaponConfig::ProjectileModelConfig& model,
@@ -190,6 +243,11 @@ public:
     static void applyWeatherOverride(const KRConfigSection& block, WeatherConfig& weather);
     // Copies the configured weather over the weather in force and returns it.
     WeatherConfig& weatherForHunt();
+    // The weather to use: the weather in force, or a full storm under KR_STORM=insane.
+    const WeatherConfig& getWeather() const;
+    const WeatherConfig& weatherUnderStorm(bool stormOn) const;
+    // The session's intro cinematic from its layers; null for none.
+    nlohmann::json sessionCinematic() const;
 
     // --- Members, in declared order ---------------------------------------------------------
     std::string basePath;               // folder of the game's runtime files ("runtime/vkr/")
@@ -202,11 +260,14 @@ public:
     PickupConfig pickups;               // read only by the game-content load; never written
     WeaponConfig weapon;                // the default weapon: first of slot 1, else of the lowest slot
     WeaponSlots weaponSlots;            // weapons by slot 1 to 9, each slot in key order
+    std::optional<std::vector<std::string>> carry; // weapon ids a session lets hunters carry
+    std::int32_t maxCarried = 0;        // most weapons carried; 0 or less for no limit
     UIConfig ui;
     KRShotFeedbackConfig feedback;      // never written
     WeatherConfig weather;              // the weather in force
     WeatherConfig configuredWeather;    // config.json's weather, before the map's sidecar
-    WeatherConfig stormWeather;         // handed out while the storm switch is on
+    mutable WeatherConfig stormWeather; // handed out while the storm switch is on
+    nlohmann::json modCinematic;        // the opening cinematic of the mods serving the hunt
     nlohmann::json mapWeatherJson;      // "map"."weather" as read, written back unchanged
     nlohmann::json sidecarWeatherJson;  // the sidecar's weather block, emptied once applied
     bool debugKeysEnabled = false;
@@ -282,23 +343,38 @@ public:
     std::string contentLoadMode;                // the game mode whose content is loaded
     nlohmann::json equipmentBase = nlohmann::json::object(); // "equipment" as configured
     nlohmann::json equipment = nlohmann::json::object();     // with the overrides in force applied
-    std::string playerModel;                    // the configured default player model
     std::map<std::string, std::string> contentPlayerModels; // mod folder -> player model
     std::string canonicalPlayerModel;
     std::vector<ContentAvatar> contentAvatars;
 
-    // Replaces the player model per content (mod folder -> model) and the canonical one.
-    void setContentPlayerModels(std::map<std::string, std::string> models, std::string canonicalModel);
-    // The player model for an avatar id; the empty id gives the default.
-    std::string playerModelFor(const std::string& avatarId) const;
-    // Takes over the avatars, their relative model and skin paths resolved against basePath.
+    // Replaces the player model per content (mod folder -> model) and the default one, relative
+    // paths resolved; a configured player model naming the same file as one of them is dropped.
+    void setContentPlayerModels(std::map<std::string, std::string> models, std::string defaultModel);
+    // The player model for the content being played (a mod folder name; empty for the base game).
+    std::string playerModelFor(const std::string& contentName) const;
+    // Takes over the avatars, their relative model and skin paths resolved.
     void setContentAvatars(std::vector<ContentAvatar> avatars);
-    // Applies the equipment overrides that serve the mode to the configured equipment.
-    void applyEquipmentOverridesForMode(const std::string& mode, const std::string& text);
+    // Resets the working equipment to the document as read and applies the patches of the mods
+    // that serve the mode ("selected": the chosen mods; "all": all but other games of their own
+    // than the owner's).
+    void applyEquipmentOverridesForMode(const std::string& mode, const std::vector<ModSelection>& selection,
+                                        const std::string& ownerKey);
 
     bool operator==(const KRGameConfiguration&) const = default;
 
 private:
+    static void fileWeapon(WeaponSlots& slots, WeaponConfig record, const std::string& key, const nlohmann::json& entry);
+    // Takes the slots and chooses the default weapon.
+    void useWeaponSlots(WeaponSlots slots);
+    bool useReceivedWeapons(const nlohmann::json& weapons);
+    bool equipmentOverrideApplies(const ConfigEquipmentOverride& override, const std::string& mode,
+                                  const std::vector<ModSelection>& selection, const std::string& ownerKey) const;
+    std::string completedContentPath(const std::string& path) const;
+    void writeAvatar(nlohmann::json& document) const;
+    void writeLog(nlohmann::json& document) const;
+    void writeModSettingValues(nlohmann::json& document) const;
+    void writeDifficulty(nlohmann::json& document) const;
+
     // Runs every section reader of a load over a parsed document.
     void readDocument(const nlohmann::json& document);
     void readPickups(const nlohmann::json& document);

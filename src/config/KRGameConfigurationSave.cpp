@@ -88,7 +88,7 @@ const std::vector<std::string>& KRGameConfiguration::writtenSections()
     static const std::vector<std::string> sections = {
         "basePath", "map", "video", "ui", "camera", "sun", "multiplayer", "debug", "system", "engagement",
         "audio", "voice", "discord", "playerProfile", "trophies", "weapons", "equipment", "spawns",
-        "spawnGroups", "licenses", "objects", "wind", "input", "hunterMovement"};
+        "spawnGroups", "licenses", "objects", "wind", "log", "input", "mods", "difficulty", "hunterMovement"};
     return sections;
 }
 
@@ -102,6 +102,7 @@ json KRGameConfiguration::toJson() const
     writeCamera(document);
     writeSun(document);
     writeMultiplayer(document);
+    writeAvatar(document);
     writeDebug(document);
     writeSystemAndServices(document);
     writeProfileAndTrophies(document);
@@ -109,7 +110,10 @@ json KRGameConfiguration::toJson() const
     writeEquipment(document);
     writeContentLists(document);
     writeWind(document);
+    writeLog(document);
     writeInput(document);
+    writeModSettingValues(document);
+    writeDifficulty(document);
     writeHunterMovement(document);
     return document;
 }

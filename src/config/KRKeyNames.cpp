@@ -111,10 +111,12 @@ nlohmann::json KRInputConfig::bindingToJson(const KRKeyBinding& binding)
     out["primary"] = getKeyName(binding.primary);
     out["secondary"] = getKeyName(binding.secondary);
     out["mouse"] = binding.mouse >= 0 && binding.mouse < kMouseNameCount ? kMouseNames[binding.mouse].configName : "None";
-    if (binding.gamepad >= 0 && binding.gamepad < KRGamepad::kButtonCount)
-        out["gamepad"] = KRGamepad::ButtonName(binding.gamepad);
-    if (binding.gamepadAxis >= 0 && binding.gamepadAxis < KRGamepad::kAxisCount)
-        out["gamepadAxis"] = KRGamepad::AxisName(binding.gamepadAxis, binding.gamepadAxisDirection);
+    // The pad inputs are written even when unbound ("None"): reading a binding keeps the preset's
+    // pad input for a missing key, so leaving them out would bring a cleared pad input back.
+    const bool button = binding.gamepad >= 0 && binding.gamepad < KRGamepad::kButtonCount;
+    out["gamepad"] = button ? KRGamepad::ButtonName(binding.gamepad) : "None";
+    const bool axis = binding.gamepadAxis >= 0 && binding.gamepadAxis < KRGamepad::kAxisCount;
+    out["gamepadAxis"] = axis ? KRGamepad::AxisName(binding.gamepadAxis, binding.gamepadAxisDirection) : "None";
     return out;
 }
 

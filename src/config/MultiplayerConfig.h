@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "config/HunterAvatarConfig.h"
 #include "config/KRGameConfigurationRecords.h"
 #include "config/KRHostSessionPresets.h"
 #include "config/KRHostSessionRules.h"
 
-struct KRGameConfigurationRecords::MultiplayerConfig {
+struct KRGameConfigurationRecords::MultiplayerConfig : MultiplayerAvatarConfig { // avatar members: HunterAvatarConfig.h
     static constexpr const char* kDefaultRelay = "relay.tarvok.net"; // relay used when none is configured
     static constexpr std::uint16_t kDefaultPort = 28960;
     static constexpr std::uint16_t kDefaultRelayPort = 28970;

@@ -86,8 +86,8 @@ void KRGameConfiguration::parseWeaponConfig(const json& document)
 
 void KRGameConfiguration::parseWeaponEntries(const json& weapons, bool skipMistypedEntries)
 {
-    weaponSlots.clear();
     weaponsJson = weapons;
+    WeaponSlots slots;
     for (const auto& [key, entry] : weapons.items()) {
         if (!entry.is_object()) continue;
         WeaponConfig record;
@@ -98,15 +98,26 @@ void KRGameConfiguration::parseWeaponEntries(const json& weapons, bool skipMisty
             std::cout << "[Weapon] Skipping '" << key << "': " << e.what() << std::endl;
             continue;
         }
-        const auto id = entry.find("weaponId");
-        record.weaponId = id != entry.end() && id->is_string() ? id->get<std::string>() : "CANONICAL." + key;
-        if (const auto name = entry.find("weaponName"); name != entry.end() && name->is_string())
-            record.weaponName = name->get<std::string>();
-        std::vector<WeaponConfig>& slot = weaponSlots[record.weaponSlot];
-        slot.push_back(std::move(record));
-        std::cout << "[Weapon] Loaded '" << key << "' in slot " << slot.back().weaponSlot << " (weapon " << slot.size()
-                  << " in slot)" << std::endl;
+        fileWeapon(slots, std::move(record), key, entry);
     }
+    useWeaponSlots(std::move(slots));
+}
+
+void KRGameConfiguration::fileWeapon(WeaponSlots& slots, WeaponConfig record, const std::string& key, const json& entry)
+{
+    const auto id = entry.find("weaponId");
+    record.weaponId = id != entry.end() && id->is_string() ? id->get<std::string>() : "CANONICAL." + key;
+    if (const auto name = entry.find("weaponName"); name != entry.end() && name->is_string())
+        record.weaponName = name->get<std::string>();
+    std::vector<WeaponConfig>& slot = slots[record.weaponSlot];
+    slot.push_back(std::move(record));
+    std::cout << "[Weapon] Loaded '" << key << "' in slot " << slot.back().weaponSlot << " (weapon " << slot.size()
+              << " in slot)" << std::endl;
+}
+
+void KRGameConfiguration::useWeaponSlots(WeaponSlots slots)
+{
+    weaponSlots = std::move(slots);
     if (auto first = weaponSlots.find(1); first != weaponSlots.end() && !first->second.empty()) {
         weapon = first->second.front();
     } else if (!weaponSlots.empty()) {
@@ -120,7 +131,12 @@ void KRGameConfiguration::parseWeaponEntries(const json& weapons, bool skipMisty
 
 KRGameConfiguration::WeaponConfig KRGameConfiguration::parseWeaponEntry(const json& entry, const std::string& name) const
 {
-    const PathFunction path = [this](const std::string& text) { return constructPath(text); };
+    return parseWeaponEntry(entry, name, [this](const std::string& text) { return constructPath(text); });
+}
+
+KRGameConfiguration::WeaponConfig KRGameConfiguration::parseWeaponEntry(const json& entry, const std::string& name,
+                                                                        const PathFunction& path) const
+{
     const KRConfigSection s(entry, "weapons." + name);
     WeaponConfig w;
     w.weaponName = name;

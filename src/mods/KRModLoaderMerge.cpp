@@ -175,7 +175,7 @@ void KRModLoader::mergeEquipment(KRGameConfiguration& config) const {
     }
     if (!config.equipmentOverrides.empty())
         std::cout << "[ModLoader] Merged " << config.equipmentOverrides.size() << " equipment override(s)\n";
-    config.applyEquipmentOverridesForMode(config.contentLoadMode, "");
+    config.applyEquipmentOverridesForMode(config.contentLoadMode, config.playerProfile.selectedMods, "");
 }
 
 void KRModLoader::mergeNamedRecords(KRGameConfiguration& config, bool networkClient) const {

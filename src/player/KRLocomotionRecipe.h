@@ -8,6 +8,8 @@ struct KRGripSpec {
     std::string name;
     std::string drawClip;      // a file clip to use as the draw clip, if the model has it
     std::string holsterClip;   // likewise for holstering
+
+    bool operator==(const KRGripSpec&) const = default;
 };
 
 struct KRLocomotionRecipe {
@@ -18,6 +20,8 @@ struct KRLocomotionRecipe {
     std::string reload;
     std::string draw, holster, unsling, sling;
     std::vector<KRGripSpec> grips;
+
+    bool operator==(const KRLocomotionRecipe&) const = default;
 };
 
 class KRGripClips {

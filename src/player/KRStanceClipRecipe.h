@@ -20,6 +20,8 @@ struct KRStanceClipSpec {
     float frontStep = 0.0f;
     float shinLiftDeg = 12.0f;
     float shinTuckDeg = 35.0f;
+
+    bool operator==(const KRStanceClipSpec&) const = default;
 };
 
 // One synthesised jump clip.
@@ -33,12 +35,16 @@ struct KRJumpClipSpec {
     float strideDeg = 0.0f;
     float airLeanDeg = 6.0f;
     float headDownDeg = 10.0f;
+
+    bool operator==(const KRJumpClipSpec&) const = default;
 };
 
 struct KRStanceClipRecipe {
     struct Variant {
         std::string source;   // an existing clip of the model
         std::string name;     // the clip made from it
+
+        bool operator==(const Variant&) const = default;
     };
 
     bool enabled = true;
@@ -54,4 +60,6 @@ struct KRStanceClipRecipe {
     KRJumpClipSpec jumpMoveClip{12, 500, 0.1f, 35.0f, 60.0f, 18.0f, 35.0f, 6.0f, 10.0f};
     std::vector<std::string> variants;
     std::vector<Variant> gripped;
+
+    bool operator==(const KRStanceClipRecipe&) const = default;
 };

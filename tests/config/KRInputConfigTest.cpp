@@ -264,9 +264,9 @@ TEST(InputConfig, BindingJsonForm)
 {
     using json = nlohmann::json;
     EXPECT_EQ(KRInputConfig::bindingToJson(withButton(keys(87), 0)),
-              json::parse(R"({"primary": "W", "secondary": "None", "mouse": "None", "gamepad": "A"})"));
+              json::parse(R"({"primary": "W", "secondary": "None", "mouse": "None", "gamepad": "A", "gamepadAxis": "None"})"));
     EXPECT_EQ(KRInputConfig::bindingToJson(withAxis(keys(-1, -1, 4), 1, 0)),
-              json::parse(R"({"primary": "None", "secondary": "None", "mouse": "MOUSE5", "gamepadAxis": "LEFT_Y+"})"));
+              json::parse(R"({"primary": "None", "secondary": "None", "mouse": "MOUSE5", "gamepad": "None", "gamepadAxis": "LEFT_Y+"})"));
 
     struct Case {
         const char* text;
@@ -287,6 +287,12 @@ TEST(InputConfig, BindingJsonForm)
     // A direction of 0 is written with "+" and reads back as +1.
     const KRKeyBinding zero = withAxis(keys(-1), 2, 0);
     EXPECT_EQ(KRInputConfig::bindingFromJson(KRInputConfig::bindingToJson(zero), KRKeyBinding{}), withAxis(keys(-1), 2, 1));
+
+    // A written binding read over a fallback with pad inputs gives the written binding: a pad input
+    // the player cleared does not come back from the preset.
+    const KRKeyBinding padful = withAxis(withButton(keys(87), 3), 1, -1);
+    for (const KRKeyBinding& written : {keys(87), withButton(keys(65), 0), withAxis(keys(-1), 4, 1)})
+        EXPECT_EQ(KRInputConfig::bindingFromJson(KRInputConfig::bindingToJson(written), padful), written);
 }
 
 } // namespace
