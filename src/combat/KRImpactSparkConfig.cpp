@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/KRConfigSection.h"
+
 using nlohmann::json;
 
 namespace {
@@ -19,17 +21,14 @@ void readAtLeastZero(const json& block, const char* key, float& field)
 
 void KRImpactSparkConfig::parse(const json& weapon, KRImpactSparkConfig& config)
 {
-    if (!weapon.is_object()) return;
-    auto it = weapon.find("sparks");
-    if (it == weapon.end()) return;
-    if (it->is_boolean()) {
-        config.enabled = it->get<bool>();
-        config.present = true;
+    const KRConfigSection::SwitchOrBlock member = KRConfigSection::switchOrBlock(weapon, "sparks");
+    if (!member.present) return;
+    config.present = true;
+    if (member.enabled) {
+        config.enabled = *member.enabled;
         return;
     }
-    if (!it->is_object()) return;
-    const json& block = *it;
-    config.present = true;
+    const json& block = *member.block;
     if (auto e = block.find("enabled"); e != block.end() && e->is_boolean()) config.enabled = e->get<bool>();
     if (auto c = block.find("color"); c != block.end() && c->is_array() && c->size() >= 3 &&
         (*c)[0].is_number() && (*c)[1].is_number() && (*c)[2].is_number())

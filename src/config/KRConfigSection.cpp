@@ -20,6 +20,22 @@ KRConfigSection::KRConfigSection(const json& object, std::string path)
 {
 }
 
+KRConfigSection::SwitchOrBlock KRConfigSection::switchOrBlock(const json& parent, const char* key)
+{
+    SwitchOrBlock member;
+    if (!parent.is_object()) return member;
+    const auto it = parent.find(key);
+    if (it == parent.end()) return member;
+    if (it->is_boolean()) {
+        member.present = true;
+        member.enabled = it->get<bool>();
+    } else if (it->is_object()) {
+        member.present = true;
+        member.block = &*it;
+    }
+    return member;
+}
+
 std::optional<KRConfigSection> KRConfigSection::find(const json& parent, const char* key,
                                                      const std::string& path)
 {

@@ -35,6 +35,15 @@ public:
     // The member `key` of `parent` as a section when `parent` is an object and the member is one.
     static std::optional<KRConfigSection> find(const nlohmann::json& parent, const char* key,
                                                const std::string& path);
+    // A member that is either a switch (true or false) or an object of settings.
+    struct SwitchOrBlock {
+        bool present = false;           // a switch or an object was given
+        std::optional<bool> enabled;    // the switch, when it was one
+        const nlohmann::json* block = nullptr; // the object, when it was one
+    };
+    // The member `key` of `parent` as a switch or a block; absent or of another type (or a parent
+    // that isn't an object), nothing is present.
+    static SwitchOrBlock switchOrBlock(const nlohmann::json& parent, const char* key);
     // The member `key` of this section as a section when it is an object.
     std::optional<KRConfigSection> child(const char* key) const;
 

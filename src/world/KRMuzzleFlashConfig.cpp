@@ -4,21 +4,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/KRConfigSection.h"
+
 using nlohmann::json;
 
 void KRMuzzleFlashConfig::parse(const json& weapon, KRMuzzleFlashConfig& config)
 {
-    if (!weapon.is_object()) return;
-    auto it = weapon.find("muzzleFlash");
-    if (it == weapon.end()) return;
-    if (it->is_boolean()) {
-        config.enabled = it->get<bool>();
-        config.present = true;
+    const KRConfigSection::SwitchOrBlock member = KRConfigSection::switchOrBlock(weapon, "muzzleFlash");
+    if (!member.present) return;
+    config.present = true;
+    if (member.enabled) {
+        config.enabled = *member.enabled;
         return;
     }
-    if (!it->is_object()) return;
-    const json& block = *it;
-    config.present = true;
+    const json& block = *member.block;
     if (auto e = block.find("enabled"); e != block.end() && e->is_boolean()) config.enabled = e->get<bool>();
     if (auto c = block.find("color"); c != block.end() && c->is_array() && c->size() >= 3)
         config.color = {(*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>()};

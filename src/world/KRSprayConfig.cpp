@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/KRConfigSection.h"
+
 using nlohmann::json;
 
 namespace {
@@ -131,17 +133,14 @@ void parseFire(const json& value, KRSprayConfig::Fire& fire)
 
 void KRSprayConfig::parse(const json& weapon, KRSprayConfig& config)
 {
-    if (!weapon.is_object()) return;
-    auto it = weapon.find("spray");
-    if (it == weapon.end()) return;
-    if (it->is_boolean()) {
-        config.enabled = it->get<bool>();
-        config.present = true;
+    const KRConfigSection::SwitchOrBlock member = KRConfigSection::switchOrBlock(weapon, "spray");
+    if (!member.present) return;
+    config.present = true;
+    if (member.enabled) {
+        config.enabled = *member.enabled;
         return;
     }
-    if (!it->is_object()) return;
-    const json& spray = *it;
-    config.present = true;
+    const json& spray = *member.block;
     config.enabled = spray.value("enabled", true);
     readColor(spray, "color", config.color);
     readNumber(spray, "reach", config.reach, 1.0f, 1024.0f);

@@ -41,9 +41,10 @@ TEST_F(KRModSectionsTest, ModReferencesStayInsideTheirFolders) {
         std::string resolved;
         const std::string refusal = capturedLog([&] { resolved = loader.resolveModPath(reference, mod); });
         EXPECT_EQ(resolved, expected) << reference;
-        if (expected.empty() && !reference.empty())
+        if (expected.empty() && !reference.empty()) {
             EXPECT_EQ(refusal, "[ModLoader] Warning: \"" + mod.string() + "\": refusing \"" + reference +
                                    "\": it leads out of the mod's folder\n");
+        }
     }
     json document = {{"a", "@/x.png"}, {"b", {"@", "@x", "a@/b", "@/../../../etc/shadow"}}, {"c", {{"d", "@/y"}}}};
     capturedLog([&] { KRModLoader::resolveJsonPaths(document, mod); });
@@ -91,8 +92,9 @@ TEST_F(KRModSectionsTest, StartingCreditsRules) {
     for (const auto& [members, line] : cases) {
         loadMod(members);
         EXPECT_TRUE(loader.content.startingCredits.empty()) << members;
-        if (!line.empty())
+        if (!line.empty()) {
             EXPECT_THAT(log, HasSubstr(line));
+        }
     }
 }
 
