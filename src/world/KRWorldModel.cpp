@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <limits>
 #include <string>
 
 namespace {
@@ -127,7 +128,12 @@ std::string KRWorldModel::readAnimation(KRByteCursor& cursor, bool build)
     const std::int64_t storedFrames = std::int64_t(frames) + 1;
     // The frames are 3 × 16-bit values per vertex and stored frame; a negative frame count makes
     // a block whose end cannot be known, which fails the cursor.
-    const std::int64_t components = std::int64_t(vertexCount) * storedFrames * 3;
+    // A product past 64 bits can't be in any file: count it as the largest, which the check refuses.
+    std::int64_t components = 0;
+    if (__builtin_mul_overflow(std::int64_t(vertexCount), storedFrames, &components) ||
+        __builtin_mul_overflow(components, std::int64_t(3), &components)) {
+        components = std::numeric_limits<std::int64_t>::max();
+    }
     if (!cursor.checkCount(components, sizeof(std::int16_t), "animation frames")) {
         return {};
     }
