@@ -7,10 +7,19 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <algorithm>
 #include <limits>
 #include <string>
 
 namespace {
+
+// A file value doubled into engine units, held to the 32-bit range.
+std::int32_t doubled(std::int32_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(value) * 2,
+                                                              std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
 
 constexpr std::size_t kFaceBytes = 64;
 constexpr std::size_t kVertexBytes = 16;
@@ -62,9 +71,9 @@ void KRWorldModel::readObjectInfo(KRByteCursor& cursor)
     }
     throwIfFailed(cursor);
     std::memcpy(&m_info, fields, sizeof m_info);
-    m_info.radius *= 2;
-    m_info.yLo *= 2;
-    m_info.yHi *= 2;
+    m_info.radius = doubled(m_info.radius);
+    m_info.yLo = doubled(m_info.yLo);
+    m_info.yHi = doubled(m_info.yHi);
     m_info.shadowLength = m_info.shadowLength / 128 * 128;
 }
 
