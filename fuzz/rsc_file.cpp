@@ -5,7 +5,9 @@
 
 #include "audio/KRAudioSource.h"
 #include "legacy/KRMapType.h"
+#include "legacy/KRTexture.h"
 #include "legacy/V2MapRscFile.h"
+#include "rhi/null/KRRhiNullDevice.h"
 #include "world/KRWorldModel.h"
 
 #include <cstddef>
@@ -19,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const KRMapType type = (data[0] & 1) != 0 ? KRMapType::V1 : KRMapType::V2;
     const std::filesystem::path path = krfuzz::writeScratch("FUZZ.RSC", data + 1, size - 1);
+    static KRRhiNullDevice device{KRRhiDeviceDesc{}};
+    KRTexture::setDevice(&device);
     try {
-        V2MapRscFile rsc(type, path.string(), krfuzz::scratchFolder().string());
+        V2MapRscFile rsc(device, type, path.string(), krfuzz::scratchFolder().string());
         rsc.seedRandomSounds(data[0]);
         for (int model = 0; model < rsc.getWorldModelCount(); ++model) {
             if (const KRWorldModel* found = rsc.getWorldModel(model)) {
@@ -31,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rsc.getFog(rsc.getFogCount());
         rsc.getWater(rsc.getWaterCount());
         rsc.getSkyForTimeOfDay(2);
+        rsc.setCloudMode(data[0] % 3, {}, 0.5f, 7, 0.85f);
         for (int area = 0; area < rsc.getAmbientAreaCount(); ++area) {
             rsc.getAmbientAudio(area)->durationSeconds();
             rsc.getAmbientAreaVolumeScale(area);

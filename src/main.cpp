@@ -2,6 +2,7 @@
 #include "config/KRConfigStartup.h"
 #include "config/KRGameConfiguration.h"
 #include "legacy/KRMapType.h"
+#include "legacy/KRTexture.h"
 #include "legacy/V2MapFile.h"
 #include "legacy/V2MapRscFile.h"
 #include "platform/KRAppLauncher.h"
@@ -10,10 +11,13 @@
 #include "platform/KRLaunchOptions.h"
 #include "platform/KRPathUtilities.h"
 #include "platform/KRTerminationHandlers.h"
+#include "rhi/KRRhiBackends.h"
+#include "rhi/KRRhiDevice.h"
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -67,8 +71,32 @@ void startUp(const KRLaunchOptions& options)
     enterInstallationFolder();
 }
 
-// Headless runs go straight to the configured world: its resource file, then its map. False
-// when they fail to load (the message is printed); true without a configured map.
+// The render device of a headless run: the null back end, which textures upload to until it goes.
+class HeadlessRenderDevice {
+public:
+    explicit HeadlessRenderDevice(const KRGameConfiguration& config)
+    {
+        KRRhiDeviceDesc desc;
+        desc.backend = KRRhiBackend::null;
+        m_device = KRRhiCreateDevice(desc);
+        if (!m_device)
+            throw std::runtime_error("the null render device could not start");
+        KRTexture::s_forceNearestFiltering = !config.video.textureSmoothing;
+        KRTexture::setHDSurfaceMaterialsEnabled(config.video.hdSurfaceMaterials);
+        KRTexture::setDevice(m_device.get());
+    }
+    ~HeadlessRenderDevice() { KRTexture::setDevice(nullptr); }
+    HeadlessRenderDevice(const HeadlessRenderDevice&) = delete;
+    HeadlessRenderDevice& operator=(const HeadlessRenderDevice&) = delete;
+
+    KRRhiDevice& device() { return *m_device; }
+
+private:
+    std::unique_ptr<KRRhiDevice> m_device;
+};
+
+// Headless runs go straight to the configured world: its resource file with its clouds, then its
+// map. False when they fail to load (the message is printed); true without a configured map.
 bool loadConfiguredWorld(const KRGameConfiguration& config)
 {
     if (config.map.map.empty()) {
@@ -77,8 +105,12 @@ bool loadConfiguredWorld(const KRGameConfiguration& config)
     }
     const auto type = static_cast<KRMapType>(config.map.type);
     try {
-        auto resources = std::make_shared<V2MapRscFile>(type, config.map.rscPath, config.basePath, std::string(),
-                                                        config.video.terrainRelief, config.video.terrainSeamBorders);
+        HeadlessRenderDevice renderDevice(config);
+        auto resources = std::make_shared<V2MapRscFile>(renderDevice.device(), type, config.map.rscPath,
+                                                        config.basePath, std::string(), config.video.terrainRelief,
+                                                        config.video.terrainSeamBorders);
+        resources->setCloudMode(config.map.clouds, config.map.cloudLayers, config.video.cloudRenderScale,
+                                config.map.cloudSeed, config.video.cloudTemporalBlend);
         V2MapFile map(type, config.map.mapPath, resources, false);
         std::printf("[Session] World loaded: %s (%d terrain textures, %d world models, %d water bodies)\n",
                     config.map.name.c_str(), resources->getTextureCount(), resources->getWorldModelCount(),

@@ -1,9 +1,12 @@
 #include "legacy/V2MapRscFile.h"
 
+#include "legacy/KRCloudModeSetup.h"
 #include "legacy/KRMapType.h"
 #include "legacy/KRTerrainTextureSet.h"
 #include "legacy/KRTexture.h"
+#include "legacy/V2Sky.h"
 #include "legacy/libZQ2Sound.h"
+#include "render/KRGeneratedClouds.h"
 #include "rhi/KRRhiDevice.h"
 #include "world/KRWorldModel.h"
 
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace {
 
@@ -54,9 +58,11 @@ V2MapRscFile::V2MapRscFile()
 {
 }
 
-V2MapRscFile::V2MapRscFile(KRMapType mapType, const std::string& path, const std::string& rootFolder,
-                           const std::string& hdFolder, float terrainRelief, bool seamBorders)
-    : m_mapType(mapType),
+V2MapRscFile::V2MapRscFile(KRRhiDevice& device, KRMapType mapType, const std::string& path,
+                           const std::string& rootFolder, const std::string& hdFolder, float terrainRelief,
+                           bool seamBorders)
+    : m_device(&device),
+      m_mapType(mapType),
       m_rootFolder(rootFolder),
       m_hdFolder(hdFolder),
       m_terrainRelief(terrainRelief),
@@ -66,6 +72,9 @@ V2MapRscFile::V2MapRscFile(KRMapType mapType, const std::string& path, const std
       m_random(std::random_device{}()),
       m_soundPlacementState(systemSeed())
 {
+    if (KRTexture::device() != &device) {
+        throw std::invalid_argument("V2MapRscFile: textures upload to another render device than the one given");
+    }
     load(path);
 }
 
@@ -120,7 +129,7 @@ KRWorldModel* V2MapRscFile::getWorldModel(int index) const
     return m_worldModels[static_cast<std::size_t>(index)].get();
 }
 
-const V2MapRscFile::SkyImage* V2MapRscFile::getSkyForTimeOfDay(int timeOfDay) const
+V2Sky* V2MapRscFile::getSkyForTimeOfDay(int timeOfDay) const
 {
     if (timeOfDay == 1 && m_dawnSky) {
         return m_dawnSky.get();
@@ -129,6 +138,18 @@ const V2MapRscFile::SkyImage* V2MapRscFile::getSkyForTimeOfDay(int timeOfDay) co
         return m_nightSky.get();
     }
     return m_daySky.get();
+}
+
+void V2MapRscFile::setCloudMode(int mode, const std::vector<std::string>& layerNames, float renderScale,
+                                std::uint32_t seed, float temporalBlend)
+{
+    m_cloudMode = mode;
+    if (!m_device) {
+        return;   // an empty resource set has no skies
+    }
+    const KRMapSkies skies{m_dawnSky.get(), m_daySky.get(), m_nightSky.get()};
+    KRCloudModeSetup::apply(mode, layerNames, renderScale, seed, temporalBlend, *m_device, m_shaderFolder, skies,
+                            m_generatedClouds);
 }
 
 glm::vec4 V2MapRscFile::getFadeColor() const

@@ -16,6 +16,7 @@
 #include <glm/vec4.hpp>
 
 class KRAudioSource;
+class KRGeneratedClouds;
 class KRRhiDevice;
 class KRRhiTexture;
 class KRTerrainTextureSet;
@@ -23,6 +24,7 @@ class KRByteCursor;
 class KRTexture;
 class KRWorldModel;
 class V2MapFile;
+class V2Sky;
 enum class KRMapType : std::int32_t;
 namespace libZQ2 {
 class Sound;
@@ -64,19 +66,14 @@ public:
     static constexpr int kSoundRate = 22050;
     static constexpr int kFirstGameWaterSlots = 24;
 
-    // The sky images as stored (256 × 256 legacy 16-bit texels) with their colour.
-    struct SkyImage {
-        std::vector<std::uint16_t> pixels;
-        glm::vec4 rgba{0.0f, 0.0f, 0.0f, 1.0f};
-    };
-
     // An empty resource set, filled through the setters (tests, editors).
     V2MapRscFile();
-    // Loads the file at path (found in any letter case). rootFolder: the game's base folder;
-    // hdFolder: the map's HD folder or empty. Throws std::runtime_error for a missing file or a
-    // count out of range and std::ios_base::failure for a file cut short; the message is printed
-    // first.
-    V2MapRscFile(KRMapType mapType, const std::string& path, const std::string& rootFolder,
+    // Loads the file at path (found in any letter case). device: the render device, which must be
+    // the one textures upload to (KRTexture::setDevice; std::invalid_argument otherwise);
+    // rootFolder: the game's base folder; hdFolder: the map's HD folder or empty. Throws
+    // std::runtime_error for a missing file or a count out of range and std::ios_base::failure for
+    // a file cut short; the message is printed first.
+    V2MapRscFile(KRRhiDevice& device, KRMapType mapType, const std::string& path, const std::string& rootFolder,
                  const std::string& hdFolder = {}, float terrainRelief = 1.0f, bool seamBorders = false);
     ~V2MapRscFile();
     V2MapRscFile(const V2MapRscFile&) = delete;
@@ -104,12 +101,22 @@ public:
     int getWorldModelCount() const;
     // The model of an object index, or null outside 0 .. count - 1 and for a refused record.
     KRWorldModel* getWorldModel(int index) const;
+    // HD textures and foliage weights of the world objects from the HD folder ("OBJ%03zu…").
+    void attachHDObjectTextures();
+    void attachFoliageWeights();
 
     // The sky of a time of day: 1 dawn, 2 night when the map has them; otherwise the day sky.
-    const SkyImage* getDaySky() const { return m_daySky.get(); }
-    const SkyImage* getSkyForTimeOfDay(int timeOfDay) const;
-    // The star sky texture shared by the skies; null without a render device or its file.
+    // Null only for a resource set made empty.
+    V2Sky* getDaySky() const { return m_daySky.get(); }
+    V2Sky* getSkyForTimeOfDay(int timeOfDay) const;
+    // The star sky texture shared by the skies; null without its file.
     KRRhiTexture* getStarfield() const { return m_starfield.get(); }
+    // Installs the cloud mode (0 none, 1 texture, 2 generated) on the skies; in mode 2 the
+    // generated clouds are made from the layer names (empty: the default stack) or given them.
+    void setCloudMode(int mode, const std::vector<std::string>& layerNames, float renderScale, std::uint32_t seed,
+                      float temporalBlend);
+    int getCloudMode() const { return m_cloudMode; }
+    KRGeneratedClouds* getGeneratedClouds() const { return m_generatedClouds.get(); }
     glm::vec4 getFadeColor() const;
     glm::vec4 getDawnFadeColor() const;
     static glm::vec4 getNightFadeColor() { return {10.2f, 12.75f, 22.95f, 1.0f}; }
@@ -160,6 +167,7 @@ private:
     void createTextureArray();
     void readWorldModels(KRByteCursor& cursor);
     void readSkies(KRByteCursor& cursor);
+    std::unique_ptr<V2Sky> readSky(KRByteCursor& cursor, int colourTriple);
     void loadStarfield();
     void readFogZones(KRByteCursor& cursor);
     void readRandomSounds(KRByteCursor& cursor);
@@ -173,6 +181,7 @@ private:
     std::uint32_t nextParkMiller(std::uint32_t state) const;
     bool firstGame() const;
 
+    KRRhiDevice* m_device = nullptr;
     KRMapType m_mapType{};
     std::string m_rootFolder;
     std::string m_hdFolder;
@@ -188,10 +197,13 @@ private:
     int m_atlasWidth = 0;
     std::vector<std::unique_ptr<KRTexture>> m_textures;
     std::vector<std::unique_ptr<KRWorldModel>> m_worldModels;
-    std::unique_ptr<SkyImage> m_dawnSky;
-    std::unique_ptr<SkyImage> m_daySky;
-    std::unique_ptr<SkyImage> m_nightSky;
+    // The skies draw with the starfield and the generated clouds, so those outlive them.
     std::unique_ptr<KRRhiTexture> m_starfield;
+    std::unique_ptr<KRGeneratedClouds> m_generatedClouds;
+    int m_cloudMode = 1;
+    std::unique_ptr<V2Sky> m_dawnSky;
+    std::unique_ptr<V2Sky> m_daySky;
+    std::unique_ptr<V2Sky> m_nightSky;
     std::vector<std::uint8_t> m_reservedBlock;      // 16384 bytes kept as read
     std::vector<RscFogZone> m_fogZones;
     std::vector<std::shared_ptr<libZQ2::Sound>> m_randomSounds;

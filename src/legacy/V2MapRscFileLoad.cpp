@@ -11,6 +11,7 @@
 #include "legacy/KRTerrainHDChains.h"
 #include "legacy/KRTerrainTextureSet.h"
 #include "legacy/KRTexture.h"
+#include "legacy/V2Sky.h"
 #include "legacy/libZQ2Sound.h"
 #include "platform/KRCrashReporter.h"
 #include "rhi/KRRhiDevice.h"
@@ -196,28 +197,33 @@ void V2MapRscFile::readWorldModels(KRByteCursor& cursor)
                       << static_cast<int>(kLowCoverageRenderTiles) << " tiles\n";
         }
     }
+    attachHDObjectTextures();
+    attachFoliageWeights();
 }
 
 void V2MapRscFile::readSkies(KRByteCursor& cursor)
 {
     KRCrashReporter::breadcrumb("RSC", "Loading sky textures");
-    auto readSky = [&](int colourTriple) {
-        auto sky = std::make_unique<SkyImage>();
-        sky->pixels = readTexels(cursor, kSkySide * kSkySide, "sky");
-        const auto* rgb = &m_skyColours[static_cast<std::size_t>(colourTriple) * 3];
-        sky->rgba = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]), 1.0f};
-        throwIfFailed(cursor);
-        return sky;
-    };
     cursor.checkCount(firstGame() ? 1 : 3, kSkyBytes, "skies");
     throwIfFailed(cursor);
     if (firstGame()) {
-        m_daySky = readSky(0);
+        m_daySky = readSky(cursor, 0);
         return;
     }
-    m_dawnSky = readSky(0);
-    m_daySky = readSky(1);
-    m_nightSky = readSky(2);
+    m_dawnSky = readSky(cursor, 0);
+    m_daySky = readSky(cursor, 1);
+    m_nightSky = readSky(cursor, 2);
+}
+
+std::unique_ptr<V2Sky> V2MapRscFile::readSky(KRByteCursor& cursor, int colourTriple)
+{
+    const std::vector<std::uint16_t> pixels = readTexels(cursor, kSkySide * kSkySide, "sky");
+    throwIfFailed(cursor);
+    auto image = std::make_shared<KRTexture>(pixels, pixels.size(), kSkySide, kSkySide, false, false, 1);
+    auto sky = std::make_unique<V2Sky>(*m_device, std::move(image), m_shaderFolder);
+    const auto* rgb = &m_skyColours[static_cast<std::size_t>(colourTriple) * 3];
+    sky->setRGBA(rgb[0], rgb[1], rgb[2], 1.0f);
+    return sky;
 }
 
 void V2MapRscFile::loadStarfield()
@@ -225,16 +231,22 @@ void V2MapRscFile::loadStarfield()
     const std::filesystem::path path =
         KRLegacyFileLookup::find(std::filesystem::path(m_rootFolder) / "game" / "images" / "sky" / "stars_milkyway.dds");
     std::error_code error;
-    if (!KRTexture::device() || !std::filesystem::is_regular_file(path, error)) {
+    if (!std::filesystem::is_regular_file(path, error)) {
         return;
     }
     KRRhiFormat format{};
     m_starfield = KRTexture::loadCompressedDDSTexture(path.string(), "Starfield", &format);
-    if (m_starfield) {
-        KRRhiSamplerDesc sampler = m_starfield->desc().sampler;
-        sampler.wrapS = 0;   // repeat
-        sampler.wrapT = 0;
-        m_starfield->setSampler(sampler);
+    if (!m_starfield) {
+        return;
+    }
+    KRRhiSamplerDesc sampler = m_starfield->desc().sampler;
+    sampler.wrapS = 0;   // repeat
+    sampler.wrapT = 0;
+    m_starfield->setSampler(sampler);
+    for (V2Sky* sky : {m_dawnSky.get(), m_daySky.get(), m_nightSky.get()}) {
+        if (sky) {
+            sky->setStarfield(m_starfield.get());
+        }
     }
 }
 
@@ -357,7 +369,5 @@ void V2MapRscFile::readWaterBodies(KRByteCursor& cursor)
 
 void V2MapRscFile::createTextureArray()
 {
-    if (KRRhiDevice* device = KRTexture::device()) {
-        m_terrain->createTextureArray(*device);
-    }
+    m_terrain->createTextureArray(*m_device);
 }

@@ -1,14 +1,17 @@
 #include "world/KRWorldModel.h"
 
 #include "legacy/KRAnimation.h"
+#include "legacy/KRBoneSway.h"
 #include "legacy/KRByteCursor.h"
 #include "legacy/KRMapType.h"
 #include "legacy/KRTexture.h"
 
-#include <cstring>
-#include <stdexcept>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -24,6 +27,7 @@ std::int32_t doubled(std::int32_t value)
 constexpr std::size_t kFaceBytes = 64;
 constexpr std::size_t kVertexBytes = 16;
 constexpr std::size_t kPartBytes = 48;
+constexpr std::size_t kPartNameBytes = 32;
 constexpr std::uint16_t kFoliageFaceFlags = 0x0001 | 0x0004;   // double-sided opacity face
 
 void throwIfFailed(const KRByteCursor& cursor)
@@ -108,8 +112,7 @@ std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor)
         vertex.z *= -2.0f;
         m_vertices.push_back(vertex);
     }
-    // The parts table (named pivots for the sway rig) is not used yet.
-    cursor.skip(std::size_t(partCount) * kPartBytes, "model parts");
+    readParts(cursor, partCount);
     const std::vector<std::uint16_t> skin = readTexels(cursor, skinBytes, "model texture");
     if (sprite) {
         const std::vector<std::uint16_t> texels = readTexels(cursor, kSpriteSide * kSpriteSide * 2u, "model sprite");
@@ -125,7 +128,43 @@ std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor)
         foliageFaces += (face.flags & kFoliageFaceFlags) == kFoliageFaceFlags ? 1 : 0;
     }
     foliageShare = static_cast<float>(foliageFaces) / static_cast<float>(m_faces.size());
+    buildBoneSway();
     return {};
+}
+
+void KRWorldModel::readParts(KRByteCursor& cursor, std::uint32_t count)
+{
+    m_parts.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto name = cursor.getBytes(kPartNameBytes, "model part name");
+        RscSubObject part;
+        part.name.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t(0)));
+        const float x = cursor.getFloat("model part pivot");
+        const float y = cursor.getFloat("model part pivot");
+        const float z = cursor.getFloat("model part pivot");
+        part.pivot = {2.0f * x, 2.0f * y, -2.0f * z};
+        part.parent = cursor.getInt16("model part parent");
+        part.extra = cursor.getInt16("model part");
+        m_parts.push_back(std::move(part));
+    }
+}
+
+void KRWorldModel::buildBoneSway()
+{
+    KRBoneSway rig = KRBoneSway::build(m_parts, m_vertices, m_faces);
+    if (rig.empty()) {
+        return;
+    }
+    std::cout << "[BoneSway] " << rig.summary() << "\n";
+    if (std::getenv("KR_BONESWAY_DUMP")) {
+        std::cout << rig.describe();
+    }
+    m_boneSway = std::make_shared<const KRBoneSway>(std::move(rig));
+}
+
+int KRWorldModel::applyFoliageWeights(const std::uint8_t*, int, int)
+{
+    return 0;   // the weights paint drawable vertices, which this model doesn't build yet
 }
 
 std::string KRWorldModel::readAnimation(KRByteCursor& cursor, bool build)
@@ -156,8 +195,10 @@ std::string KRWorldModel::readAnimation(KRByteCursor& cursor, bool build)
     }
     std::vector<std::int16_t> data(static_cast<std::size_t>(components));
     cursor.getInt16Array(data.data(), data.size(), "animation frames");
+    // Mirrored depth; the one value without a negative counterpart becomes the largest.
     for (std::size_t i = 2; i < data.size(); i += 3) {
-        data[i] = static_cast<std::int16_t>(-data[i]);
+        data[i] = data[i] == std::numeric_limits<std::int16_t>::min() ? std::numeric_limits<std::int16_t>::max()
+                                                                      : static_cast<std::int16_t>(-data[i]);
     }
     const auto durationMs = static_cast<std::uint32_t>(storedFrames * 1000 / kps);
     m_animation = std::make_shared<KRAnimation>("OBJECT_ANIMATION", kps, static_cast<int>(storedFrames),

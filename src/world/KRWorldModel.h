@@ -3,6 +3,7 @@
 // far-sprite textures and the optional looping clip.
 #pragma once
 #include "legacy/KRCarFormat.h"
+#include "world/RscSubObject.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class KRAnimation;
+class KRBoneSway;
 class KRByteCursor;
 class KRTexture;
 enum class KRMapType : std::int32_t;
@@ -52,9 +54,17 @@ public:
     const std::vector<CarFace>& faces() const { return m_faces; }
     const std::vector<CarVertex>& vertices() const { return m_vertices; }   // engine units
     const KRTexture* skin() const { return m_skin.get(); }
+    KRTexture* skin() { return m_skin.get(); }
     const KRTexture* sprite() const { return m_sprite.get(); }               // none on first-game maps
     const std::shared_ptr<KRAnimation>& animation() const { return m_animation; }
     bool isAnimated() const { return m_animation != nullptr; }
+    // The named parts of the model (pivots in engine units) and their wind-sway rig, when the
+    // parts make one.
+    const std::vector<RscSubObject>& parts() const { return m_parts; }
+    const std::shared_ptr<const KRBoneSway>& boneSway() const { return m_boneSway; }
+    // Paints per-vertex foliage weights from an RGBA8 image; the number of vertices painted
+    // (none until the model has drawable geometry).
+    int applyFoliageWeights(const std::uint8_t* pixels, int width, int height);
 
     // Share of opaque texels in the whole skin.
     float skinOpaqueShare = 0.0f;
@@ -67,11 +77,15 @@ private:
     void readObjectInfo(KRByteCursor& cursor);
     // Each consumes its block and gives the reason it refuses the record (empty when none).
     std::string readMesh(KRMapType mapType, KRByteCursor& cursor);
+    void readParts(KRByteCursor& cursor, std::uint32_t count);
+    void buildBoneSway();
     std::string readAnimation(KRByteCursor& cursor, bool build);
 
     ObjectInfo m_info;
     std::vector<CarFace> m_faces;
     std::vector<CarVertex> m_vertices;
+    std::vector<RscSubObject> m_parts;
+    std::shared_ptr<const KRBoneSway> m_boneSway;
     std::unique_ptr<KRTexture> m_skin;
     std::unique_ptr<KRTexture> m_sprite;
     std::shared_ptr<KRAnimation> m_animation;

@@ -1,5 +1,6 @@
 // The sample world generator: its folder loads with the legacy readers, and the program,
 // pointed at its configuration, loads the world headless.
+#include "TextureRecordingDevice.h"
 #include "legacy/KRMapType.h"
 #include "legacy/V2CarFile.h"
 #include "legacy/V2MapFile.h"
@@ -27,7 +28,8 @@ struct SampleWorldTest : testing::Test {
 
 TEST_F(SampleWorldTest, WorldLoadsWithTheLegacyReaders)
 {
-    auto rsc = std::make_shared<V2MapRscFile>(KRMapType::Small, (folder / "maps/sample.rsc").string(),
+    krtest::ScopedTextureDevice textures;
+    auto rsc = std::make_shared<V2MapRscFile>(textures.device, KRMapType::Small, (folder / "maps/sample.rsc").string(),
                                               folder.path().string());
     EXPECT_EQ(rsc->getTextureCount(), 3);
     ASSERT_EQ(rsc->getWorldModelCount(), 1);

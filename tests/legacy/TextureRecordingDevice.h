@@ -1,6 +1,7 @@
 // A render device for texture tests: the null device underneath, with every texture it makes
 // recorded (description, label, uploads, mip generation) for the test to inspect.
 #pragma once
+#include "legacy/KRTexture.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/null/KRRhiNullDevice.h"
 
@@ -94,6 +95,16 @@ public:
 
 private:
     KRRhiNullDevice m_null;
+};
+
+// A recording device that textures upload to while it lives.
+struct ScopedTextureDevice {
+    TextureRecordingDevice device;
+
+    ScopedTextureDevice() { KRTexture::setDevice(&device); }
+    ~ScopedTextureDevice() { KRTexture::setDevice(nullptr); }
+    ScopedTextureDevice(const ScopedTextureDevice&) = delete;
+    ScopedTextureDevice& operator=(const ScopedTextureDevice&) = delete;
 };
 
 } // namespace krtest

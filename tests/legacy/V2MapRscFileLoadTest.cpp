@@ -6,6 +6,7 @@
 #include "legacy/KRTerrainTextureSet.h"
 #include "legacy/KRTexture.h"
 #include "legacy/V2MapRscFile.h"
+#include "legacy/V2Sky.h"
 #include "legacy/libZQ2Sound.h"
 #include "audio/KRAudioSource.h"
 #include "legacy/KRAnimation.h"
@@ -28,12 +29,13 @@ using testing::HasSubstr;
 
 struct RscFixture : testing::Test {
     krtest::TempDirectory folder;
+    krtest::ScopedTextureDevice textures;
 
     std::unique_ptr<V2MapRscFile> load(const LegacyRscWriter& writer, KRMapType type = KRMapType::V2,
                                        std::size_t dropLast = 0)
     {
         const auto path = writer.writeTo(folder / "AREA.RSC", dropLast);
-        return std::make_unique<V2MapRscFile>(type, path.string(), folder.path().string());
+        return std::make_unique<V2MapRscFile>(textures.device, type, path.string(), folder.path().string());
     }
 
     // The message of the failure loading the file raises, and whether it was an I/O failure.
@@ -122,13 +124,14 @@ TEST_F(RscFixture, SecondGameFileLoadsEveryBlockAsWritten)
     EXPECT_EQ(animated->animation()->getKps(), 10);
     EXPECT_EQ(animated->animation()->data()[2], -3);   // z mirrored like the vertices
 
-    EXPECT_EQ(rsc->getSkyForTimeOfDay(1)->pixels[0], 0x1111);
-    EXPECT_EQ(rsc->getDaySky()->pixels[65535], 0x2222);
-    EXPECT_EQ(rsc->getSkyForTimeOfDay(2)->pixels[0], 0x3333);
+    EXPECT_EQ(rsc->getSkyForTimeOfDay(1)->image().pixels()[0], 0x1111);
+    EXPECT_EQ(rsc->getDaySky()->image().pixels()[65535], 0x2222);
+    EXPECT_EQ(rsc->getSkyForTimeOfDay(2)->image().pixels()[0], 0x3333);
     EXPECT_EQ(rsc->getSkyForTimeOfDay(0), rsc->getDaySky());
     EXPECT_EQ(rsc->getFadeColor(), glm::vec4(90, 140, 230, 1));
     EXPECT_EQ(rsc->getDawnFadeColor(), glm::vec4(200, 100, 50, 1));
-    EXPECT_EQ(rsc->getSkyForTimeOfDay(2)->rgba, glm::vec4(5, 6, 7, 1));
+    EXPECT_EQ(rsc->getSkyForTimeOfDay(2)->skyColor(), glm::vec4(5, 6, 7, 1));
+    EXPECT_EQ(rsc->getDaySky()->skyColor(), glm::vec4(90, 140, 230, 1));
 
     ASSERT_EQ(rsc->getFogCount(), 1);
     EXPECT_EQ(rsc->getFog(0).rgb, 0x102030);
@@ -173,7 +176,8 @@ TEST_F(RscFixture, FirstGameFileHasOneSkyAndTwentyFourEmptyWaterSlots)
     EXPECT_EQ(rsc->getTextureCount(), 1);
     ASSERT_NE(rsc->getWorldModel(0), nullptr);
     EXPECT_EQ(rsc->getWorldModel(0)->sprite(), nullptr);
-    EXPECT_EQ(rsc->getDaySky()->pixels[0], 0x4444);
+    EXPECT_EQ(rsc->getDaySky()->image().pixels()[0], 0x4444);
+    EXPECT_EQ(rsc->getDaySky()->skyColor(), glm::vec4(40, 50, 60, 1));
     EXPECT_EQ(rsc->getSkyForTimeOfDay(1), rsc->getDaySky());
     EXPECT_EQ(rsc->getSkyForTimeOfDay(2), rsc->getDaySky());
     EXPECT_EQ(rsc->getFadeColor(), glm::vec4(40, 50, 60, 1));
@@ -283,7 +287,7 @@ TEST_F(RscFixture, MissingFileIsNamed)
     EXPECT_THROW(
         {
             try {
-                V2MapRscFile(KRMapType::V2, (folder / "NONE.RSC").string(), folder.path().string());
+                V2MapRscFile(textures.device, KRMapType::V2, (folder / "NONE.RSC").string(), folder.path().string());
             } catch (const std::runtime_error& error) {
                 EXPECT_THAT(error.what(), HasSubstr("File not found: "));
                 throw;
@@ -366,20 +370,24 @@ TEST_F(RscFixture, UnplayableSoundsBecomeSilentStubs)
 
 TEST_F(RscFixture, StarfieldLoadsFromTheGameFolderWithRepeatingWrap)
 {
-    krtest::TextureRecordingDevice device;
-    KRTexture::setDevice(&device);
     std::filesystem::create_directories(folder / "GAME/Images/Sky");
     krtest::DdsWriter("DXT1", 8, 8).mipCount(4).levelsOf(std::string(8, '\x11')).writeTo(folder / "GAME/Images/Sky/STARS_MILKYWAY.DDS");
     const auto rsc = load(secondGameFile());
-    KRTexture::setDevice(nullptr);
 
     ASSERT_NE(rsc->getStarfield(), nullptr);
     EXPECT_EQ(rsc->getStarfield()->desc().sampler.wrapS, 0);
     EXPECT_EQ(rsc->getStarfield()->desc().sampler.wrapT, 0);
     EXPECT_EQ(rsc->getStarfield()->desc().width, 8);
 
-    const auto withoutDevice = load(secondGameFile());
-    EXPECT_EQ(withoutDevice->getStarfield(), nullptr);
+    std::filesystem::remove_all(folder / "GAME");
+    EXPECT_EQ(load(secondGameFile())->getStarfield(), nullptr);
+}
+
+TEST_F(RscFixture, ReaderRefusesADeviceTexturesDoNotUploadTo)
+{
+    const auto path = secondGameFile().writeTo(folder / "AREA.RSC");
+    krtest::TextureRecordingDevice other;
+    EXPECT_THROW(V2MapRscFile(other, KRMapType::V2, path.string(), folder.path().string()), std::invalid_argument);
 }
 
 } // namespace

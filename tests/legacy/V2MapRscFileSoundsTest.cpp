@@ -1,6 +1,7 @@
 // Ambient areas and random sounds of a loaded resource file: row counts clamped at load, the
 // countdown range (also for huge frequencies), the night rule, placement around the listener.
 #include "audio/KRAudioSource.h"
+#include "TextureRecordingDevice.h"
 #include "legacy/KRMapType.h"
 #include "legacy/V2MapRscFile.h"
 #include "support/LegacyRscWriter.h"
@@ -34,6 +35,7 @@ LegacyRscWriter::AmbientArea area(std::int32_t rsfxCount, std::int32_t frequency
 
 struct AreaFixture : testing::Test {
     krtest::TempDirectory folder;
+    krtest::ScopedTextureDevice textures;
     std::string log;
 
     std::unique_ptr<V2MapRscFile> load(const std::vector<LegacyRscWriter::AmbientArea>& areas)
@@ -44,7 +46,7 @@ struct AreaFixture : testing::Test {
             writer.ambientArea(a);
         }
         testing::internal::CaptureStdout();
-        auto rsc = std::make_unique<V2MapRscFile>(KRMapType::V2, writer.writeTo(folder / "A.RSC").string(),
+        auto rsc = std::make_unique<V2MapRscFile>(textures.device, KRMapType::V2, writer.writeTo(folder / "A.RSC").string(),
                                                   folder.path().string());
         log = testing::internal::GetCapturedStdout();
         return rsc;

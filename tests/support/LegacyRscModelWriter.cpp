@@ -24,6 +24,12 @@ LegacyRscModelWriter& LegacyRscModelWriter::parts(int count)
     return *this;
 }
 
+LegacyRscModelWriter& LegacyRscModelWriter::part(const std::string& name, glm::vec3 pivot, std::int16_t parent)
+{
+    m_namedParts.push_back({name, pivot, parent});
+    return *this;
+}
+
 LegacyRscModelWriter& LegacyRscModelWriter::spriteTexel(std::uint16_t texel)
 {
     m_spriteTexel = texel;
@@ -59,10 +65,20 @@ std::string LegacyRscModelWriter::bytes(bool firstGame) const
     }
     putInt32(out, countOr("vertices", vertexCount()));
     putInt32(out, countOr("faces", faceCount()));
-    putInt32(out, countOr("parts", m_parts));
+    putInt32(out, countOr("parts", static_cast<std::int32_t>(m_namedParts.size()) + m_parts));
     putInt32(out, countOr("texture", textureBytes()));
     putFaces(out);
     putVertices(out);
+    for (const NamedPart& part : m_namedParts) {
+        std::string name = part.name.substr(0, 32);
+        name.resize(32, '\0');
+        out += name;
+        putFloat(out, part.pivot.x);
+        putFloat(out, part.pivot.y);
+        putFloat(out, part.pivot.z);
+        putInt16(out, part.parent);
+        putInt16(out, 0);
+    }
     out.append(static_cast<std::size_t>(m_parts) * 48, '\0');
     putTexture(out);
     if (!firstGame) {

@@ -22,7 +22,10 @@ public:
 
     // Object-info field 0 … 15 (0 radius, 1 bottom, 2 top, 3 shadow length, 7 flags).
     LegacyRscModelWriter& info(int field, std::int32_t value);
+    // count parts of zero bytes, after the named ones.
     LegacyRscModelWriter& parts(int count);
+    // A named part with its pivot (file coordinates) and parent (−1 none).
+    LegacyRscModelWriter& part(const std::string& name, glm::vec3 pivot, std::int16_t parent);
     LegacyRscModelWriter& spriteTexel(std::uint16_t texel);
     // A looping clip: each frame lists x, y, z per animated vertex as stored 16-bit values.
     // Sets the object's animated flag (bit 31).
@@ -37,7 +40,14 @@ public:
 private:
     std::int32_t countOr(const std::string& field, std::int32_t real) const;
 
+    struct NamedPart {
+        std::string name;
+        glm::vec3 pivot;
+        std::int16_t parent;
+    };
+
     std::array<std::int32_t, 16> m_info{};
+    std::vector<NamedPart> m_namedParts;
     int m_parts = 0;
     std::uint16_t m_spriteTexel = 0;
     std::int32_t m_kps = 0;
