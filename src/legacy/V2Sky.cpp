@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -25,6 +26,10 @@ namespace {
 constexpr float kCloudRepeat = 12.0f;      // the cloud texture repeats this often across the plane
 constexpr double kCloudScrollRate = 0.0005; // texture widths per second
 constexpr std::size_t kCubeFaceBytes = 65536;
+// Texture units: the sky image and the (unread) sky cube take unit 0.
+constexpr int kStarfieldUnit = 1;
+constexpr int kCloudTextureBUnit = 1;
+constexpr int kFogMapUnit = 5;
 
 const std::array<glm::vec2, 6> kBaseCloudUVs = {{{0, 0}, {kCloudRepeat, 0}, {kCloudRepeat, kCloudRepeat},
                                                   {kCloudRepeat, kCloudRepeat}, {0, kCloudRepeat}, {0, 0}}};
@@ -177,9 +182,10 @@ float V2Sky::sunsetGlowFor(const glm::vec3& sunDirection)
 
 void V2Sky::buildShaders(const std::string& shaderFolder)
 {
-    m_skyShader = std::make_unique<ShaderProgram>(m_device, shaderFolder + "sky.vs", shaderFolder + "sky.fs", "", "");
-    m_cloudShader =
-        std::make_unique<ShaderProgram>(m_device, shaderFolder + "sky_clouds.vs", shaderFolder + "sky_clouds.fs", "", "");
+    const std::filesystem::path folder(shaderFolder);
+    const auto in = [&folder](const char* name) { return (folder / name).string(); };
+    m_skyShader = std::make_unique<ShaderProgram>(m_device, in("sky.vs"), in("sky.fs"), "", "");
+    m_cloudShader = std::make_unique<ShaderProgram>(m_device, in("sky_clouds.vs"), in("sky_clouds.fs"), "", "");
 }
 
 void V2Sky::deriveZenithColor()
@@ -390,10 +396,9 @@ void V2Sky::RenderSky(const Camera& camera)
     p.setBool("hdrEnabled", KRGeometry::s_global_hdr_enabled);
     const bool textureClouds = m_cloudsEnabled && m_cloudMode == KRCloudModeTexture;
     p.setFloat("weatherCover", textureClouds ? 1.0f : m_weatherCover);
-    if (m_starfield) {
-        p.setInt("starfield", 1);
-        p.bindTexture("starfield", m_starfield);
-    }
+    // Units are set even without a texture, so no two sampler kinds ever share unit 0.
+    p.setInt("starfield", kStarfieldUnit);
+    p.bindTexture("starfield", m_starfield);
     p.bindTexture("skybox", m_skyCube.get());
 
     KRRhiCommandList& cmd = m_device.cmd();
@@ -419,19 +424,19 @@ void V2Sky::drawCloudTexture(const Camera& camera)
     KRRhiShaderProgram& p = *m_cloudShader->program;
     p.setFloat("dawnFogIntensity", m_dawnFogIntensity);
     const bool blending = m_cloudTextureB && m_timeOfDayBlend > 0.0f;
-    if (blending) {
-        p.setInt("cloudTextureB", 1);
-        p.bindTexture("cloudTextureB", m_cloudTextureB);
-    }
+    p.setInt("cloudTextureB", kCloudTextureBUnit);
+    p.bindTexture("cloudTextureB", blending ? m_cloudTextureB : nullptr);
     p.setFloat("cloudBlend", blending ? m_timeOfDayBlend : 0.0f);
     p.setVec3("cameraPos", camera.position);
-    if (m_fogZoneCount > 0 && m_fogMap) {
-        p.setInt("numFogZones", m_fogZoneCount);
+    const bool fog = m_fogZoneCount > 0 && m_fogMap;
+    // Zero zones when fog is off, so the zones of an earlier map never linger.
+    p.setInt("numFogZones", fog ? std::min(m_fogZoneCount, kMaxFogZones) : 0);
+    p.setInt("fogMapTexture", kFogMapUnit);
+    p.bindTexture("fogMapTexture", fog ? m_fogMap : nullptr);
+    if (fog) {
         p.setFloat("terrainWidth", m_terrainWidth);
         p.setFloat("terrainHeight", m_terrainHeight);
         p.setFloat("tileWidth", m_tileWidth);
-        p.setInt("fogMapTexture", 5);
-        p.bindTexture("fogMapTexture", m_fogMap);
         for (int i = 0; i < std::min(m_fogZoneCount, kMaxFogZones); ++i) {
             const std::string index = std::to_string(i) + "]";
             p.setVec3("fogColors[" + index, m_fogColours[i]);

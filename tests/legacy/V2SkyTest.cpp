@@ -2,6 +2,7 @@
 // the cloud mode handed out by the map.
 #include "legacy/V2Sky.h"
 
+#include <set>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -13,8 +14,10 @@
 #include "platform/Camera.h"
 #include "render/KRAirlight.h"
 #include "render/KRGeneratedClouds.h"
+#include "rhi/KREmbeddedShaders.h"
 #include "rhi/null/KRRhiNullDevice.h"
 #include "support/TempDirectory.h"
+#include "support/WorkingFolder.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -29,17 +32,7 @@ struct FakeClock {
     ~FakeClock() { krSetClockSource(nullptr); }
 };
 
-// Runs the test body in a folder with (or without) a config.json.
-struct WorkingFolder {
-    explicit WorkingFolder(const std::string& config)
-    {
-        if (!config.empty()) krtest::writeFile(folder / "config.json", config);
-        std::filesystem::current_path(folder.path());
-    }
-    ~WorkingFolder() { std::filesystem::current_path(previous); }
-    std::filesystem::path previous = std::filesystem::current_path();
-    krtest::TempDirectory folder;
-};
+using krtest::WorkingFolder;
 
 // Textures upload to the test's device while it lives.
 struct TextureDevice {
@@ -296,4 +289,55 @@ TEST(V2Sky, CloudModeDerivesColoursForEveryTimeOfDay)
     ASSERT_EQ(renderer->layers().size(), 1u);
     EXPECT_EQ(renderer->layers()[0].kind, KRCloudLayer::Cumulus);
     EXPECT_EQ(night->cloudMode(), KRCloudModeGenerated);
+}
+
+// Every "uniform TYPE NAME;" line of a GLSL text, as "TYPE NAME".
+std::set<std::string> uniformDeclarations(const std::string& text)
+{
+    std::set<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.substr(0, line.find(';')));
+        std::string keyword, type, name;
+        if (words >> keyword >> type >> name && keyword == "uniform") found.insert(type + " " + name);
+    }
+    return found;
+}
+
+std::string programText(const std::string& vertex, const std::string& fragment)
+{
+    std::string vs, fs;
+    EXPECT_TRUE(KR::EmbeddedShaders::tryLoadSourceFrom("", "shaders/" + vertex, vs)) << vertex;
+    EXPECT_TRUE(KR::EmbeddedShaders::tryLoadSourceFrom("", "shaders/" + fragment, fs)) << fragment;
+    return vs + fs;
+}
+
+TEST(V2Sky, ShadersDeclareEveryUniformTheDrawsSet)
+{
+    const std::vector<std::string> common = {
+        "mat4 view", "mat4 projection", "float time", "float rainIntensity", "float lightningFlash",
+        "float visibilityMultiplier", "int timeOfDay", "vec3 horizonColor", "float todPosition", "bool todContinuous",
+        "vec3 sunWorldDir", "float sunsetGlow", "vec4 sky_color"};
+    const struct {
+        const char* label;
+        std::string text;
+        std::vector<std::string> uniforms;
+    } programs[] = {
+        {"sky box", programText("sky.vs", "sky.fs"),
+         {"int timeOfDayB", "vec4 sky_colorB", "float visibilityMultiplierB", "float todBlend", "vec3 sunColor",
+          "bool hdrEnabled", "float weatherCover", "sampler2D starfield", "samplerCube skybox"}},
+        {"clouds", programText("sky_clouds.vs", "sky_clouds.fs"),
+         {"float dawnFogIntensity", "sampler2D basic_texture", "sampler2D cloudTextureB", "float cloudBlend",
+          "vec3 cameraPos", "int numFogZones", "float terrainWidth", "float terrainHeight", "float tileWidth",
+          "sampler2D fogMapTexture", "vec3 fogColors[16]", "float fogLimits[16]", "float fogMaxOpacities[16]"}},
+    };
+    for (const auto& program : programs) {
+        const std::set<std::string> declared = uniformDeclarations(program.text);
+        for (const auto* list : {&common, &program.uniforms})
+            for (const std::string& uniform : *list)
+                EXPECT_EQ(declared.count(uniform), 1u) << program.label << ": " << uniform;
+    }
+    // The cube sampler is declared for the binding and never read.
+    const std::string& sky = programs[0].text;
+    EXPECT_EQ(sky.find("skybox"), sky.rfind("skybox"));
 }
