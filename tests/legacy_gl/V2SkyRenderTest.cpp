@@ -9,6 +9,7 @@
 #include "render/KRAirlight.h"
 #include "support/WorkingFolder.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,6 +67,7 @@ public:
         m_device.cmd().beginPass(pass);
         drawCalls();
         m_device.cmd().endPass();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the draws were refused";
         Bytes pixels(static_cast<std::size_t>(kSide) * kSide * 4);
         EXPECT_TRUE(m_colour->readbackRGBA8(0, 0, pixels.data(), pixels.size()));
         return pixels;
