@@ -185,6 +185,33 @@ TEST_F(V2SkyRender, TheSkyBoxCoversTheFrameInTheSkyColour)
     EXPECT_LE(difference(centre(skyBox), halfway), kSkyTolerance);
 }
 
+TEST_F(V2SkyRender, StarsShowAtNightAndALowSunGlows)
+{
+    WorkingFolder folder;
+    const auto sky = makeSky(kCloudPixel);
+    KRRhiTextureDesc starDesc;
+    const auto starfield = device().createTexture(starDesc, "stars");
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    starfield->upload(0, 0, white, sizeof(white));
+    sky->setStarfield(starfield.get());
+    const auto overhead = [&] { sky->RenderSky(kOverhead); };
+    EXPECT_LE(difference(centre(overhead), kSkyColour), kSkyTolerance) << "no stars by day";
+    sky->setTimeOfDay(2);
+    EXPECT_GT(brightness(centre(overhead)), brightness(kSkyColour) + 150) << "stars at night";
+    sky->setTimeOfDay(0);
+    sky->setTimeOfDayPosition(0.0f, true, 0.0f);
+    EXPECT_GT(brightness(centre(overhead)), brightness(kSkyColour) + 150) << "stars at continuous midnight";
+    sky->setTimeOfDayPosition(2.0f, true, 0.0f);
+    EXPECT_LE(difference(centre(overhead), kSkyColour), kSkyTolerance) << "no stars at continuous noon";
+
+    // A sun setting straight ahead warms the horizon it sets on.
+    sky->setTimeOfDayPosition(2.0f, false, 0.0f);
+    KRAirlight::g_sunWorldDir = glm::normalize(glm::vec3(0.0f, 0.05f, 1.0f));
+    const Pixel sunset = centre([&] { sky->RenderSky(kHorizon); });
+    EXPECT_GT(sunset[0], kSkyColour[0] + 60);
+    EXPECT_GT(sunset[0] - sunset[2], kSkyColour[0] - kSkyColour[2] + 60);
+}
+
 TEST_F(V2SkyRender, TextureCloudsShowTheSkyImageOverhead)
 {
     struct Case {
