@@ -332,6 +332,7 @@ TEST(KRObjectFootprint, SegmentEntersReportsWhatTheWalkRunsInto)
     const Case cases[] = {
         {"walks from an empty cell into the beam", {2, -0.5f}, {2, 2}, standingTall, standingTall, Crossing::kEntersCell, {1, 1}, standingTall, standingTall},
         {"walks from outside the grid into the beam", {2, -30}, {3.5f, 2}, standingTall, standingTall, Crossing::kEntersCell, {2, 1}, standingTall, standingTall},
+        {"keeps the higher extent until the walk's end", {2, -0.5f}, {2, 2.5f}, standingTall, crouched, Crossing::kEntersCell, {1, 1}, standingTall, standingTall},
         {"rises into the beam within one cell", {1.5f, 1.5f}, {2.5f, 1.5f}, crouched, standingTall, Crossing::kRisesInto, {1, 1}, crouched, standingTall},
         {"reaches up into the beam without rising", {1.5f, 1.5f}, {2.5f, 1.5f}, crouched, reaching, Crossing::kSinksInto, {1, 1}, crouched, reaching},
         {"jumps past the beam within one cell", {1.5f, 1.5f}, {2.5f, 1.5f}, crouched, above, Crossing::kPassesOver, {1, 1}, crouched, above},
