@@ -43,6 +43,13 @@ struct Mesh {
     }
 };
 
+// A mesh and the parameters to build its footprint with.
+struct MeshCase {
+    const char* what;
+    Mesh mesh;
+    KRObjectFootprint::Params params;
+};
+
 // A wall 3 units long at z = 1, from x = 1 to 4, standing 10 units high: on the grid whose
 // corner is (-1, -1) it covers cells (1, 1) and (2, 1), each with the run 3 … 10.
 Mesh shortWall(float top = 10.0f)
@@ -221,16 +228,11 @@ TEST(KRObjectFootprint, ADiagonalTriangleMarksOnlyTheCellsItOverlaps)
 
 TEST(KRObjectFootprint, MeshesGivingNoSolidCellAnswerNothing)
 {
-    struct Case {
-        const char* what;
-        Mesh mesh;
-        KRObjectFootprint::Params params;
-    };
     Mesh twoIndices = shortWall();
     twoIndices.indices = {0, 1};
     Mesh farIndices = shortWall();
     farIndices.indices = {0, 1, 4, 7, 2, 3};
-    const Case cases[] = {
+    const MeshCase cases[] = {
         {"wholly below the band", shortWall(2.9f), kWallParams},
         {"wholly above the band", Mesh().wall({1, 1}, {4, 1}, 16.5f, 20.0f), kWallParams},
         {"no vertices", Mesh(), kWallParams},
@@ -241,7 +243,7 @@ TEST(KRObjectFootprint, MeshesGivingNoSolidCellAnswerNothing)
         {"a scale that is not a number", shortWall(), {kNaN, 2.0f, 3.0f, 16.0f}},
         {"a band that is not a number", shortWall(), {1.0f, 2.0f, kNaN, 16.0f}},
     };
-    for (const Case& c : cases)
+    for (const MeshCase& c : cases)
         expectAnswersNothing(c.mesh.build(c.params), c.what);
 }
 
@@ -269,11 +271,6 @@ TEST(KRObjectFootprint, UnusableTrianglesAreSkipped)
 
 TEST(KRObjectFootprint, GridsTooLargeToHoldAreRefusedWithoutAllocating)
 {
-    struct Case {
-        const char* what;
-        Mesh mesh;
-        KRObjectFootprint::Params params;
-    };
     Mesh farVertex = shortWall();
     farVertex.vertices.push_back({1e30f, 0, 1e30f});
     Mesh endsOfTheRange = shortWall();
@@ -283,13 +280,13 @@ TEST(KRObjectFootprint, GridsTooLargeToHoldAreRefusedWithoutAllocating)
     Mesh plates;
     for (int i = 0; i < 5; ++i)
         plates.flat({0, 0}, {2000, 0}, {0, 2000}, 4.0f + i).flat({2000, 0}, {2000, 2000}, {0, 2000}, 4.0f + i);
-    const Case cases[] = {
+    const MeshCase cases[] = {
         {"a vertex far away", farVertex, kWallParams},
         {"vertices at the ends of the number range", endsOfTheRange, kWallParams},
         {"fine cells over a wide mesh", Mesh().wall({0, 0}, {100000, 100000}, 0, 10), {1.0f, 0.0f, 3.0f, 16.0f}},
         {"triangles covering too many cells together", plates, {1.0f, 1.0f, 3.0f, 16.0f}},
     };
-    for (const Case& c : cases) {
+    for (const MeshCase& c : cases) {
         const KRObjectFootprint footprint = c.mesh.build(c.params);
         EXPECT_EQ(footprint.dims, glm::ivec2(0)) << c.what;
         EXPECT_TRUE(footprint.cells.empty()) << c.what;
