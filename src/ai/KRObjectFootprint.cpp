@@ -55,21 +55,18 @@ KRObjectFootprint KRObjectFootprint::build(const std::vector<glm::vec3>& vertice
     if (vertices.empty() || indices.size() < 3)
         return footprint;
 
-    // Scaled vertices; those that are not finite (or overflow when scaled) bound nothing and
-    // their triangles are skipped.
+    // Vertices that are not finite (or overflow when scaled) bound nothing and their triangles
+    // are skipped.
     std::vector<glm::vec3> scaled(vertices.size());
+    std::transform(vertices.begin(), vertices.end(), scaled.begin(), [&](const glm::vec3& v) { return v * params.scale; });
     glm::vec2 minimum(INFINITY), maximum(-INFINITY);
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        scaled[i] = vertices[i] * params.scale;
-        if (!finite(scaled[i]))
-            continue;
-        minimum = glm::min(minimum, glm::vec2(scaled[i].x, scaled[i].z));
-        maximum = glm::max(maximum, glm::vec2(scaled[i].x, scaled[i].z));
+    for (const glm::vec3& vertex : scaled) {
+        if (finite(vertex)) {
+            minimum = glm::min(minimum, glm::vec2(vertex.x, vertex.z));
+            maximum = glm::max(maximum, glm::vec2(vertex.x, vertex.z));
+        }
     }
-    if (!(minimum.x <= maximum.x && minimum.y <= maximum.y))
-        return footprint;
-
-    if (!footprint.allocateGrid(minimum, maximum))
+    if (!(minimum.x <= maximum.x && minimum.y <= maximum.y) || !footprint.allocateGrid(minimum, maximum))
         return footprint;
     const std::vector<Polygon> polygons = clipToBand(scaled, indices, params);
     if (footprint.cellTestCount(polygons) > kMaxCellTests) {
