@@ -1,5 +1,6 @@
 #include "legacy/V2MapRscFile.h"
 
+#include "ai/KRObjectFootprint.h"
 #include "legacy/KRCloudModeSetup.h"
 #include "legacy/KRMapType.h"
 #include "legacy/KRTerrainTextureSet.h"
@@ -127,6 +128,19 @@ KRWorldModel* V2MapRscFile::getWorldModel(int index) const
         return nullptr;
     }
     return m_worldModels[static_cast<std::size_t>(index)].get();
+}
+
+float V2MapRscFile::getMaxFootprintReach()
+{
+    if (m_maxFootprintReach < 0.0f) {
+        m_maxFootprintReach = 0.0f;
+        for (const auto& model : m_worldModels) {
+            if (model && model->footprint()) {
+                m_maxFootprintReach = std::max(m_maxFootprintReach, model->footprint()->reach);
+            }
+        }
+    }
+    return m_maxFootprintReach;
 }
 
 V2Sky* V2MapRscFile::getSkyForTimeOfDay(int timeOfDay) const

@@ -101,6 +101,8 @@ public:
     int getWorldModelCount() const;
     // The model of an object index, or null outside 0 .. count - 1 and for a refused record.
     KRWorldModel* getWorldModel(int index) const;
+    // The largest reach of any model's wall footprint (0 with none); measured once.
+    float getMaxFootprintReach();
     // HD textures and foliage weights of the world objects from the HD folder ("OBJ%03zu…").
     void attachHDObjectTextures();
     void attachFoliageWeights();
@@ -197,6 +199,7 @@ private:
     int m_atlasWidth = 0;
     std::vector<std::unique_ptr<KRTexture>> m_textures;
     std::vector<std::unique_ptr<KRWorldModel>> m_worldModels;
+    float m_maxFootprintReach = -1.0f;              // −1 until measured
     // The skies draw with the starfield and the generated clouds, so those outlive them.
     std::unique_ptr<KRRhiTexture> m_starfield;
     std::unique_ptr<KRGeneratedClouds> m_generatedClouds;

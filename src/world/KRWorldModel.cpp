@@ -1,5 +1,6 @@
 #include "world/KRWorldModel.h"
 
+#include "ai/KRObjectFootprint.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/KRBoneSway.h"
 #include "legacy/KRByteCursor.h"
@@ -129,6 +130,7 @@ std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor)
     }
     foliageShare = static_cast<float>(foliageFaces) / static_cast<float>(m_faces.size());
     buildBoneSway();
+    buildFootprint();
     return {};
 }
 
@@ -160,6 +162,30 @@ void KRWorldModel::buildBoneSway()
         std::cout << rig.describe();
     }
     m_boneSway = std::make_shared<const KRBoneSway>(std::move(rig));
+}
+
+void KRWorldModel::buildFootprint()
+{
+    if (!hasBoundingBox() || foliageShare > 0.0f) {
+        return;
+    }
+    // Model units are a sixteenth of world units; the walls are what stands 3 to 16 units up.
+    constexpr KRObjectFootprint::Params kWallBand{0.0625f, 2.0f, 3.0f, 16.0f};
+    std::vector<glm::vec3> positions;
+    positions.reserve(m_vertices.size());
+    for (const CarVertex& vertex : m_vertices) {
+        positions.emplace_back(vertex.x, vertex.y, vertex.z);
+    }
+    std::vector<unsigned> indices;
+    indices.reserve(m_faces.size() * 3);
+    for (const CarFace& face : m_faces) {
+        indices.insert(indices.end(), {static_cast<unsigned>(face.v[0]), static_cast<unsigned>(face.v[1]),
+                                       static_cast<unsigned>(face.v[2])});
+    }
+    auto footprint = std::make_unique<KRObjectFootprint>(KRObjectFootprint::build(positions, indices, kWallBand));
+    if (!footprint->empty()) {
+        m_footprint = std::move(footprint);
+    }
 }
 
 int KRWorldModel::applyFoliageWeights(const std::uint8_t*, int, int)

@@ -13,6 +13,7 @@
 class KRAnimation;
 class KRBoneSway;
 class KRByteCursor;
+class KRObjectFootprint;
 class KRTexture;
 enum class KRMapType : std::int32_t;
 
@@ -40,6 +41,7 @@ public:
     static constexpr std::int64_t kMaxAnimationFrames = 65536;
     static constexpr int kSkinSide = 256;
     static constexpr int kSpriteSide = 128;
+    static constexpr std::int32_t kBoundingFlag = 0x10;
 
     explicit KRWorldModel(const ObjectInfo& info);
     // Reads one model record at the cursor. Throws std::runtime_error for counts out of range,
@@ -62,6 +64,9 @@ public:
     // parts make one.
     const std::vector<RscSubObject>& parts() const { return m_parts; }
     const std::shared_ptr<const KRBoneSway>& boneSway() const { return m_boneSway; }
+    // The walls of a bounding model (flag 0x10) without foliage, in world units; null otherwise.
+    const KRObjectFootprint* footprint() const { return m_footprint.get(); }
+    bool hasBoundingBox() const { return (m_info.flags & kBoundingFlag) != 0; }
     // Paints per-vertex foliage weights from an RGBA8 image; the number of vertices painted
     // (none until the model has drawable geometry).
     int applyFoliageWeights(const std::uint8_t* pixels, int width, int height);
@@ -79,6 +84,7 @@ private:
     std::string readMesh(KRMapType mapType, KRByteCursor& cursor);
     void readParts(KRByteCursor& cursor, std::uint32_t count);
     void buildBoneSway();
+    void buildFootprint();
     std::string readAnimation(KRByteCursor& cursor, bool build);
 
     ObjectInfo m_info;
@@ -86,6 +92,7 @@ private:
     std::vector<CarVertex> m_vertices;
     std::vector<RscSubObject> m_parts;
     std::shared_ptr<const KRBoneSway> m_boneSway;
+    std::unique_ptr<KRObjectFootprint> m_footprint;
     std::unique_ptr<KRTexture> m_skin;
     std::unique_ptr<KRTexture> m_sprite;
     std::shared_ptr<KRAnimation> m_animation;

@@ -2,6 +2,7 @@
 // models' parts and sway rigs, HD skins and foliage weights from the HD folder, and the cloud
 // modes installed on the skies.
 #include "TextureRecordingDevice.h"
+#include "ai/KRObjectFootprint.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/KRBoneSway.h"
 #include "legacy/KRMapType.h"
@@ -82,6 +83,38 @@ TEST_F(RscObjectsFixture, PartsTableGivesNamedPivotsAndASwayRig)
 
     EXPECT_TRUE(rsc->getWorldModel(1)->parts().empty());
     EXPECT_EQ(rsc->getWorldModel(1)->boneSway(), nullptr);
+}
+
+TEST_F(RscObjectsFixture, BoundingModelsWithoutFoliageGetWallFootprints)
+{
+    constexpr std::int32_t kBounding = 0x10;
+    LegacyRscModelWriter leafyHut;
+    leafyHut.box({-40, 0, -40}, {40, 100, 40}, 0, LegacyRscModelWriter::kFoliageFace).texture(256, 0x8001);
+    LegacyRscWriter writer(0);
+    writer.texture(1)
+        .model(LegacyRscModelWriter::block({80, 100, 80}, 1).info(7, kBounding))    // ±5 world units
+        .model(LegacyRscModelWriter::block({160, 100, 160}, 1))                     // not bounding
+        .model(LegacyRscModelWriter::block({160, 20, 160}, 1).info(7, kBounding))   // below the wall band
+        .model(leafyHut.info(7, kBounding))
+        .model(LegacyRscModelWriter::block({48, 100, 48}, 1).info(7, kBounding));   // ±3 world units
+    const auto rsc = load(writer);
+
+    const KRObjectFootprint* hut = rsc->getWorldModel(0)->footprint();
+    ASSERT_NE(hut, nullptr);
+    EXPECT_GT(hut->reach, std::sqrt(50.0f));
+    EXPECT_LT(hut->reach, std::sqrt(50.0f) + 2.0f * 2.0f);
+    const KRFootprintVertical body{3.0f, 10.0f};
+    EXPECT_TRUE(hut->solidAt({5.5f, 0.0f}, body));    // the walls
+    EXPECT_TRUE(hut->solidAt({-4.5f, 0.0f}, body));
+    EXPECT_FALSE(hut->solidAt({0.0f, 0.0f}, body));   // inside, under the roof
+    for (int plain : {1, 2, 3}) {
+        EXPECT_EQ(rsc->getWorldModel(plain)->footprint(), nullptr) << plain;
+    }
+    ASSERT_NE(rsc->getWorldModel(4)->footprint(), nullptr);
+    EXPECT_LT(rsc->getWorldModel(4)->footprint()->reach, hut->reach);
+    EXPECT_FLOAT_EQ(rsc->getMaxFootprintReach(), hut->reach);
+
+    EXPECT_FLOAT_EQ(load(twoBlocks())->getMaxFootprintReach(), 0.0f);
 }
 
 TEST_F(RscObjectsFixture, MirroredAnimationDepthKeepsTheSmallestValueInRange)
