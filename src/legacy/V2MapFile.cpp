@@ -3,10 +3,9 @@
 
 #include "legacy/KRByteCursor.h"
 #include "legacy/KRFileBytes.h"
-#include "legacy/KRLegacyFileLookup.h"
+#include "legacy/KRLegacyLoadReport.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -103,32 +102,18 @@ V2MapFile::V2MapFile(KRMapType type, const std::string& requestedPath, std::weak
                      bool wideObjectIndex)
     : mapType(type)
 {
-    const std::string path = KRLegacyFileLookup::find(requestedPath).string();
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        throw std::runtime_error("File not found: " + requestedPath);
-    }
-    std::cout << "Found " << path << "; OK. Loading..." << std::endl;
+    const std::string path = KRLegacyLoadReport::findAndAnnounce(requestedPath);
     if (sideForType(type) == 0) {
         throw std::runtime_error("Unknown map type " + std::to_string(static_cast<int>(type)) + " for " + path);
     }
     allocateArrays();
-    try {
+    KRLegacyLoadReport::run([&] {
         if (type == KRMapType::V1) {
             load_v1(path, resources);
         } else {
             load(path, resources, wideObjectIndex);
         }
-    } catch (const std::ios_base::failure& failure) {
-        std::cout << "I/O error: " << failure.what() << std::endl;
-        throw;
-    } catch (const std::runtime_error& failure) {
-        std::cout << "Runtime error: " << failure.what() << std::endl;
-        throw;
-    } catch (...) {
-        std::cout << "An unknown error occurred." << std::endl;
-        throw;
-    }
+    });
 }
 
 V2MapFile::~V2MapFile() = default;

@@ -6,6 +6,7 @@
 #include "legacy/KRByteCursor.h"
 #include "legacy/KRFileBytes.h"
 #include "legacy/KRLegacyFileLookup.h"
+#include "legacy/KRLegacyLoadReport.h"
 #include "legacy/KRLegacyTerrainAtlas.h"
 #include "legacy/KRMapType.h"
 #include "legacy/KRTerrainHDChains.h"
@@ -74,13 +75,8 @@ std::vector<std::uint16_t> readTexels(KRByteCursor& cursor, std::size_t count, c
 
 void V2MapRscFile::load(const std::string& requestedPath)
 {
-    const std::string path = KRLegacyFileLookup::find(requestedPath).string();
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        throw std::runtime_error("File not found: " + requestedPath);
-    }
-    std::cout << "Found " << path << "; OK. Loading..." << std::endl;
-    try {
+    const std::string path = KRLegacyLoadReport::findAndAnnounce(requestedPath);
+    KRLegacyLoadReport::run([&] {
         KRFileBytes file(path);
         if (!file.isOpen()) {
             throw std::ios_base::failure("cannot open " + path + ": " + file.error());
@@ -100,16 +96,7 @@ void V2MapRscFile::load(const std::string& requestedPath)
         readAmbientAreas(cursor);
         readWaterBodies(cursor);
         KRCrashReporter::breadcrumb("RSC", firstGame() ? "Load complete (V1)" : "Load complete");
-    } catch (const std::ios_base::failure& failure) {
-        std::cout << "I/O error: " << failure.what() << std::endl;
-        throw;
-    } catch (const std::runtime_error& failure) {
-        std::cout << "Runtime error: " << failure.what() << std::endl;
-        throw;
-    } catch (...) {
-        std::cout << "An unknown error occurred." << std::endl;
-        throw;
-    }
+    });
 }
 
 void V2MapRscFile::readHeader(KRByteCursor& cursor)
