@@ -105,10 +105,14 @@ int KRDDSFile::levels() const
     if (blockSize == 0 || width == 0 || height == 0) {
         return 0;
     }
-    const int most = std::max(1, mipCount);
+    // No image has more levels than its chain down to 1 x 1, whatever the header says.
+    int fullChain = 1;
+    for (std::uint32_t side = std::max(width, height); side > 1; side >>= 1) {
+        ++fullChain;
+    }
+    const int most = std::min(std::max(1, mipCount), fullChain);
     std::uint64_t end = kHeaderBytes;
     int complete = 0;
-    // Every level holds at least one block, so a file of n bytes ends the count within n / 8 levels.
     while (complete < most) {
         end += levelBytes(complete);
         if (end > bytes.size()) {

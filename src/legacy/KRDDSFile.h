@@ -16,7 +16,7 @@ public:
     // Takes the bytes of a whole file; false with the reason in error (may be null) when they are unusable.
     bool parse(std::vector<std::uint8_t> bytes, std::string* error);
 
-    // Complete levels counted from level 0, at most max(1, mip count).
+    // Complete levels counted from level 0, at most max(1, mip count) and never past 1 x 1.
     int levels() const;
     // Size of a level in texels (at least 1 each way) and in bytes (whole 4 x 4 blocks).
     int levelWidth(int level) const;

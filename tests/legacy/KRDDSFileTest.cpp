@@ -84,7 +84,10 @@ TEST(KRDDSFile, LevelsAreTheCompleteOnesUpToTheMipCount)
         {"more data than the mips name", 16, 1, 1000, 1},
         {"mip count 0 counts as 1", 16, 0, 1000, 1},
         {"negative mip count counts as 1", 16, -7, 1000, 1},
-        {"huge mip count stops at the data", 4, 0x7FFFFFFF, 8 * 5, 5},
+        {"huge mip count stops at the data", 16, 0x7FFFFFFF, 128 + 32 + 7, 2},
+        // Levels past 1 x 1 do not exist, however many the header names and the data could hold.
+        {"mip count past 1x1 stops at the full chain", 4, 0x7FFFFFFF, 8 * 5, 3},
+        {"a million bytes of 1x1 levels", 1, 0x7FFFFFFF, 1 << 20, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
