@@ -183,3 +183,31 @@ TEST(KRTerrainSurfaceMaterials, TexturesPastTheSlotTableStayFlat)
     EXPECT_EQ(surface.slotOf(256), -1);
     EXPECT_EQ(surface.slotOf(199), -1);
 }
+
+TEST(KRTerrainSurfaceMaterials, DerivedSlotsFollowTheAuthoredOnesAtTheSetSize)
+{
+    HDSwitch hd(true);
+    krtest::TempDirectory folder;
+    writeDds(folder, "TEX000_normal.dds", "ATI2", 8, 4, kNormalBlock);
+    writeDds(folder, "TEX000_material.dds", "DXT5", 8, 4, kMaterialBlock);
+    writeDds(folder, "TEX003_normal.dds", "ATI2", 8, 4, kNormalBlock);   // its material is missing
+    KRTerrainSurfaceMaterials surface;
+    testing::internal::CaptureStdout();
+    surface.loadHDSurfaceMaterials(folder.path().string(), 4);
+    const std::vector<std::vector<std::uint8_t>> copies(4, std::vector<std::uint8_t>(128 * 128 * 4, 100));
+    surface.deriveTerrainRelief(copies, {false, false, true, false}, 1.0f);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, HasSubstr("[V2MapRscFile] Surface material TEX003 skipped: needs both TEX003_normal and TEX003_material"));
+    EXPECT_THAT(log, HasSubstr("[V2MapRscFile] Terrain relief 1: derived 2 normal layer(s) at 8x8 in "));
+    EXPECT_THAT(log, HasSubstr(" ms, beside 1 authored, 1 HD tile(s) left flat\n"));
+    // Texture 0 is authored (layers 0 and 1); textures 1 and 3 derive slots 1 and 2 (layers 2 and 3).
+    EXPECT_EQ(surface.slots(), (std::vector<int>{0, 1, -1, 2}));
+    EXPECT_EQ(surface.firstDerivedSlot(), 1);
+    EXPECT_EQ(surface.setSize(), 8) << "derived layers take the authored size";
+    EXPECT_EQ(surface.mipCount(), 4);
+    ASSERT_EQ(surface.layerCount(), 4);
+    EXPECT_EQ(surface.layers()[3].size(), std::size_t(64 + 16 + 4 + 1) * 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(surface.layers()[3].begin(), surface.layers()[3].begin() + 4),
+              (std::vector<std::uint8_t>{128, 128, 255, 255}))
+        << "a flat texture derives a flat normal";
+}

@@ -205,6 +205,31 @@ TEST(KRTexture, TransparencyInATriangleIsTheShareOfItsSamples)
     EXPECT_FALSE(empty.isPixelTransparent({0.5f, 0.5f}));
 }
 
+TEST(KRTexture, PixelLookupsWrapTheCoordinatesIntoTheImage)
+{
+    // 4 x 2 texels, only column 1 of row 1 transparent.
+    Pixels pixels(8, 0x7C00);
+    pixels[4 + 1] = 0;
+    const KRTexture texture(pixels, pixels.size(), 2, 4, false, true, 1);
+    const struct {
+        glm::vec2 uv;
+        bool transparent;
+    } cases[] = {
+        {{1.25f, -0.5f}, true},  {{0.25f, 0.5f}, true},   {{-0.75f, 1.5f}, true}, {{0.24f, 0.5f}, false},
+        {{0.5f, 0.5f}, false},   {{0.25f, 0.49f}, false}, {{0.0f, 0.0f}, false},  {{std::nanf(""), 0.5f}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(texture.isPixelTransparent(c.uv), c.transparent) << c.uv.x << ", " << c.uv.y;
+    }
+}
+
+TEST(KRTexture, AFullyTransparentCutOutHasNothingToPad)
+{
+    const KRTexture texture(Pixels(128 * 128, 0), 128 * 128, 128, 128, false, true, 1);
+    EXPECT_EQ(texture.opaqueShare(), 0.0f);
+    EXPECT_EQ(std::count(texture.pixels().begin(), texture.pixels().end(), 0), 128 * 128) << "no texel was filled";
+}
+
 TEST(KRTexture, DDSPathsAreRecognisedByTheirExtension)
 {
     const struct {
