@@ -1,6 +1,7 @@
 #include "legacy/KRArmorMap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stb_image.h>
 
 std::array<glm::vec2, 4> KRArmorMap::samplePoints(const FaceUV& f)
@@ -9,11 +10,24 @@ std::array<glm::vec2, 4> KRArmorMap::samplePoints(const FaceUV& f)
     return {c, (glm::vec2(f.u0, f.v0) + c) / 2.0f, (glm::vec2(f.u1, f.v1) + c) / 2.0f, (glm::vec2(f.u2, f.v2) + c) / 2.0f};
 }
 
+namespace {
+
+// A texture coordinate scaled to pixels, truncated toward zero and held inside 0 … size − 1; a
+// coordinate that is not a number reads the first pixel.
+int pixelIndex(float coordinate, int size)
+{
+    const float scaled = coordinate * static_cast<float>(size);
+    if (std::isnan(scaled)) {
+        return 0;
+    }
+    return std::clamp(static_cast<int>(std::clamp(scaled, -1e9f, 1e9f)), 0, size - 1);
+}
+
+} // namespace
+
 std::size_t KRArmorMap::pixelAt(const glm::vec2& uv, int width, int height)
 {
-    const int column = std::clamp(static_cast<int>(std::clamp(uv.x * width, -1e9f, 1e9f)), 0, width - 1);
-    const int row = std::clamp(static_cast<int>(std::clamp(uv.y * height, -1e9f, 1e9f)), 0, height - 1);
-    return static_cast<std::size_t>(row) * width + column;
+    return static_cast<std::size_t>(pixelIndex(uv.y, height)) * width + pixelIndex(uv.x, width);
 }
 
 std::vector<float> KRArmorMap::bake(const std::vector<std::uint8_t>& grey, int width, int height,

@@ -56,9 +56,10 @@ bool KRBoundsGrid::fileInCells(CellMap& cells, const Box& box, float cellSize)
     if (columns * rows > kMostCellsPerBox) {
         return false;
     }
-    for (std::int32_t cx = x0; cx <= x1; ++cx) {
-        for (std::int32_t cz = z0; cz <= z1; ++cz) {
-            cells[key(cx, cz)].push_back(box);
+    // Counted in 64 bits: a box in the last cell of the 32-bit range must not step past it.
+    for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        for (std::int64_t cz = z0; cz <= z1; ++cz) {
+            cells[key(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz))].push_back(box);
         }
     }
     return true;

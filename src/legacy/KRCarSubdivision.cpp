@@ -25,6 +25,13 @@ EdgeKey keyOf(int a, int b)
     return {std::min(a, b), std::max(a, b)};
 }
 
+// The texel coordinate halfway along an edge, (a + b + 1) ÷ 2 as integers, without overflowing
+// on far-off coordinates.
+std::int32_t texelMidpoint(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>((std::int64_t{a} + b + 1) / 2);
+}
+
 glm::vec3 faceNormal(const std::vector<glm::vec3>& p, const KRCarSubdivision::Face& f)
 {
     const glm::vec3 n = glm::cross(p[f.v[1]] - p[f.v[0]], p[f.v[2]] - p[f.v[0]]);
@@ -113,8 +120,8 @@ void subdivideOnce(KRCarSubdivision::Result& mesh, std::set<EdgeKey>& creases, b
         for (int e = 0; e < 3; ++e) {
             const int a = face.v[e], b = face.v[(e + 1) % 3];
             mid[e] = edges[keyOf(a, b)].midpoint;
-            mu[e] = (face.tu[e] + face.tu[(e + 1) % 3] + 1) / 2;
-            mv[e] = (face.tv[e] + face.tv[(e + 1) % 3] + 1) / 2;
+            mu[e] = texelMidpoint(face.tu[e], face.tu[(e + 1) % 3]);
+            mv[e] = texelMidpoint(face.tv[e], face.tv[(e + 1) % 3]);
             if (creases.count(keyOf(a, b))) {
                 nextCreases.insert(keyOf(a, mid[e]));
                 nextCreases.insert(keyOf(mid[e], b));
@@ -138,8 +145,13 @@ void subdivideOnce(KRCarSubdivision::Result& mesh, std::set<EdgeKey>& creases, b
     creases = std::move(nextCreases);
 }
 
+// A stored frame component: 8 × the value, rounded, held in 16 bits; a value that is not a
+// number (a broken source position) is stored as 0.
 std::int16_t toComponent(float value)
 {
+    if (std::isnan(value)) {
+        return 0;
+    }
     const double scaled = std::round(8.0 * static_cast<double>(value));
     return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
 }

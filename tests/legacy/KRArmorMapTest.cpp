@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(KRArmorMap, GreyTurnsIntoADamageScale)
 {
     struct Case {
@@ -52,6 +54,8 @@ TEST(KRArmorMap, EachFaceIsTheMeanOfFourSamples)
         {"outside the image reads the clamped edge", {-3, -3, -2, -3, -3, -2}, 0},
         {"beyond the far edge", {4, 4, 5, 4, 4, 5}, 80},
         {"left of the image, middle row", {-1, 0.5f, -1, 0.5f, -1, 0.5f}, 30},
+        {"not a number reads the first pixel", {NAN, NAN, NAN, NAN, NAN, NAN}, 0},
+        {"infinite coordinates clamp", {INFINITY, -INFINITY, INFINITY, -INFINITY, INFINITY, -INFINITY}, 20},
     };
     std::vector<KRArmorMap::FaceUV> faces;
     for (const Case& c : cases) {

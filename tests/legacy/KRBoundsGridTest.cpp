@@ -37,6 +37,8 @@ TEST(KRBoundsGrid, EachBoxGoesToTheLevelItsSizeAllows)
         {square(-100, -100, 3000, 5), 0, 1, 0},  // 4 × 4 large cells
         {square(0, 0, 5000, 5), 0, 0, 1},
         {{5, 0, 5, -5, 1, -5}, 1, 0, 0},         // inverted: touches no cell
+        {{1e30f, 0, 1e30f, 1e30f, 1, 1e30f}, 1, 0, 0},      // far off: the last cell of the range
+        {{-1e30f, 0, -1e30f, -1e30f, 1, -1e30f}, 1, 0, 0},  // and the first
     };
     for (const Case& c : cases) {
         KRBoundsGrid grid;
@@ -45,6 +47,9 @@ TEST(KRBoundsGrid, EachBoxGoesToTheLevelItsSizeAllows)
         EXPECT_EQ(grid.fineBoxes(), c.fine) << c.box.minX << " " << c.box.maxX;
         EXPECT_EQ(grid.coarseBoxes(), c.coarse) << c.box.minX << " " << c.box.maxX;
         EXPECT_EQ(grid.largeBoxes(), c.large) << c.box.minX << " " << c.box.maxX;
+        if (c.box.minX <= c.box.maxX) {
+            EXPECT_TRUE(grid.highestAt(c.box.maxX, c.box.maxZ)) << c.box.minX << " " << c.box.maxX;
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -105,22 +108,48 @@ TEST(KRCarSubdivision, SmoothVerticesUseLoopWeights)
     EXPECT_EQ(sharp.faces[15].sourceFace, 3);
 }
 
+TEST(KRCarSubdivision, EdgeTexelsMeetHalfwayRoundingUp)
+{
+    struct Case {
+        std::int32_t a, b, middle;
+    };
+    const Case cases[] = {
+        {0, 3, 2},
+        {0, 1, 1},
+        {5, 5, 5},
+        {-3, 0, -1},   // integer division cuts toward zero
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, INT32_MIN, INT32_MIN + 1},
+    };
+    for (const Case& c : cases) {
+        KRCarSubdivision::Mesh mesh = triangle();
+        mesh.faces[0].tu[0] = c.a, mesh.faces[0].tu[1] = c.b;
+        mesh.faces[0].tv[0] = c.b, mesh.faces[0].tv[1] = c.a;
+        const auto result = KRCarSubdivision::subdivide(mesh, {1, 60.0f, {}});
+        // The first child face is (A, AB, CA): its second corner is the midpoint of edge A-B.
+        EXPECT_EQ(result.faces[0].tu[1], c.middle) << c.a << " " << c.b;
+        EXPECT_EQ(result.faces[0].tv[1], c.middle) << c.a << " " << c.b;
+    }
+}
+
 TEST(KRCarSubdivision, ReposingRoundsHalvesAwayAndClampsTo16Bits)
 {
     const std::vector<glm::mat4> bones = {glm::translate(glm::mat4(1.0f), glm::vec3(5000, -5000, 0.03125f)),
                                           glm::translate(glm::mat4(1.0f), glm::vec3(0.0625f, -0.0625f, 0))};
-    const std::vector<int> boneOfInput = {0, 1, -1};
-    const std::vector<int> sourceVertex = {0, 1, 2, 2};
-    const std::vector<glm::vec3> rest = {{0, 0, 0}, {0, 0, 0}, {9, 9, 9}, {9, 9, 9}};
-    const std::vector<glm::vec3> inputFrame = {{0, 0, 0}, {0, 0, 0}, {1, 2, 3}};
-    std::int16_t out[12] = {};
+    const std::vector<int> boneOfInput = {0, 1, -1, -1};
+    const std::vector<int> sourceVertex = {0, 1, 2, 2, 3};
+    const std::vector<glm::vec3> rest = {{0, 0, 0}, {0, 0, 0}, {9, 9, 9}, {9, 9, 9}, {0, 0, 0}};
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<glm::vec3> inputFrame = {{0, 0, 0}, {0, 0, 0}, {1, 2, 3}, {std::nanf(""), inf, -inf}};
+    std::int16_t out[15] = {};
     KRCarSubdivision::repose(bones, boneOfInput, sourceVertex, rest, inputFrame, out);
     const std::vector<std::int16_t> expected = {
         32767, -32768, 0,        // clamped; 0.25 rounds to 0
         1, -1, 0,                // 0.5 rounds away from zero
         8, 16, 24, 8, 16, 24,    // no bone: the input vertex's own position
+        0, 32767, -32768,        // a broken position: not a number is 0, infinities clamp
     };
-    EXPECT_EQ(std::vector<std::int16_t>(out, out + 12), expected);
+    EXPECT_EQ(std::vector<std::int16_t>(out, out + 15), expected);
 }
 
 TEST(KRCarSubdivision, AnimatedMeshesAreReposedByTheirBones)

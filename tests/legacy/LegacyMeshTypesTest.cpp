@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using testing::HasSubstr;
 
 TEST(KRCarSubdivision, OneLevelOfASingleTriangle)
@@ -115,6 +117,35 @@ TEST(KRAnimation, LoopingIsDecidedByHowTheClipCloses)
     EXPECT_NEAR(box[0], 0.0f, 1e-4f);
     EXPECT_NEAR(box[3], 10.0f, 1e-4f);
     EXPECT_NEAR(box[1], -1.0f, 1e-4f);
+}
+
+TEST(KRAnimation, FrameBoxesAreWidenedAndReadOnlyTheDataThere)
+{
+    using Box = KRAnimation::Box;
+    const float big = std::numeric_limits<float>::max();
+    KRAnimation clip("W", 10, 3, 300);
+    EXPECT_EQ(clip.getInterpolatedBounds(0, 1, 0.5f), Box{});   // nothing stored yet
+    testing::internal::CaptureStdout();
+    // Two vertices, three frames, but the data holds only the first two frames.
+    clip.setAnimationData({0, 0, -8, 8, 16, 0, 8, 8, 8, 16, 16, 16}, 2, {}, std::vector<CarVertex>(2));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("[KRAnimation] Pre-computed 3 frame bounds for 'W'"));
+    const Box first = clip.computeFrameBounds(0);
+    const Box expected = {-1e-5f, -1e-5f, -1.0f - 1e-5f, 1.0f + 1e-5f, 2.0f + 1e-5f, 1e-5f};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(first[i], expected[i]) << i;
+    }
+    const Box both = clip.getInterpolatedBounds(0, 1, 0.9f);
+    EXPECT_FLOAT_EQ(both[2], -1.0f - 1e-5f);
+    EXPECT_FLOAT_EQ(both[3], 2.0f + 1e-5f);
+    EXPECT_EQ(clip.computeFrameBounds(-1), Box{});
+    EXPECT_EQ(clip.computeFrameBounds(3), Box{});
+    clip.computeFrameBounds(2);   // past the data: read nothing
+
+    KRAnimation bare("B", 10, 1, 100);
+    testing::internal::CaptureStdout();
+    bare.setAnimationData({}, 0, {}, {});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bare.getInterpolatedBounds(0, 0, 0.0f), (Box{big, big, big, -big, -big, -big}));
 }
 
 TEST(libZQ2Sound, WaveDataIsChecked)
