@@ -38,8 +38,10 @@ Tga::Tga(const std::string& path)
         throw std::invalid_argument("Invalid File Format. Required: 24 or 32 Bit Image.");
     }
     const std::uint64_t pixelCount = static_cast<std::uint64_t>(m_width) * m_height;
-    m_size = static_cast<std::uint32_t>(pixelCount * static_cast<std::uint64_t>(m_bitsPerPixel) / 8);
-    const std::uint64_t bufferBytes = m_compressed ? pixelCount * 4 : m_size;
+    const std::uint64_t sizeBytes = pixelCount * static_cast<std::uint64_t>(m_bitsPerPixel) / 8;
+    m_size = static_cast<std::uint32_t>(sizeBytes);
+    // Checked before the size is cut to 32 bits, so a size that wraps cannot pass as a small one.
+    const std::uint64_t bufferBytes = m_compressed ? pixelCount * 4 : sizeBytes;
     if (bufferBytes > (static_cast<std::uint64_t>(in.remaining()) + 1) * kMostExpansion) {
         throw std::invalid_argument("Invalid File Format. Image larger than its file.");
     }

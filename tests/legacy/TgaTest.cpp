@@ -70,6 +70,8 @@ TEST(Tga, RefusesWhatItCannotRead)
         {"8-bit run-length", tga(10, 1, 1, 8, {0, 1}), "Invalid File Format. Required: 24 or 32 Bit Image."},
         {"huge uncompressed", tga(2, 65535, 65535, 32, {1, 2, 3, 4}), "Invalid File Format. Image larger than its file."},
         {"huge run-length", tga(10, 65535, 65535, 24, {0xFF, 1, 2, 3}), "Invalid File Format. Image larger than its file."},
+        // 32768 x 32768 x 4 bytes is exactly 2^32: cut to 32 bits it would read as an empty image.
+        {"size that wraps 32 bits", tga(2, 32768, 32768, 32, {1, 2, 3, 4}), "Invalid File Format. Image larger than its file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
