@@ -249,8 +249,13 @@ TEST(KRTerrainTextureSet, AverageColoursComeFromTheCopiesOrTheLastHDLevel)
     std::vector<std::uint16_t> half = flatLegacy(legacyPixel(0, 0, 31));
     std::fill(half.begin(), half.begin() + half.size() / 2, legacyPixel(0, 31, 0));
     plain.addTexture(half);
+    // A 128 x 128 copy is sampled at every 4th texel: columns 0, 4, 8, ... are red here.
+    std::vector<std::uint16_t> stripes = flatLegacy(legacyPixel(0, 0, 31));
+    for (std::size_t i = 0; i < stripes.size(); i += 4) stripes[i] = legacyPixel(31, 0, 0);
+    plain.addTexture(stripes);
     const auto& colours = plain.getTextureAverageColors();
-    ASSERT_EQ(colours.size(), 2u);
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_EQ(colours[2], glm::vec3(1, 0, 0)) << "only every 4th texel is sampled";
     EXPECT_EQ(colours[0], glm::vec3(1, 0, 0));
     EXPECT_NEAR(colours[1].g, 0.5f, 0.01f);
     EXPECT_NEAR(colours[1].b, 0.5f, 0.01f);
