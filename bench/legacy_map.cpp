@@ -1,7 +1,7 @@
 // Loading and post-processing a 1024² wide legacy map, and the per-call cost of the ground
 // height, face normal and a 10,000-unit terrain ray.
-#include "legacy/V2MapFile.h"
-#include "legacy/V2MapRscFile.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
 #include "support/LegacyMapWriter.h"
 #include "support/TempDirectory.h"
 

@@ -1,8 +1,8 @@
 // Clip lookups on a shared model from 1 to 32 threads, once its synthesised clips are
 // published (the path creature AI workers take every frame).
-#include "legacy/V2CarFile.h"
-#include "player/KRLocomotionRecipe.h"
-#include "player/KRStanceClipRecipe.h"
+#include "legacy/assets/V2CarFile.h"
+#include "player/core/KRLocomotionRecipe.h"
+#include "player/core/KRStanceClipRecipe.h"
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"
 

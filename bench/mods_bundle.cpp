@@ -1,7 +1,7 @@
 // Creating and unpacking a content bundle of many megabytes of assets: time and peak memory.
 // The size in megabytes is the benchmark's argument (1024 by default; KR_BENCH_BUNDLE_MB changes it).
-#include "resources/KRResourceBundle.h"
-#include "resources/KRResourceManifest.h"
+#include "mods/KRResourceBundle.h"
+#include "mods/KRResourceManifest.h"
 
 #include <benchmark/benchmark.h>
 

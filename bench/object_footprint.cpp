@@ -1,6 +1,6 @@
 // Building the footprint of a world-object hut of about 3,000 triangles (in model units, 16 to
 // a world unit), and walking across it.
-#include "ai/KRObjectFootprint.h"
+#include "ai/core/KRObjectFootprint.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 #include "legacy_fuzz_support.h"
 
 #include "legacy/V23DFFile.h"
-#include "legacy/V2CarFile.h"
+#include "legacy/assets/V2CarFile.h"
 
 #include <cstddef>
 #include <cstdint>

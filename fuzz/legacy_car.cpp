@@ -3,8 +3,8 @@
 // its end.
 #include "legacy_fuzz_support.h"
 
-#include "legacy/V2CarFile.h"
-#include "player/KRLocomotionRecipe.h"
+#include "legacy/assets/V2CarFile.h"
+#include "player/core/KRLocomotionRecipe.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // ignored with a message and the model still loads.
 #include "legacy_fuzz_support.h"
 
-#include "legacy/V2CarFile.h"
+#include "legacy/assets/V2CarFile.h"
 
 #include <cstddef>
 #include <cstdint>

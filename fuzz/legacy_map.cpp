@@ -3,9 +3,9 @@
 // are refused with an exception; any grid content post-processes and answers queries.
 #include "legacy_fuzz_support.h"
 
-#include "legacy/V2MapFile.h"
-#include "legacy/V2MapRscFile.h"
-#include "world/KRWorldModel.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "world/core/KRWorldModel.h"
 
 #include <cstddef>
 #include <cstdint>

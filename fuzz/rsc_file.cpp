@@ -3,12 +3,12 @@
 // are refused with an exception; whatever loads answers its queries.
 #include "legacy_fuzz_support.h"
 
-#include "audio/KRAudioSource.h"
+#include "audio/core/KRAudioSource.h"
 #include "legacy/KRMapType.h"
 #include "legacy/KRTexture.h"
-#include "legacy/V2MapRscFile.h"
+#include "legacy/assets/V2MapRscFile.h"
 #include "rhi/null/KRRhiNullDevice.h"
-#include "world/KRWorldModel.h"
+#include "world/core/KRWorldModel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
-#include "player/KRLocomotionRecipeJson.h"
-#include "player/KRStanceClipRecipeJson.h"
+#include "player/core/KRLocomotionRecipeJson.h"
+#include "player/core/KRStanceClipRecipeJson.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mods/ConfigMenuStat.h"
+#include "mods/core/ConfigMenuStat.h"
 
 struct ConfigLicense {
     std::string id;

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <iostream>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
-#include "mods/KRModLoader.h"
+#include "mods/core/KRModsDirectory.h"
 #include "resources/KRResourceId.h"
 #include "resources/PathResolver.h"
-#include "scripting/KRMissionEntries.h"
+#include "config/KRMissionEntries.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -53,7 +53,7 @@ std::vector<std::string> modFolderNames()
 {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(KRModLoader::getModsDirectory(), error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(krModsDirectory(), error), end; !error && it != end; it.increment(error)) {
         std::error_code typeError;
         if (it->is_directory(typeError)) names.push_back(it->path().filename().string());
     }
@@ -174,7 +174,7 @@ void KRGameConfiguration::parseSpawnsConfig(const json& document)
     const json& entries = document["spawns"];
     spawns.clear();
     const fs::path modsFolder =
-        staticConfig ? fs::path() : PathResolver::weaklyCanonical(KRModLoader::getModsDirectory()).value_or(fs::path());
+        staticConfig ? fs::path() : PathResolver::weaklyCanonical(krModsDirectory()).value_or(fs::path());
     std::int32_t accepted = 0;
     int ignored = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <tuple>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 #include "config/KRInputSection.h"
 

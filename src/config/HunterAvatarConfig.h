@@ -5,10 +5,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "player/KRLocomotionRecipe.h"
-#include "player/KRStanceClipRecipe.h"
-#include "player/NetworkAvatarAnimations.h"
-#include "session/HunterReactions.h"
+#include "player/core/KRLocomotionRecipe.h"
+#include "player/core/KRStanceClipRecipe.h"
+#include "player/core/NetworkAvatarAnimations.h"
+#include "session/core/HunterReactions.h"
 
 struct HunterAvatarConfig {
     std::string model;                      // character model file

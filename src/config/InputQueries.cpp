@@ -1,7 +1,7 @@
 // What the HUD and client scripts ask of the input settings: the label of an action's binding and
 // the key binding a mod setting holds.
 #include "config/KRGameConfiguration.h"
-#include "player/KRInputLabel.h"
+#include "player/core/KRInputLabel.h"
 
 std::string KRGameConfiguration::keyNameFor(InputAction action, const std::string& fallback) const
 {

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "config/KRGameConfiguration.h"
-#include "hud/KRProfileManager.h"
+#include "hud/core/KRProfileManager.h"
 #include "platform/KRLaunchOptions.h"
 #include "platform/KRPathUtilities.h"
 #include "resources/KRCanonicalContent.h"

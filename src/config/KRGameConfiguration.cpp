@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "platform/KRPathUtilities.h"
 #include "resources/KRCanonicalContent.h"
 #include "resources/KRResourceId.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 
 using nlohmann::json;
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ai/DummyHunterSettings.h"
+#include "ai/core/DummyHunterSettings.h"
 
 struct KRHostBotRules {
     enum class PoacherMode : std::uint8_t { Roaming = 0, Off = 1, Fixed = 2 };

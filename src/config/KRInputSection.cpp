@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/KRConfigSection.h"
-#include "config/KRInputConfig.h"
+#include "config/core/KRConfigSection.h"
+#include "config/core/KRInputConfig.h"
 
 namespace {
 

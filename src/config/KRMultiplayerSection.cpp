@@ -5,7 +5,7 @@
 #include <iostream>
 #include <limits>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 #include "platform/KRGameVersion.h"
 

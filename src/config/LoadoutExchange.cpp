@@ -5,8 +5,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "combat/KRWeaponLoadoutWire.h"
-#include "config/KRConfigSection.h"
+#include "config/KRWeaponLoadoutWire.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 #include "resources/KRResourceId.h"
 #include "resources/PathResolver.h"

@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "config/KRGameConfigurationRecords.h"
-#include "resources/KRObjectOverride.h"
-#include "world/KRMapSegment.h"
+#include "mods/core/KRObjectOverride.h"
+#include "world/core/KRMapSegment.h"
 
 #include "legacy/KRMapType.h"
 

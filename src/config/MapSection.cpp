@@ -4,7 +4,7 @@
 #include <iomanip>
 #include <iostream>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 #include "legacy/KRCloudLayer.h"
 

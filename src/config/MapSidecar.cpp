@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "config/KRGameConfiguration.h"
-#include "menus/KRMenuConfig.h"
+#include "menus/core/KRMenuConfig.h"
 #include "resources/KRCanonicalContent.h"
 
 using nlohmann::json;

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <limits>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 
 using nlohmann::json;

@@ -2,7 +2,7 @@
 // Low preset for the low-end renderer.
 #include <iostream>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 
 using nlohmann::json;

@@ -1,7 +1,7 @@
 // The readers of the "camera", "sun" and "ui" sections (their writers are with the document).
 #include <iostream>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 
 using nlohmann::json;

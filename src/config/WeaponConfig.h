@@ -11,16 +11,16 @@
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 
-#include "combat/KRImpactSparkConfig.h"
-#include "combat/KRMeleeSpec.h"
-#include "combat/KRPelletCloudConfig.h"
-#include "combat/KRProjectileAudioConfig.h"
+#include "combat/core/KRImpactSparkConfig.h"
+#include "combat/core/KRMeleeSpec.h"
+#include "combat/core/KRPelletCloudConfig.h"
+#include "combat/core/KRProjectileAudioConfig.h"
 #include "config/KRGameConfigurationRecords.h"
-#include "mods/ConfigMenuStat.h"
-#include "mods/KRHoldBreathConfig.h"
+#include "mods/core/ConfigMenuStat.h"
+#include "mods/core/KRHoldBreathConfig.h"
 #include "platform/KRPathUtilities.h"
-#include "world/KRMuzzleFlashConfig.h"
-#include "world/KRSprayConfig.h"
+#include "world/core/KRMuzzleFlashConfig.h"
+#include "world/core/KRSprayConfig.h"
 
 struct KRGameConfigurationRecords::WeaponConfig {
     struct ZoomConfig {

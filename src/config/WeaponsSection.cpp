@@ -2,7 +2,7 @@
 // with its nested projectile-model, world-model and melee blocks.
 #include <iostream>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 
 using nlohmann::json;

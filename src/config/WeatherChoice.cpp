@@ -1,7 +1,7 @@
 // The weather handed to the game (with the storm switch of test runs) and the session's intro.
 #include "config/KRGameConfiguration.h"
 #include "config/KRIntroLayers.h"
-#include "render/KRStormSwitch.h"
+#include "render/core/KRStormSwitch.h"
 
 const KRGameConfiguration::WeatherConfig& KRGameConfiguration::getWeather() const
 {

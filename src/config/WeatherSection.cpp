@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include "legacy/KRBoneSway.h"
 
 #include "rhi/KRRhiDevice.h"
-#include "world/RscSubObject.h"
+#include "legacy/RscSubObject.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,7 +10,7 @@
 #include "legacy/KRTerrainSeamBorder.h"
 #include "platform/KRLogger.h"
 #include "rhi/KRRhiDevice.h"
-#include "world/KRTextureTileability.h"
+#include "legacy/KRTextureTileability.h"
 
 namespace {
 

@@ -11,21 +11,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ai/KRHunterConfig.h"
+#include "ai/core/KRHunterConfig.h"
 #include "config/ConfigLicense.h"
 #include "config/ConfigMission.h"
 #include "config/ContentAvatar.h"
 #include "config/KRHostSessionPresets.h"
 #include "config/WeaponConfig.h"
-#include "mods/ConfigModOverrides.h"
-#include "mods/ConfigSelectionOverride.h"
-#include "mods/ConfigSpawn.h"
-#include "mods/KRAdvancementTrack.h"
+#include "mods/core/ConfigModOverrides.h"
+#include "mods/core/ConfigSelectionOverride.h"
+#include "config/ConfigSpawn.h"
+#include "mods/core/KRAdvancementTrack.h"
 #include "mods/KRModMapRecords.h"
 #include "mods/KRModPatchRecords.h"
-#include "resources/KRObjectOverride.h"
-#include "scripting/KRClientScripts.h"
-#include "scripting/KRModSettings.h"
+#include "mods/core/KRObjectOverride.h"
+#include "mods/core/KRClientScripts.h"
+#include "mods/core/KRModSettings.h"
 
 using KRObjectOverrideTable = std::unordered_map<std::int32_t, KRObjectOverride>;
 

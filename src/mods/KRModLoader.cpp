@@ -1,5 +1,6 @@
 #include "mods/KRModLoader.h"
 
+#include "mods/core/KRModsDirectory.h"
 #include "platform/KRPathUtilities.h"
 #include "resources/KRCanonicalContent.h"
 #include "resources/KRPathText.h"
@@ -82,7 +83,7 @@ bool isPlainComponent(const std::string& name) {
 } // namespace
 
 fs::path KRModLoader::getModsDirectory() {
-    return KRPathUtilities::getUserDataDirectory() / "mods";
+    return krModsDirectory();
 }
 
 bool KRModLoader::isCanonicalProvider(const fs::path& modFolder) {

@@ -2,7 +2,7 @@
 #include "mods/KRModLoader.h"
 
 #include "config/KRGameConfiguration.h"
-#include "hud/KRPlayerProfile.h"
+#include "hud/core/KRPlayerProfile.h"
 #include "resources/KRCanonicalContent.h"
 #include "resources/KRPathText.h"
 

@@ -4,7 +4,7 @@
 #include "resources/KRCanonicalContent.h"
 #include "resources/KRPathText.h"
 #include "resources/KRResourceId.h"
-#include "scripting/KRMissionEntries.h"
+#include "config/KRMissionEntries.h"
 
 #include <iostream>
 

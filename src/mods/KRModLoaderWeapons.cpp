@@ -1,7 +1,7 @@
 // The reader of a mod's "weapons" object: whole weapons and patches of existing ones.
 #include "mods/KRModLoader.h"
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRGameConfiguration.h"
 
 #include <iostream>

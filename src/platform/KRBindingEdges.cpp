@@ -1,6 +1,6 @@
 #include "platform/KRBindingEdges.h"
 
-#include "config/KRKeyBinding.h"
+#include "platform/KRKeyBinding.h"
 #include "platform/KRInputFrame.h"
 
 bool KRBindingEdges::edge(std::map<int, bool>& wasDown, int code, bool down)

@@ -8,7 +8,7 @@
 
 #include <imgui.h>
 
-#include "config/KRKeyBinding.h"
+#include "platform/KRKeyBinding.h"
 #include "platform/KRInputFrame.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/KRGamepadEdges.h"
 
-#include "config/KRKeyBinding.h"
+#include "platform/KRKeyBinding.h"
 #include "platform/KRGamepad.h"
 
 bool KRGamepadEdges::justPressed(int button)

@@ -1,6 +1,6 @@
 #include "platform/KRInputBinding.h"
 
-#include "config/KRKeyBinding.h"
+#include "platform/KRKeyBinding.h"
 #include "platform/KRGamepad.h"
 #include "platform/KRInputFrame.h"
 

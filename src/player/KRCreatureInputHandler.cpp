@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/KRInputConfig.h"
+#include "config/core/KRInputConfig.h"
 #include "platform/KRGamepad.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/KRInputConfig.h"
+#include "config/core/KRInputConfig.h"
 #include "platform/KRGamepad.h"
 
 void KRHDRCalibrationInputHandler::ProcessMouseLook(double dx, double dy)

@@ -1,4 +1,4 @@
-#include "ai/KRGaitTable.h"
+#include "ai/core/KRGaitTable.h"
 
 #include <gtest/gtest.h>
 

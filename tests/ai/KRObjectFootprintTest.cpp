@@ -1,4 +1,4 @@
-#include "ai/KRObjectFootprint.h"
+#include "ai/core/KRObjectFootprint.h"
 
 #include <gtest/gtest.h>
 

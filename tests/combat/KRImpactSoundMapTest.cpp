@@ -1,4 +1,4 @@
-#include "combat/KRImpactSoundMap.h"
+#include "combat/core/KRImpactSoundMap.h"
 
 #include <gtest/gtest.h>
 

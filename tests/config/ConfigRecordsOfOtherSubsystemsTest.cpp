@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "network/KRServerDeclaration.h"
-#include "resources/KRObjectOverride.h"
-#include "world/KRMapSegment.h"
-#include "world/KRSprayConfig.h"
+#include "network/core/KRServerDeclaration.h"
+#include "mods/core/KRObjectOverride.h"
+#include "world/core/KRMapSegment.h"
+#include "world/core/KRSprayConfig.h"
 
 using nlohmann::json;
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestFiles.h"
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "support/ScopedEnvironment.h"
 
 using nlohmann::json;

@@ -4,7 +4,7 @@
 
 #include "ConfigTestFiles.h"
 #include "platform/KRGamepad.h"
-#include "player/KRInputLabel.h"
+#include "player/core/KRInputLabel.h"
 
 using nlohmann::json;
 using Action = KRInputAction;

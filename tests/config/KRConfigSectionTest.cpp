@@ -1,4 +1,4 @@
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "config/KRInputConfig.h"
+#include "config/core/KRInputConfig.h"
 
 #include <nlohmann/json.hpp>
 

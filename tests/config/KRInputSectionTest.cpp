@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/KRConfigSection.h"
-#include "config/KRInputConfig.h"
+#include "config/core/KRConfigSection.h"
+#include "config/core/KRInputConfig.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

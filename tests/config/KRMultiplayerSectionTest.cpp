@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 #include "config/KRMultiplayerSection.h"
 #include "ConfigTestFiles.h"
 

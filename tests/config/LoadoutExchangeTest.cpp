@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestFiles.h"
-#include "combat/KRWeaponLoadoutWire.h"
+#include "config/KRWeaponLoadoutWire.h"
 #include "mods/KRModLoader.h"
 
 using nlohmann::json;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "scripting/KRMissionEntries.h"
+#include "config/KRMissionEntries.h"
 
 using nlohmann::json;
 using testing::ElementsAre;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "scripting/KRModSettings.h"
+#include "mods/core/KRModSettings.h"
 
 using nlohmann::json;
 

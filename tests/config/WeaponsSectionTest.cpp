@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestFiles.h"
-#include "config/KRConfigSection.h"
+#include "config/core/KRConfigSection.h"
 
 using nlohmann::json;
 using configtest::captured;

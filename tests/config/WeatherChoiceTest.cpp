@@ -4,7 +4,7 @@
 
 #include "ConfigTestFiles.h"
 #include "config/KRIntroLayers.h"
-#include "render/KRStormSwitch.h"
+#include "render/core/KRStormSwitch.h"
 
 using nlohmann::json;
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "hud/KRPlayerProfile.h"
+#include "hud/core/KRPlayerProfile.h"
 
 using nlohmann::json;
 

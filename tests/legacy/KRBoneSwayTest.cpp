@@ -1,5 +1,5 @@
 #include "legacy/KRBoneSway.h"
-#include "world/RscSubObject.h"
+#include "legacy/RscSubObject.h"
 
 #include "RecordingProgram.h"
 

@@ -1,7 +1,7 @@
 // Loading maps written by the fixture writer, with a resource file the test can shape.
 #pragma once
-#include "legacy/V2MapFile.h"
-#include "legacy/V2MapRscFile.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
 #include "support/LegacyMapWriter.h"
 #include "support/TempDirectory.h"
 

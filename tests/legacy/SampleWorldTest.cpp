@@ -2,12 +2,12 @@
 // pointed at its configuration, loads the world headless.
 #include "TextureRecordingDevice.h"
 #include "legacy/KRMapType.h"
-#include "legacy/V2CarFile.h"
-#include "legacy/V2MapFile.h"
-#include "legacy/V2MapRscFile.h"
+#include "legacy/assets/V2CarFile.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
 #include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
-#include "world/KRWorldModel.h"
+#include "world/core/KRWorldModel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // once, logged once, and every thread sees the same published object. Also run on its own
 // under ThreadSanitizer (scripts/fuzz).
 #include "legacy/KRAnimation.h"
-#include "legacy/V2CarFile.h"
-#include "player/KRLocomotionRecipe.h"
-#include "player/KRStanceClipRecipe.h"
+#include "legacy/assets/V2CarFile.h"
+#include "player/core/KRLocomotionRecipe.h"
+#include "player/core/KRStanceClipRecipe.h"
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"
 

@@ -1,14 +1,14 @@
-#include "ai/KRGaitTable.h"
+#include "ai/core/KRGaitTable.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/KRCarSkeleton.h"
-#include "legacy/V2CarFile.h"
-#include "player/KRLocomotionRecipe.h"
-#include "player/KRStanceClipRecipe.h"
+#include "legacy/assets/V2CarFile.h"
+#include "player/core/KRLocomotionRecipe.h"
+#include "player/core/KRStanceClipRecipe.h"
 #include "support/ArticulatedModel.h"
 #include "support/Legacy3dfWriter.h"
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"
-#include "world/KRFootprintShapes.h"
+#include "world/core/KRFootprintShapes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "legacy/KRAnimation.h"
 #include "legacy/KRTexture.h"
-#include "legacy/V2CarFile.h"
+#include "legacy/assets/V2CarFile.h"
 #include "legacy/libZQ2Sound.h"
-#include "audio/KRAudioSource.h"
-#include "render/KRFurMaterial.h"
+#include "audio/core/KRAudioSource.h"
+#include "render/core/KRFurMaterial.h"
 #include "support/Legacy3dfWriter.h"
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"
-#include "world/KRGeometry.h"
+#include "world/core/KRGeometry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "legacy/KRTexture.h"
-#include "legacy/V2CarFile.h"
-#include "legacy/V2CarFilePreloader.h"
+#include "legacy/assets/V2CarFile.h"
+#include "legacy/assets/V2CarFilePreloader.h"
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"
-#include "world/KRGeometry.h"
+#include "world/core/KRGeometry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "audio/KRAudioSource.h"
+#include "audio/core/KRAudioSource.h"
 #include "legacy/KRAnimation.h"
-#include "legacy/V2CarFile.h"
+#include "legacy/assets/V2CarFile.h"
 #include "legacy/libZQ2Sound.h"
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"

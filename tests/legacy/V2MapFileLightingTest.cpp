@@ -1,6 +1,6 @@
 #include "MapFixture.h"
 
-#include "world/KRWorldModel.h"
+#include "world/core/KRWorldModel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,15 +5,15 @@
 #include "legacy/KRMapType.h"
 #include "legacy/KRTerrainTextureSet.h"
 #include "legacy/KRTexture.h"
-#include "legacy/V2MapRscFile.h"
-#include "legacy/V2Sky.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "legacy/assets/V2Sky.h"
 #include "legacy/libZQ2Sound.h"
-#include "audio/KRAudioSource.h"
+#include "audio/core/KRAudioSource.h"
 #include "legacy/KRAnimation.h"
 #include "support/DdsWriter.h"
 #include "support/LegacyRscWriter.h"
 #include "support/TempDirectory.h"
-#include "world/KRWorldModel.h"
+#include "world/core/KRWorldModel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

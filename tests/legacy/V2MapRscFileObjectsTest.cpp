@@ -2,17 +2,17 @@
 // models' parts and sway rigs, HD skins and foliage weights from the HD folder, and the cloud
 // modes installed on the skies.
 #include "TextureRecordingDevice.h"
-#include "ai/KRObjectFootprint.h"
+#include "ai/core/KRObjectFootprint.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/KRBoneSway.h"
 #include "legacy/KRMapType.h"
 #include "legacy/KRTexture.h"
-#include "legacy/V2MapRscFile.h"
-#include "legacy/V2Sky.h"
-#include "render/KRGeneratedClouds.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "legacy/assets/V2Sky.h"
+#include "render/core/KRGeneratedClouds.h"
 #include "support/LegacyRscWriter.h"
 #include "support/TempDirectory.h"
-#include "world/KRWorldModel.h"
+#include "world/core/KRWorldModel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

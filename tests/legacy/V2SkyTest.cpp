@@ -1,6 +1,6 @@
 // The legacy sky: configuration, dome, zenith colour, clear-sky queries, cloud scroll, colours and
 // the cloud mode handed out by the map.
-#include "legacy/V2Sky.h"
+#include "legacy/assets/V2Sky.h"
 
 #include <set>
 #include <sstream>
@@ -8,12 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ai/KRClock.h"
-#include "legacy/KRCloudModeSetup.h"
+#include "platform/KRClock.h"
+#include "legacy/assets/KRCloudModeSetup.h"
 #include "legacy/KRTexture.h"
 #include "platform/Camera.h"
-#include "render/KRAirlight.h"
-#include "render/KRGeneratedClouds.h"
+#include "render/core/KRAirlight.h"
+#include "render/core/KRGeneratedClouds.h"
 #include "rhi/KREmbeddedShaders.h"
 #include "rhi/null/KRRhiNullDevice.h"
 #include "support/TempDirectory.h"

@@ -4,9 +4,9 @@
 #include "GLTestContext.h"
 #include "legacy/KRCloudLayer.h"
 #include "legacy/KRTexture.h"
-#include "legacy/V2Sky.h"
+#include "legacy/assets/V2Sky.h"
 #include "platform/Camera.h"
-#include "render/KRAirlight.h"
+#include "render/core/KRAirlight.h"
 #include "support/WorkingFolder.h"
 
 #include <epoxy/gl.h>

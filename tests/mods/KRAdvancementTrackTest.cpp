@@ -1,4 +1,4 @@
-#include "mods/KRAdvancementTrack.h"
+#include "mods/core/KRAdvancementTrack.h"
 
 #include "resources/GameTree.h"
 

@@ -1,7 +1,7 @@
 #include "mods/ModTree.h"
 
 #include "config/KRGameConfiguration.h"
-#include "hud/KRPlayerProfile.h"
+#include "hud/core/KRPlayerProfile.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

@@ -1,6 +1,6 @@
-#include "platform/EditorInputHandler.h"
+#include "platform/shell/EditorInputHandler.h"
 
-#include "ai/KRClock.h"
+#include "platform/KRClock.h"
 #include "platform/KRInputFrame.h"
 #include "world/KREditorController.h"
 

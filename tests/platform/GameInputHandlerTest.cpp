@@ -1,6 +1,6 @@
-#include "platform/GameInputHandler.h"
+#include "platform/shell/GameInputHandler.h"
 
-#include "ai/DebugConfig.h"
+#include "platform/DebugConfig.h"
 #include "hud/KRRadarSystem.h"
 #include "hud/KRUIRenderer.h"
 #include "platform/KRGamepad.h"

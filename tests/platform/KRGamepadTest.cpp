@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "config/KRKeyBinding.h"
+#include "platform/KRKeyBinding.h"
 #include "platform/KRGamepadEdges.h"
 #include "platform/KRInputFrame.h"
 #include "support/ScopedEnvironment.h"

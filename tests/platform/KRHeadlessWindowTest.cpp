@@ -1,10 +1,10 @@
-#include "platform/KRHeadlessWindow.h"
+#include "platform/window/KRHeadlessWindow.h"
 
 #include <csignal>
 
 #include <imgui.h>
 
-#include "ai/KRClock.h"
+#include "platform/KRClock.h"
 #include "platform/KRGamepad.h"
 #include "platform/KRTerminationHandlers.h"
 

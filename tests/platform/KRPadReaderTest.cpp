@@ -1,4 +1,4 @@
-#include "platform/KRPadReader.h"
+#include "platform/window/KRPadReader.h"
 
 #include "platform/KRInputFrame.h"
 

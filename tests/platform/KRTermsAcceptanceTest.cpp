@@ -1,4 +1,4 @@
-#include "platform/KRTermsAcceptance.h"
+#include "platform/shell/KRTermsAcceptance.h"
 
 #include "platform/KRPathUtilities.h"
 #include "support/ScopedEnvironment.h"

@@ -1,10 +1,10 @@
-#include "platform/LocalInputManager.h"
+#include "platform/shell/LocalInputManager.h"
 
 #include "ScriptedWindow.h"
-#include "config/KRInputConfig.h"
+#include "config/core/KRInputConfig.h"
 #include "hud/KRRadarSystem.h"
 #include "hud/KRUIRenderer.h"
-#include "platform/GameInputHandler.h"
+#include "platform/shell/GameInputHandler.h"
 #include "player/KRCreatureInputHandler.h"
 #include "player/KRLocalPlayerController.h"
 

@@ -1,6 +1,6 @@
-#include "platform/LocalVideoManager.h"
+#include "platform/shell/LocalVideoManager.h"
 
-#include "platform/KRPlatformWindow.h"
+#include "platform/window/KRPlatformWindow.h"
 #include "rhi/KRRhiDevice.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 #pragma once
 #include "platform/KRGamepad.h"
 #include "platform/KRInputFrame.h"
-#include "platform/KRPlatformWindow.h"
+#include "platform/window/KRPlatformWindow.h"
 
 namespace krtest {
 

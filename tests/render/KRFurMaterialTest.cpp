@@ -1,4 +1,4 @@
-#include "render/KRFurMaterial.h"
+#include "render/core/KRFurMaterial.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

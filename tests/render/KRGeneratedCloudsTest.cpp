@@ -1,5 +1,5 @@
 // The generated-cloud renderer's layer stack and settings.
-#include "render/KRGeneratedClouds.h"
+#include "render/core/KRGeneratedClouds.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

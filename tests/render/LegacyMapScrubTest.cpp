@@ -1,5 +1,5 @@
-#include "render/HorizonColor.h"
-#include "render/KRWaterQuery.h"
+#include "render/core/HorizonColor.h"
+#include "render/core/KRWaterQuery.h"
 
 #include <gtest/gtest.h>
 

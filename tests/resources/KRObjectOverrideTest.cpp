@@ -1,4 +1,4 @@
-#include "resources/KRObjectOverride.h"
+#include "mods/core/KRObjectOverride.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "resources/KRResourceBundle.h"
+#include "mods/KRResourceBundle.h"
 #include "resources/KRResourceId.h"
-#include "resources/KRResourceManifest.h"
+#include "mods/KRResourceManifest.h"
 #include "resources/PathResolver.h"
 #include "resources/GameTree.h"
 #include "resources/ZipFixture.h"

@@ -1,4 +1,4 @@
-#include "resources/KRResourceManifest.h"
+#include "mods/KRResourceManifest.h"
 #include "resources/PathResolver.h"
 #include "resources/GameTree.h"
 

@@ -1,4 +1,4 @@
-#include "platform/KRGlfwWindow.h"
+#include "platform/window/KRGlfwWindow.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -10,9 +10,9 @@
 #include <GLFW/glfw3native.h>
 
 #include "DisplayCheck.h"
-#include "platform/GameInputHandler.h"
+#include "platform/shell/GameInputHandler.h"
 #include "platform/KRGamepad.h"
-#include "platform/LocalInputManager.h"
+#include "platform/shell/LocalInputManager.h"
 
 #include <gtest/gtest.h>
 

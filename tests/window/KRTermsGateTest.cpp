@@ -1,11 +1,11 @@
-#include "platform/KRTermsAcceptance.h"
+#include "platform/shell/KRTermsAcceptance.h"
 
 #include <imgui.h>
 
 #include "DisplayCheck.h"
 #include "platform/KRPathUtilities.h"
-#include "platform/KRPlatformWindow.h"
-#include "platform/LocalVideoManager.h"
+#include "platform/window/KRPlatformWindow.h"
+#include "platform/shell/LocalVideoManager.h"
 #include "rhi/KRRhiDevice.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDirectory.h"

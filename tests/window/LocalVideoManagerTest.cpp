@@ -1,4 +1,4 @@
-#include "platform/LocalVideoManager.h"
+#include "platform/shell/LocalVideoManager.h"
 
 #include <filesystem>
 
@@ -6,9 +6,9 @@
 #include <stb_image.h>
 
 #include "DisplayCheck.h"
-#include "platform/KRPlatformWindow.h"
-#include "platform/KRScreenFrame.h"
-#include "platform/KRScreenshot.h"
+#include "platform/window/KRPlatformWindow.h"
+#include "platform/window/KRScreenFrame.h"
+#include "platform/window/KRScreenshot.h"
 #include "rhi/KRRhiDevice.h"
 #include "support/TempDirectory.h"
 

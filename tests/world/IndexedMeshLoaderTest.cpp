@@ -1,4 +1,4 @@
-#include "world/IndexedMeshLoader.h"
+#include "world/core/IndexedMeshLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tileability of square terrain textures.
-#include "world/KRTextureTileability.h"
+#include "legacy/KRTextureTileability.h"
 
 #include <gtest/gtest.h>
 

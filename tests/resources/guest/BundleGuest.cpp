@@ -6,10 +6,10 @@
 //
 // The manifest file is a JSON array of {"path", "size", "crc"}. Exit status 0 when the bundle
 // was unpacked whole, 1 otherwise.
-#include "network/KRJoinFileCheck.h"
-#include "resources/KRResourceBundle.h"
+#include "network/core/KRJoinFileCheck.h"
+#include "mods/KRResourceBundle.h"
 #include "resources/KRResourceId.h"
-#include "resources/KRResourceManifest.h"
+#include "mods/KRResourceManifest.h"
 #include "resources/PathResolver.h"
 
 #include <arpa/inet.h>

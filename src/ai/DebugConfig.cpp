@@ -1,7 +1,0 @@
-#include "ai/DebugConfig.h"
-
-DebugConfig& DebugConfig::getInstance()
-{
-    static DebugConfig instance;
-    return instance;
-}

@@ -1,0 +1,7 @@
+#include "platform/DebugConfig.h"
+
+DebugConfig& DebugConfig::getInstance()
+{
+    static DebugConfig instance;
+    return instance;
+}
