@@ -80,6 +80,16 @@ bool isPlainComponent(const std::string& name) {
            name.find('\\') == std::string::npos;
 }
 
+// True when the text can go into mod.json: the JSON writer takes only valid UTF-8.
+bool isWritableText(const std::string& text) {
+    try {
+        (void)json(text).dump();
+        return true;
+    } catch (const json::type_error&) {
+        return false;
+    }
+}
+
 } // namespace
 
 fs::path KRModLoader::getModsDirectory() {
@@ -274,6 +284,13 @@ bool KRModLoader::createMod(const std::string& folderName, const std::string& di
     if (!isPlainComponent(folderName) || displayName.empty()) {
         std::cout << "[ModLoader] Cannot create mod: folder name and display name required\n";
         return false;
+    }
+    for (const auto& [label, text] : {std::pair{"display name", &displayName}, {"version", &version},
+                                      {"description", &description}}) {
+        if (!isWritableText(*text)) {
+            std::cout << "[ModLoader] Cannot create mod: the " << label << " is not valid UTF-8\n";
+            return false;
+        }
     }
     const fs::path modsFolder = getModsDirectory();
     std::error_code error;

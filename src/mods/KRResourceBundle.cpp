@@ -89,54 +89,51 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Streams one entry into a new regular file (never through a link, with the default mode).
-// Returns the CRC-32 and size of what was written, or nothing when reading or writing fails.
-std::optional<std::pair<std::uint32_t, std::uint64_t>> unpackEntry(zip_t* archive, zip_uint64_t index,
-                                                                   const fs::path& destination) {
+enum class UnpackOutcome { Written, TooLarge, Failed };
+
+struct UnpackedEntry {
+    UnpackOutcome outcome = UnpackOutcome::Failed;
+    std::uint32_t crc = 0;      // of the bytes written
+    std::uint64_t size = 0;     // bytes written
+};
+
+// Streams one entry into a new regular file (never through a link, with the default mode),
+// writing at most `limit` bytes: an entry that holds more is cut off there as too large.
+UnpackedEntry unpackEntry(zip_t* archive, zip_uint64_t index, const fs::path& destination, std::uint64_t limit) {
+    UnpackedEntry unpacked;
     FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.get() < 0)
-        return std::nullopt;
-    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    zip_file_t* entry = out.get() < 0 ? nullptr : zip_fopen_index(archive, index, 0);
     if (!entry)
-        return std::nullopt;
-    std::vector<char> block(256 * 1024);
+        return unpacked;
+    std::vector<char> block(KRResourceBundle::kUnpackBlockBytes);
     uLong crc = crc32(0L, Z_NULL, 0);
-    std::uint64_t size = 0;
-    bool ok = true;
-    while (true) {
+    unpacked.outcome = UnpackOutcome::Written;
+    while (unpacked.outcome == UnpackOutcome::Written) {
         const zip_int64_t count = zip_fread(entry, block.data(), block.size());
-        if (count < 0 || (count > 0 && !writeAll(out.get(), block.data(), std::size_t(count)))) {
-            ok = false;
-            break;
-        }
         if (count == 0)
             break;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), uInt(count));
-        size += std::uint64_t(count);
+        if (count < 0) {
+            unpacked.outcome = UnpackOutcome::Failed;
+        } else if (std::uint64_t(count) > limit - unpacked.size) {
+            unpacked.outcome = UnpackOutcome::TooLarge;
+        } else if (!writeAll(out.get(), block.data(), std::size_t(count))) {
+            unpacked.outcome = UnpackOutcome::Failed;
+        } else {
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), uInt(count));
+            unpacked.size += std::uint64_t(count);
+        }
     }
-    if (zip_fclose(entry) != 0)
-        ok = false;
-    if (!ok)
-        return std::nullopt;
-    return std::make_pair(std::uint32_t(crc), size);
+    if (zip_fclose(entry) != 0 && unpacked.outcome == UnpackOutcome::Written)
+        unpacked.outcome = UnpackOutcome::Failed;
+    unpacked.crc = std::uint32_t(crc);
+    return unpacked;
 }
 
-// The manifest entry of a path, when the manifest lists it.
-const ManifestEntry* findEntry(const KRResourceManifest& manifest, const std::string& path) {
+// The entry of a path that the manifest sends in the bundle; null when it sends no such file.
+const ManifestEntry* sentEntry(const KRResourceManifest& manifest, const std::string& path) {
     auto found = std::find_if(manifest.entries.begin(), manifest.entries.end(),
                               [&](const ManifestEntry& entry) { return entry.path == path; });
-    return found != manifest.entries.end() ? &*found : nullptr;
-}
-
-// Why an unpacked file may not be used under the host's manifest; empty when it matches.
-std::string manifestMismatch(const KRResourceManifest& manifest, const std::string& name, std::uint32_t crc,
-                             std::uint64_t size) {
-    const ManifestEntry* entry = findEntry(manifest, name);
-    if (!entry || entry->storeServed)
-        return "the host's manifest does not send it";
-    if (entry->size != size || entry->crc != crc)
-        return "its content does not match the host's manifest";
-    return {};
+    return found != manifest.entries.end() && !found->storeServed ? &*found : nullptr;
 }
 
 // The first integer of the cache's format marker; 0 when it is missing or holds none.
@@ -157,6 +154,148 @@ void removeQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
 }
+
+// The folders made for one unpacked entry, so that a refused entry leaves none of them behind.
+class MadeFolders {
+public:
+    // Creates the folder with its missing parents; false with the error when that fails.
+    bool create(const fs::path& folder, std::error_code& error) {
+        m_innermost = folder;
+        for (fs::path missing = folder; !fs::exists(fs::symlink_status(missing, error)); missing = missing.parent_path()) {
+            m_outermost = missing;
+            if (missing == missing.parent_path())
+                break;
+        }
+        error.clear();
+        fs::create_directories(folder, error);
+        return !error;
+    }
+    // Removes the folders made, innermost first, as long as they are empty.
+    void removeEmpty() const {
+        if (m_outermost.empty())
+            return;
+        for (fs::path folder = m_innermost;; folder = folder.parent_path()) {
+            std::error_code error;
+            fs::remove(folder, error);
+            if (error || folder == m_outermost)
+                return;
+        }
+    }
+
+private:
+    fs::path m_innermost;
+    fs::path m_outermost;   // empty when every folder was there already
+};
+
+// Unpacks the entries of one open archive into a bundle's sandbox folder, within the limits
+// and, when given, against the host's manifest.
+class BundleUnpacker {
+public:
+    BundleUnpacker(zip_t* archive, fs::path target, const KRResourceManifest* expected,
+                   const KRBundleUnpackLimits& limits)
+        : m_archive(archive), m_target(std::move(target)), m_expected(expected), m_limits(limits) {}
+
+    // Unpacks the archive's entries in order; true when every one was unpacked.
+    bool unpackAll(zip_uint64_t count) {
+        if (count > m_limits.maxEntries) {
+            std::cout << "[Bundle] REJECTED bundle from host: " << count << " entries, more than the "
+                      << m_limits.maxEntries << " a bundle may hold\n";
+            return false;
+        }
+        bool result = true;
+        for (zip_uint64_t index = 0; index < count; ++index) {
+            const Step step = unpack(index);
+            result = result && step == Step::Done;
+            if (step == Step::Stop)
+                break;
+        }
+        return result;
+    }
+
+private:
+    // Done: go on (the entry was unpacked or is not a file); Failed: go on, the bundle fails;
+    // Stop: the bundle fails and no later entry is looked at.
+    enum class Step { Done, Failed, Stop };
+
+    Step unpack(zip_uint64_t index) {
+        const char* rawName = zip_get_name(m_archive, index, ZIP_FL_ENC_RAW);
+        if (!rawName) {
+            std::cout << "[Bundle] Warning: could not stat entry " << index << '\n';
+            return Step::Done;
+        }
+        std::string name = rawName;
+        if (name.ends_with('/') || name.ends_with('\\'))
+            return Step::Done;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const fs::path destination = m_target / name;
+        if (std::string reason = unsafeReason(index, name, destination); !reason.empty()) {
+            std::cout << "[Bundle] REJECTED unsafe entry from host: " << name << " (" << reason << ")\n";
+            return Step::Stop;
+        }
+        const ManifestEntry* sent = m_expected ? sentEntry(*m_expected, name) : nullptr;
+        if (m_expected && !sent) {
+            std::cout << "[Bundle] REJECTED " << name << " from host: the host's manifest does not send it\n";
+            return Step::Failed;
+        }
+        MadeFolders folders;
+        std::error_code error;
+        if (!folders.create(destination.parent_path(), error)) {
+            std::cout << "[Bundle] Failed to create dirs for " << krQuoted(destination) << ": " << error.message() << '\n';
+            folders.removeEmpty();
+            return Step::Failed;
+        }
+        const Step step = write(index, name, destination, sent);
+        if (step != Step::Done) {
+            removeQuietly(destination);
+            folders.removeEmpty();
+        }
+        return step;
+    }
+
+    // Why an entry must not be unpacked at all; empty when it may.
+    std::string unsafeReason(zip_uint64_t index, const std::string& name, const fs::path& destination) const {
+        std::string reason;
+        if (!KRResourceManifest::isSafeBundleEntry(name, reason))
+            return reason;
+        if (reason = entryTypeProblem(m_archive, index); !reason.empty())
+            return reason;
+        return insideFolder(destination, m_target) ? std::string() : "leads out of the sandbox";
+    }
+
+    // Writes one entry to its destination; a step other than Done leaves the file to be removed.
+    Step write(zip_uint64_t index, const std::string& name, const fs::path& destination, const ManifestEntry* sent) {
+        const std::uint64_t budget = m_limits.maxTotalBytes - std::min(m_written, m_limits.maxTotalBytes);
+        const bool sizeFromManifest = sent && sent->size <= budget;
+        const UnpackedEntry unpacked = unpackEntry(m_archive, index, destination, sizeFromManifest ? sent->size : budget);
+        m_written += unpacked.size;
+        if (unpacked.outcome == UnpackOutcome::Failed) {
+            std::cout << "[Bundle] Failed to extract " << name << '\n';
+            return Step::Failed;
+        }
+        if (unpacked.outcome == UnpackOutcome::TooLarge && sizeFromManifest) {
+            std::cout << "[Bundle] REJECTED " << name << " from host: it unpacks to more than the " << sent->size
+                      << " bytes of the host's manifest\n";
+            return Step::Failed;
+        }
+        if (unpacked.outcome == UnpackOutcome::TooLarge) {
+            std::cout << "[Bundle] REJECTED bundle from host: it unpacks to more than " << m_limits.maxTotalBytes
+                      << " bytes; " << name << " not unpacked\n";
+            return Step::Stop;
+        }
+        if (sent && (unpacked.size != sent->size || unpacked.crc != sent->crc)) {
+            std::cout << "[Bundle] REJECTED " << name << " from host: its content does not match the host's manifest\n";
+            return Step::Failed;
+        }
+        std::cout << "[Bundle]   Extracted " << name << " -> " << krQuoted(destination) << '\n';
+        return Step::Done;
+    }
+
+    zip_t* m_archive;
+    fs::path m_target;
+    const KRResourceManifest* m_expected;
+    KRBundleUnpackLimits m_limits;
+    std::uint64_t m_written = 0;   // bytes written so far, refused entries included
+};
 
 } // namespace
 
@@ -267,7 +406,8 @@ bool KRResourceBundle::createFromManifest(const KRResourceManifest& manifest) {
     return true;
 }
 
-bool KRResourceBundle::extract(const std::string& id, const KRResourceManifest* expected) {
+bool KRResourceBundle::extract(const std::string& id, const KRResourceManifest* expected,
+                               const KRBundleUnpackLimits& limits) {
     if (!isValidBundleId(id))
         return false;
     const fs::path archivePath = getBundlePath(id);
@@ -285,55 +425,8 @@ bool KRResourceBundle::extract(const std::string& id, const KRResourceManifest* 
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    bool result = true;
-    for (zip_uint64_t index = 0; index < zip_uint64_t(std::max<zip_int64_t>(count, 0)); ++index) {
-        const char* rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
-        if (!rawName) {
-            std::cout << "[Bundle] Warning: could not stat entry " << index << '\n';
-            continue;
-        }
-        std::string name = rawName;
-        if (name.ends_with('/') || name.ends_with('\\'))
-            continue;
-        std::replace(name.begin(), name.end(), '\\', '/');
-        std::string reason;
-        if (!KRResourceManifest::isSafeBundleEntry(name, reason) ||
-            !(reason = entryTypeProblem(archive.get(), index)).empty()) {
-            std::cout << "[Bundle] REJECTED unsafe entry from host: " << name << " (" << reason << ")\n";
-            result = false;
-            break;
-        }
-        const fs::path destination = target / name;
-        std::error_code error;
-        fs::create_directories(destination.parent_path(), error);
-        if (error) {
-            std::cout << "[Bundle] Failed to create dirs for " << krQuoted(destination) << ": " << error.message() << '\n';
-            result = false;
-            continue;
-        }
-        if (!insideFolder(destination.parent_path(), target)) {
-            std::cout << "[Bundle] REJECTED unsafe entry from host: " << name << " (leads out of the sandbox)\n";
-            result = false;
-            break;
-        }
-        auto written = unpackEntry(archive.get(), index, destination);
-        if (!written) {
-            removeQuietly(destination);
-            std::cout << "[Bundle] Failed to extract " << name << '\n';
-            result = false;
-            continue;
-        }
-        if (expected) {
-            if (std::string mismatch = manifestMismatch(*expected, name, written->first, written->second);
-                !mismatch.empty()) {
-                removeQuietly(destination);
-                std::cout << "[Bundle] REJECTED " << name << " from host: " << mismatch << '\n';
-                result = false;
-                continue;
-            }
-        }
-        std::cout << "[Bundle]   Extracted " << name << " -> " << krQuoted(destination) << '\n';
-    }
+    BundleUnpacker unpacker(archive.get(), target, expected, limits);
+    const bool result = unpacker.unpackAll(zip_uint64_t(std::max<zip_int64_t>(count, 0)));
     std::cout << "[Bundle] Extraction " << (result ? "complete" : "completed with errors") << " (" << count
               << " entries)\n";
     return result;

@@ -45,6 +45,29 @@ TEST_F(KRModCreateTest, RefusesBadNamesAndExistingFolders) {
     EXPECT_EQ(krtest::readFile(tree.mods / "taken"), "a plain file");
 }
 
+struct BrokenText {
+    std::string displayName, version, description;
+    std::string line;
+};
+
+TEST_F(KRModCreateTest, RefusesTextThatIsNotUtf8BeforeCreatingAnything) {
+    fs::remove_all(tree.mods);
+    const BrokenText cases[] = {
+        {"Stray \xff byte", "1.0", "d", "[ModLoader] Cannot create mod: the display name is not valid UTF-8\n"},
+        {"Name", "1.\xc3", "d", "[ModLoader] Cannot create mod: the version is not valid UTF-8\n"},
+        {"Name", "1.0", "over\xc0\xaflong", "[ModLoader] Cannot create mod: the description is not valid UTF-8\n"},
+        {"Name", "", "\xed\xa0\x80 surrogate", "[ModLoader] Cannot create mod: the description is not valid UTF-8\n"},
+    };
+    for (const BrokenText& text : cases) {
+        bool created = true;
+        EXPECT_EQ(capturedLog([&] { created = KRModLoader::createMod("fresh", text.displayName, text.version,
+                                                                     text.description); }),
+                  text.line);
+        EXPECT_FALSE(created) << text.line;
+        EXPECT_FALSE(fs::exists(tree.mods)) << text.line;
+    }
+}
+
 TEST_F(KRModCreateTest, ChangelogWritesReportFailureAndKeepTheOldText) {
     tree.addMod("m", {{"name", "M"}});
     const std::string folder = (tree.mods / "m").string();

@@ -4,6 +4,7 @@
 #include "mods/KRResourceManifest.h"
 #include "resources/PathResolver.h"
 #include "resources/GameTree.h"
+#include "resources/ZipFixture.h"
 #include "support/ChildProcess.h"
 
 #include <arpa/inet.h>
@@ -65,6 +66,22 @@ private:
     std::thread m_thread;
 };
 
+// Runs the guest program with a home of its own and the given options: it receives the archive
+// over loopback, unpacks it against the host's manifest and reports where each resource id resolves.
+krtest::ChildResult runGuest(const krtest::TempDirectory& home, const std::string& archive, const std::string& bundleId,
+                             const json& hostManifest, std::vector<std::string> guestOptions,
+                             const std::vector<std::string>& resourceIds) {
+    krtest::writeFile(home / "manifest.json", hostManifest.dump());
+    LoopbackSender sender(archive);
+    krtest::ChildOptions options;
+    options.args = std::move(guestOptions);
+    options.args.insert(options.args.end(), {std::to_string(sender.port()), bundleId, (home / "manifest.json").string()});
+    options.args.insert(options.args.end(), resourceIds.begin(), resourceIds.end());
+    options.env["HOME"] = home.path().string();
+    options.env["XDG_DATA_HOME"] = (home / "data").string();
+    return krtest::runChild(KR_BUNDLE_GUEST, options);
+}
+
 TEST(KRBundleHostGuestTest, AGuestWithAnotherHomeResolvesEveryBundleIdToTheHostsBytes) {
     krtest::GameTree host;
     const fs::path swamp = host.mods / "swamp";
@@ -110,15 +127,8 @@ TEST(KRBundleHostGuestTest, AGuestWithAnotherHomeResolvesEveryBundleIdToTheHosts
         hostManifest.push_back({{"path", entry.path}, {"size", entry.size}, {"crc", entry.crc}});
         ids.push_back("bundle://" + manifest.bundleId + "/" + entry.path);
     }
-    krtest::writeFile(guestHome / "manifest.json", hostManifest.dump());
-
-    LoopbackSender sender(krtest::readFile(KRResourceBundle::getBundlePath(manifest.bundleId)));
-    krtest::ChildOptions options;
-    options.args = {std::to_string(sender.port()), manifest.bundleId, (guestHome / "manifest.json").string()};
-    options.args.insert(options.args.end(), ids.begin(), ids.end());
-    options.env["HOME"] = guestHome.path().string();
-    options.env["XDG_DATA_HOME"] = (guestHome / "data").string();
-    const krtest::ChildResult guest = krtest::runChild(KR_BUNDLE_GUEST, options);
+    const krtest::ChildResult guest = runGuest(guestHome, krtest::readFile(KRResourceBundle::getBundlePath(manifest.bundleId)),
+                                               manifest.bundleId, hostManifest, {}, ids);
     ASSERT_EQ(guest.exitCode, 0) << guest.out << guest.err;
 
     std::istringstream lines(guest.out);
@@ -141,6 +151,36 @@ TEST(KRBundleHostGuestTest, AGuestWithAnotherHomeResolvesEveryBundleIdToTheHosts
         EXPECT_EQ(size, std::to_string(entry.size)) << id;
     }
     EXPECT_EQ(resolved, manifest.entries.size());
+}
+
+TEST(KRBundleHostGuestTest, AGuestStopsWritingAnEntryTheMomentItOutgrowsTheHostsManifest) {
+    // 40 MB of zeros compress to a few dozen KB; the host's manifest declares 1 KB.
+    const std::string id = "bundle_0000b0b0";
+    const std::string good = "small and honest";
+    krtest::TempDirectory host;
+    const fs::path archive = host / "bomb.zip";
+    krtest::writeZip(archive, {{"mods/swamp/bomb/big.png", std::string(40u << 20, '\0')}, {"mods/swamp/ok.png", good}});
+    krtest::writeFile(host / "ok.png", good);
+    const json hostManifest = json::array({
+        {{"path", "mods/swamp/bomb/big.png"}, {"size", 1024}, {"crc", 0}},
+        {{"path", "mods/swamp/ok.png"}, {"size", good.size()}, {"crc", KRJoinFileCheck::contentCrc(host / "ok.png")}},
+    });
+
+    // The guest may not grow any file past the declared size and one unpacking buffer: unpacking
+    // that writes more fails its write and reports a failed extraction instead of the refusal.
+    krtest::TempDirectory guestHome;
+    const std::string maxFileBytes = std::to_string(1024 + KRResourceBundle::kUnpackBlockBytes);
+    const krtest::ChildResult guest =
+        runGuest(guestHome, krtest::readFile(archive), id, hostManifest, {"--max-file-bytes", maxFileBytes}, {});
+    EXPECT_EQ(guest.exitCode, 1) << guest.out << guest.err;
+    EXPECT_THAT(guest.out, testing::HasSubstr("[Bundle] REJECTED mods/swamp/bomb/big.png from host: it unpacks to "
+                                              "more than the 1024 bytes of the host's manifest\n"));
+    EXPECT_THAT(guest.out, testing::Not(testing::HasSubstr("Failed to extract")));
+
+    // The refused entry left neither its file nor its folder; the honest entry was unpacked.
+    const fs::path unpacked = guestHome / "data/Tarvok/bundle_content" / id / "mods/swamp";
+    EXPECT_FALSE(fs::exists(unpacked / "bomb"));
+    EXPECT_EQ(krtest::readFile(unpacked / "ok.png"), good);
 }
 
 } // namespace

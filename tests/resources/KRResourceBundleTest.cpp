@@ -31,6 +31,15 @@ protected:
         });
         return manifest;
     }
+    // Every file, folder and link below a folder (links not followed), as sorted relative paths.
+    static std::vector<std::string> entriesBelow(const fs::path& folder) {
+        std::vector<std::string> entries;
+        std::error_code error;
+        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+            entries.push_back(entry->path().lexically_relative(folder).generic_string());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
     // Every regular file below the temporary root that is not under one of the allowed folders.
     std::vector<std::string> filesOutside(const std::vector<fs::path>& allowed) const {
         std::vector<std::string> stray;
@@ -113,8 +122,72 @@ TEST_F(KRResourceBundleTest, GuestRefusesFilesThatDoNotMatchTheHostsManifest) {
     const std::string log = capturedLog([&] { EXPECT_FALSE(KRResourceBundle::extract(id, &manifest)); });
     EXPECT_THAT(log, HasSubstr("[Bundle] REJECTED mods/m/a.png from host: its content does not match the host's manifest\n"));
     EXPECT_THAT(log, HasSubstr("[Bundle] REJECTED mods/m/extra.png from host: the host's manifest does not send it\n"));
-    EXPECT_FALSE(fs::exists(sandbox / id / "mods/m/a.png"));
-    EXPECT_FALSE(fs::exists(sandbox / id / "mods/m/extra.png"));
+    // Neither file, nor a folder made for them, is left behind.
+    EXPECT_FALSE(fs::exists(sandbox));
+}
+
+struct LimitCase {
+    std::string label;
+    std::vector<krtest::ZipMember> members;
+    KRBundleUnpackLimits limits;
+    std::string expectedLog;
+    std::vector<std::string> leftInSandbox;   // every file and folder below the bundle's folder
+};
+
+TEST_F(KRResourceBundleTest, LimitsRefuseBundlesWithTooManyEntriesOrBytesLeavingNoPartOfTheRefusal) {
+    const LimitCase cases[] = {
+        {"too many entries",
+         {{"mods/a/1.png", "1"}, {"mods/a/2.png", "2"}, {"mods/a/3.png", "3"}},
+         {.maxEntries = 2},
+         "[Bundle] REJECTED bundle from host: 3 entries, more than the 2 a bundle may hold\n",
+         {}},
+        {"too many bytes",
+         {{"mods/a.png", std::string(6000, 'a')}, {"mods/b/c/x.png", std::string(6000, 'x')}, {"mods/d.png", "d"}},
+         {.maxTotalBytes = 10000},
+         "[Bundle] REJECTED bundle from host: it unpacks to more than 10000 bytes; mods/b/c/x.png not unpacked\n",
+         {"mods", "mods/a.png"}},
+        {"exactly the limits",
+         {{"mods/a.png", std::string(6000, 'a')}, {"mods/b/x.png", std::string(4000, 'x')}},
+         {.maxEntries = 2, .maxTotalBytes = 10000},
+         "[Bundle] Extraction complete (2 entries)\n",
+         {"mods", "mods/a.png", "mods/b", "mods/b/x.png"}},
+    };
+    int number = 0;
+    for (const LimitCase& limitCase : cases) {
+        const std::string id = "bundle_limit" + std::to_string(number++);
+        krtest::writeZip(cache / (id + ".zip"), limitCase.members);
+        bool result = false;
+        const std::string log = capturedLog([&] { result = KRResourceBundle::extract(id, nullptr, limitCase.limits); });
+        EXPECT_THAT(log, HasSubstr(limitCase.expectedLog)) << limitCase.label;
+        EXPECT_EQ(result, limitCase.expectedLog.ends_with("complete (2 entries)\n")) << limitCase.label;
+        EXPECT_EQ(entriesBelow(sandbox / id), limitCase.leftInSandbox) << limitCase.label;
+    }
+}
+
+TEST_F(KRResourceBundleTest, EntriesLeadingOutOfTheBundlesFolderCreateNoFolderAnywhere) {
+    // A link inside the sandbox that leads out of it, as a stale or planted folder would.
+    const fs::path outside = tree.root() / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(sandbox / "bundle_escape2/mods");
+    fs::create_directory_symlink(outside, sandbox / "bundle_escape2/mods/link");
+    const std::pair<std::string, std::string> entries[] = {
+        {"../escaped/deep/x.png", "(path traversal)"},
+        {(tree.root() / "escaped/deep/x.png").string(), "(absolute path)"},
+        {"mods/link/deep/er/x.png", "(leads out of the sandbox)"},
+        {"mods/a/../../../escaped/x.png", "(path traversal)"},
+    };
+    for (std::size_t i = 0; i < std::size(entries); ++i)
+        krtest::writeZip(cache / ("bundle_escape" + std::to_string(i) + ".zip"), {{entries[i].first, "x"}});
+    const std::vector<std::string> before = entriesBelow(tree.root());
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        bool result = true;
+        const std::string log = capturedLog([&] { result = KRResourceBundle::extract("bundle_escape" + std::to_string(i)); });
+        EXPECT_THAT(log, HasSubstr("[Bundle] REJECTED unsafe entry from host: " + entries[i].first + " " + entries[i].second))
+            << entries[i].first;
+        EXPECT_FALSE(result) << entries[i].first;
+        EXPECT_EQ(entriesBelow(tree.root()), before) << entries[i].first;
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
 }
 
 struct HostileArchive {
@@ -178,7 +251,7 @@ TEST_F(KRResourceBundleTest, HostileInputsAreRefusedWithTheirReasonAndWriteNothi
     krtest::writeFile(cache / "bundle_corrupt.zip", bytes);
     EXPECT_THAT(capturedLog([&] { EXPECT_FALSE(KRResourceBundle::extract("bundle_corrupt")); }),
                 HasSubstr("[Bundle] Failed to extract mods/a/data.png\n"));
-    EXPECT_FALSE(fs::exists(sandbox / "bundle_corrupt/mods/a/data.png"));
+    EXPECT_FALSE(fs::exists(sandbox / "bundle_corrupt"));
     krtest::writeFile(cache / "bundle_truncated.zip", bytes.substr(0, bytes.size() / 2));
     EXPECT_THAT(capturedLog([&] { EXPECT_FALSE(KRResourceBundle::extract("bundle_truncated")); }),
                 HasSubstr("; removed it from the cache\n"));

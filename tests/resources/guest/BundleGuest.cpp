@@ -2,10 +2,12 @@
 // bundle's bytes over loopback, unpacks it against the host's manifest, and prints for every
 // resource id it is given where that id resolves and the CRC-32 and size of the file there.
 //
-//   bundle_guest <port> <bundle id> <manifest.json> <resource id>...
+//   bundle_guest [--max-file-bytes <n>] <port> <bundle id> <manifest.json> <resource id>...
 //
-// The manifest file is a JSON array of {"path", "size", "crc"}. Exit status 0 when the bundle
-// was unpacked whole, 1 otherwise.
+// The manifest file is a JSON array of {"path", "size", "crc"}. With --max-file-bytes, the
+// system refuses to let the guest grow any file past n bytes while it unpacks (the write fails),
+// so a test sees any unpacking that writes more than that. Exit status 0 when the bundle was
+// unpacked whole, 1 otherwise.
 #include "network/core/KRJoinFileCheck.h"
 #include "mods/KRResourceBundle.h"
 #include "resources/KRResourceId.h"
@@ -14,13 +16,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -73,11 +78,24 @@ KRResourceManifest readManifest(const std::string& file) {
     return manifest;
 }
 
+// From here on, writing a file past `bytes` fails instead of growing it.
+bool limitFileSize(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::optional<rlim_t> maxFileBytes;
+    if (argc > 2 && std::string(argv[1]) == "--max-file-bytes") {
+        maxFileBytes = std::stoull(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 4) {
-        std::cerr << "usage: bundle_guest <port> <bundle id> <manifest.json> <resource id>...\n";
+        std::cerr << "usage: bundle_guest [--max-file-bytes <n>] <port> <bundle id> <manifest.json> <resource id>...\n";
         return 2;
     }
     const std::string id = argv[2];
@@ -90,6 +108,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(archive.parent_path());
     std::ofstream(archive, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     const KRResourceManifest manifest = readManifest(argv[3]);
+    if (maxFileBytes && !limitFileSize(*maxFileBytes)) {
+        std::cout << "guest: cannot limit the file size\n";
+        return 1;
+    }
     const bool unpacked = KRResourceBundle::extract(id, &manifest);
     const PathResolver resolver("runtime/vkr/");
     for (int i = 4; i < argc; ++i) {
