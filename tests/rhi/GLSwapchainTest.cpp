@@ -20,7 +20,7 @@ void fill(KRRhiDevice& device, glm::vec4 colour)
 
 TEST(GLSwapchain, ReadFrameCopiesTheCompositionIntoRowsOfTheRequestedWidth)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 32, 32);
+    KR_OPEN_GL(gl, 32, 32);
     KRRhiSwapchain& swapchain = gl->device().swapchain();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(swapchain.enableComposition(64, 64, 4));
@@ -39,7 +39,7 @@ TEST(GLSwapchain, ReadFrameCopiesTheCompositionIntoRowsOfTheRequestedWidth)
 
 TEST(GLSwapchain, AnEmptySizeComposesIntoOnePixel)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     KRRhiSwapchain& swapchain = gl->device().swapchain();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(swapchain.enableComposition(0, 0, 0));
@@ -57,7 +57,7 @@ TEST(GLSwapchain, AnEmptySizeComposesIntoOnePixel)
 
 TEST(GLSwapchain, PresentDecodesTheFrameAndScalesItToPaperWhite)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     KRRhiSwapchain& swapchain = gl->device().swapchain();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(swapchain.enableComposition(16, 16, 0));
@@ -77,7 +77,7 @@ TEST(GLSwapchain, PresentDecodesTheFrameAndScalesItToPaperWhite)
 
 TEST(GLStateProbe, DefaultStateReadsAsOneLine)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     EXPECT_EQ(KRGLStateProbe::summary(),
               "depth{test=0 write=1 Less} blend{off One/Zero One/Zero Add/Add} cull{None front=CCW} fill=Solid "
               "colorMask=RGBA offset{off 0,0} clip{00} a2c=0 line=1 scissor=0");
