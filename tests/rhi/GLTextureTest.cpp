@@ -111,6 +111,8 @@ TEST(GLTexture, ReadbackRefusesWhatItCannotReadAsRGBA8)
         {"depth-stencil", textureDesc(KRRhiTexture2D, KRRhiFormat::Depth24Stencil8, 4, 4)},
         {"float depth", textureDesc(KRRhiTexture2D, KRRhiFormat::Depth32F, 4, 4)},
         {"integer", textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8UI, 4, 4)},
+        {"2D without storage", textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 4, 4)},
+        {"array without storage", textureDesc(KRRhiTexture2DArray, KRRhiFormat::RGBA8, 4, 4, 2)},
     };
     for (const auto& c : cases) {
         auto texture = gl->device().createTexture(c.desc, c.name);
@@ -121,9 +123,10 @@ TEST(GLTexture, ReadbackRefusesWhatItCannotReadAsRGBA8)
     EXPECT_FALSE(gl->device().createTexture(multisampled, "msaa")->readbackRGBA8(0, 0, destination.data(), destination.size()));
     EXPECT_EQ(destination, std::vector<std::uint8_t>(4096, 0x5a)) << "nothing was written";
 
-    auto plain = gl->device().createTexture(textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 4, 4), "plain");
+    auto plain = gl->device().createTexture(textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 4, 4, 1, 2), "plain");
     plain->upload(0, 0, solid(16, {1, 2, 3, 4}).data(), 64);
     EXPECT_FALSE(plain->readbackRGBA8(0, 0, destination.data(), 63));
+    EXPECT_FALSE(plain->readbackRGBA8(1, 0, destination.data(), 64)) << "level 1 was never uploaded";
     EXPECT_TRUE(plain->readbackRGBA8(0, 0, destination.data(), 64));
 }
 
