@@ -27,8 +27,8 @@ std::size_t bc1Bytes(int side)
 
 TEST(KRTerrainTextureSetReadback, EveryLayerAndLevelReadsBackAsTheCPUDecode)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
-    if (!gl->device().caps().bcTextures) GTEST_SKIP() << "BC1 textures are not supported";
+    KR_OPEN_GL(gl, 8, 8);
+    if (!gl->device().caps().bcTextures) KR_DISPLAY_MISSING("BC1 textures are not supported");
     KRTerrainTextureSet set;
     set.beginConversion(32, true);
     for (int salt = 0; salt < 3; ++salt) set.addTexture(patternTexture(salt * 5));
@@ -50,7 +50,7 @@ TEST(KRTerrainTextureSetReadback, EveryLayerAndLevelReadsBackAsTheCPUDecode)
 
 TEST(KRTerrainTextureSetReadback, DerivedReliefLayersReadBackAsStored)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     KRTerrainTextureSet set;
     set.beginConversion(16, false);
     set.addTexture(patternTexture(1));

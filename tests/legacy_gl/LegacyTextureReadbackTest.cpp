@@ -124,7 +124,7 @@ int largestDifference(const Bytes& a, const Bytes& b)
 
 TEST(LegacyTextureReadback, CompressedLevelsReadBackAsTheCPUDecodesThem)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     DeviceScope scope(gl->device());
     const KRRhiCaps& caps = gl->device().caps();
     const Bytes source = pattern();
@@ -173,7 +173,7 @@ TEST(LegacyTextureReadback, CompressedLevelsReadBackAsTheCPUDecodesThem)
 
 TEST(LegacyTextureReadback, LegacyImagesReadBackInTheirChannelOrder)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     DeviceScope scope(gl->device());
     // Red 31, green 16, blue 1; and an opaque-bit-less texel that cut-out makes transparent.
     const std::uint16_t colour = (31 << 10) | (16 << 5) | 1;
@@ -205,7 +205,7 @@ TEST(LegacyTextureReadback, LegacyImagesReadBackInTheirChannelOrder)
 
 TEST(LegacyTextureReadback, RGBATexturesReadBackWhatWasUploaded)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     const Bytes source = pattern();
     KRTextureRGBA texture(gl->device(), source, 16, 8, 4, false);
     EXPECT_EQ(texture.readBackRGBA(), source);

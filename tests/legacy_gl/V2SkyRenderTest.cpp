@@ -130,7 +130,7 @@ protected:
     {
         std::string whyNot;
         m_gl = krtest::GLTestContext::open(8, 8, whyNot);
-        if (!m_gl) GTEST_SKIP() << "no OpenGL 4.1 context: " << whyNot;
+        if (!m_gl) KR_DISPLAY_MISSING("no OpenGL 4.1 context: " + whyNot);
         m_textureDevice = std::make_unique<TextureDevice>(m_gl->device());
         m_frame = std::make_unique<OffscreenFrame>(m_gl->device());
     }

@@ -61,7 +61,7 @@ private:
 
 TEST(GLDraw, SolidQuadsCoverExactlyTheirPixels)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 64, 64);
+    KR_OPEN_GL(gl, 64, 64);
     QuadPainter painter(gl->device());
     painter.begin({0.0f, 0.0f, 1.0f, 1.0f});
     painter.quad(-1.0f, -1.0f, 0.0f, 0.0f, {1.0f, 0.0f, 0.0f, 1.0f}); // bottom-left 32 x 32
@@ -82,7 +82,7 @@ TEST(GLDraw, SolidQuadsCoverExactlyTheirPixels)
 
 TEST(GLDraw, ScissorLimitsDrawingToItsRectangleUntilCleared)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 64, 64);
+    KR_OPEN_GL(gl, 64, 64);
     QuadPainter painter(gl->device());
     painter.begin({0.0f, 0.0f, 0.0f, 1.0f});
     gl->device().cmd().setScissor(8, 4, 10, 6);
@@ -105,7 +105,7 @@ TEST(GLDraw, ScissorLimitsDrawingToItsRectangleUntilCleared)
 
 TEST(GLDraw, BlendEquationsCombineSourceAndDestination)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     const auto blended = [](KRRhiBlendFactor src, KRRhiBlendFactor dst, KRRhiBlendOp op) {
         KRRhiFixedFunction state = opaque();
         state.blend = true;
@@ -140,7 +140,7 @@ TEST(GLDraw, BlendEquationsCombineSourceAndDestination)
 
 TEST(GLDraw, EmptyDrawsLeaveTheFrameUntouched)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     QuadPainter painter(gl->device());
     painter.begin({0.0f, 0.0f, 0.0f, 1.0f});
     painter.quad(-1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
@@ -155,7 +155,7 @@ TEST(GLDraw, EmptyDrawsLeaveTheFrameUntouched)
 
 TEST(GLDraw, OcclusionQueryCountsTheSamplesThatPassed)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 64, 64);
+    KR_OPEN_GL(gl, 64, 64);
     KRRhiDevice& device = gl->device();
     auto query = device.createOcclusionQuery("covered");
     auto never = device.createOcclusionQuery("never ended");

@@ -1,9 +1,8 @@
 // What happens when the OpenGL back end cannot start, seen from a child process on a limited driver.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "support/ChildProcess.h"
+#include "support/DisplayRequirement.h"
 
 namespace {
 
@@ -16,8 +15,7 @@ krtest::ChildResult runProbeChild(std::map<std::string, std::optional<std::strin
 
 TEST(GLFailurePath, BelowOpenGL41ThereIsNoDeviceAndTheProbeReportsWhatThereIs)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display (run under xvfb-run)";
+    KR_NEED_DISPLAY();
     const auto child = runProbeChild({{"MESA_GL_VERSION_OVERRIDE", "3.3"}});
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("4.1 window: no\n"), std::string::npos) << child.out;
@@ -31,8 +29,7 @@ TEST(GLFailurePath, BelowOpenGL41ThereIsNoDeviceAndTheProbeReportsWhatThereIs)
 
 TEST(GLFailurePath, OnAFullDriverTheDeviceStartsAndTheProbeFindsTheBestContext)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display (run under xvfb-run)";
+    KR_NEED_DISPLAY();
     const auto child = runProbeChild({{"MESA_GL_VERSION_OVERRIDE", std::nullopt}});
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("4.1 device: yes\n"), std::string::npos) << child.out;
@@ -41,8 +38,7 @@ TEST(GLFailurePath, OnAFullDriverTheDeviceStartsAndTheProbeFindsTheBestContext)
 
 TEST(GLFailurePath, ARefusedOpenGLBackEndGivesNoDevice)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display (run under xvfb-run)";
+    KR_NEED_DISPLAY();
     const auto child = runProbeChild({{"KR_RHI_REFUSE", "null,opengl"}});
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("4.1 window: yes\n[RHI] renderer \"opengl\" refused (KR_RHI_REFUSE)\n4.1 device: no\n"),

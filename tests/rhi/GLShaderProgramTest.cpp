@@ -16,7 +16,7 @@ std::string startupLog()
 
 TEST(GLShaderProgram, ACompileErrorIsReportedWithTheStageAndLoggedAtStartUp)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     krtest::TempDirectory folder;
     const auto broken = (folder / "shaders/broken.fs").string();
     krtest::writeFile(broken, "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = undefinedThing; }\n");
@@ -37,7 +37,7 @@ TEST(GLShaderProgram, ACompileErrorIsReportedWithTheStageAndLoggedAtStartUp)
 
 TEST(GLShaderProgram, AMissingSourceIsReportedAndNamed)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     testing::internal::CaptureStdout();
     std::string message;
     try {
@@ -52,7 +52,7 @@ TEST(GLShaderProgram, AMissingSourceIsReportedAndNamed)
 
 TEST(GLShaderProgram, TheDrawLabelNamesStagesAndDefines)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     KRGLShaderProgram program({"shaders/conformance/triangle.vs", "shaders/conformance/triangle.fs", "", "",
                                "#define USE_FOG 1\n#define SHADOWS\n"});
     EXPECT_EQ(program.drawLabel(), "conformance/triangle.vs + conformance/triangle.fs [USE_FOG SHADOWS]");
@@ -60,7 +60,7 @@ TEST(GLShaderProgram, TheDrawLabelNamesStagesAndDefines)
 
 TEST(GLShaderProgram, SamplerArraysGetARecordPerElementAndTheirUnitsFromIntArrays)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     krtest::TempDirectory folder;
     const auto fragment = (folder / "shaders/lights.fs").string();
     krtest::writeFile(fragment, "#version 410 core\nuniform sampler2D lights[4];\nout vec4 fragColor;\n"
@@ -78,7 +78,7 @@ TEST(GLShaderProgram, SamplerArraysGetARecordPerElementAndTheirUnitsFromIntArray
 
 TEST(GLShaderProgram, AnUnknownUniformIsLookedUpOnceAndIgnored)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     KRGLShaderProgram program({"shaders/conformance/triangle.vs", "shaders/conformance/triangle.fs", "", "", ""});
     KRGLCallCounter::startRecording();
     program.setFloat("notThere", 1.0f);
@@ -91,7 +91,7 @@ TEST(GLShaderProgram, AnUnknownUniformIsLookedUpOnceAndIgnored)
 
 TEST(GLShaderProgram, ATessellationControlStageAloneIsNotCompiled)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     EXPECT_NO_THROW(KRGLShaderProgram({"shaders/conformance/triangle.vs", "shaders/conformance/triangle.fs",
                                        "shaders/no_such_stage.tcs", "", ""}));
 }

@@ -76,7 +76,7 @@ KRRhiFixedFunction blended()
 
 TEST(GLStateCache, AnIdenticalPipelineSetAgainSendsNoState)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     Scene scene(gl->device());
     KRRhiCommandList& cmd = gl->device().cmd();
     scene.beginPass();
@@ -110,7 +110,7 @@ TEST(GLStateCache, AnIdenticalPipelineSetAgainSendsNoState)
 
 TEST(GLStateCache, APipelineWithoutFixedFunctionStateSendsNone)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     Scene scene(gl->device());
     scene.beginPass();
     KRRhiPipelineDesc desc;
@@ -124,7 +124,7 @@ TEST(GLStateCache, APipelineWithoutFixedFunctionStateSendsNone)
 
 TEST(GLStateCache, ABoundTextureIsNotBoundAgainOnTheNextDraw)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     Scene scene(gl->device());
     KRRhiCommandList& cmd = gl->device().cmd();
     scene.beginPass();
@@ -152,7 +152,7 @@ TEST(GLStateCache, WithoutTheStateCacheEverythingIsSentAgain)
     std::string whyNoGL;
     auto gl = krtest::GLTestContext::open(16, 16, whyNoGL, /*noStateCache=*/true);
     if (!gl)
-        GTEST_SKIP() << "no OpenGL 4.1 context: " << whyNoGL;
+        KR_DISPLAY_MISSING("no OpenGL 4.1 context: " + whyNoGL);
     Scene scene(gl->device());
     KRRhiCommandList& cmd = gl->device().cmd();
     scene.beginPass();
@@ -169,7 +169,7 @@ TEST(GLStateCache, WithoutTheStateCacheEverythingIsSentAgain)
 
 TEST(GLStateCache, ADestroyedTextureLeavesItsSamplerOnTheBlackPlaceholder)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     Scene scene(gl->device());
     KRRhiCommandList& cmd = gl->device().cmd();
     scene.texture.reset();

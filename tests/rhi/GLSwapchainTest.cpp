@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
-#include "rhi/gl/KRGLStateProbe.h"
 
 #include <epoxy/gl.h>
 
@@ -20,7 +19,7 @@ void fill(KRRhiDevice& device, glm::vec4 colour)
 
 TEST(GLSwapchain, ReadFrameCopiesTheCompositionIntoRowsOfTheRequestedWidth)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 32, 32);
+    KR_OPEN_GL(gl, 32, 32);
     KRRhiSwapchain& swapchain = gl->device().swapchain();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(swapchain.enableComposition(64, 64, 4));
@@ -39,7 +38,7 @@ TEST(GLSwapchain, ReadFrameCopiesTheCompositionIntoRowsOfTheRequestedWidth)
 
 TEST(GLSwapchain, AnEmptySizeComposesIntoOnePixel)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     KRRhiSwapchain& swapchain = gl->device().swapchain();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(swapchain.enableComposition(0, 0, 0));
@@ -57,7 +56,7 @@ TEST(GLSwapchain, AnEmptySizeComposesIntoOnePixel)
 
 TEST(GLSwapchain, PresentDecodesTheFrameAndScalesItToPaperWhite)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
+    KR_OPEN_GL(gl, 16, 16);
     KRRhiSwapchain& swapchain = gl->device().swapchain();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(swapchain.enableComposition(16, 16, 0));
@@ -73,14 +72,6 @@ TEST(GLSwapchain, PresentDecodesTheFrameAndScalesItToPaperWhite)
     std::vector<std::uint8_t> next(4);
     ASSERT_TRUE(swapchain.readFrame(1, 1, next.data()));
     EXPECT_EQ(next, (std::vector<std::uint8_t>{0, 0, 0, 255})) << "the composition starts the next frame black";
-}
-
-TEST(GLStateProbe, DefaultStateReadsAsOneLine)
-{
-    KR_OPEN_GL_OR_SKIP(gl, 16, 16);
-    EXPECT_EQ(KRGLStateProbe::summary(),
-              "depth{test=0 write=1 Less} blend{off One/Zero One/Zero Add/Add} cull{None front=CCW} fill=Solid "
-              "colorMask=RGBA offset{off 0,0} clip{00} a2c=0 line=1 scissor=0");
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "GLTestContext.h"
 
-#include <cstdlib>
-
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -12,10 +10,9 @@ namespace krtest {
 
 std::unique_ptr<GLTestContext> GLTestContext::open(int width, int height, std::string& whyNot, bool noStateCache)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        whyNot = "no display (run under xvfb-run)";
+    whyNot = missingDisplay();
+    if (!whyNot.empty())
         return nullptr;
-    }
     if (!glfwInit()) {
         whyNot = "GLFW cannot start";
         return nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rhi/KRRhiDevice.h"
+#include "support/DisplayRequirement.h"
 
 struct GLFWwindow;
 
@@ -47,9 +48,10 @@ KRRhiVertexLayout quadLayout();
 
 } // namespace krtest
 
-// Skips the test when no OpenGL context can be had (no display); keeps the context otherwise.
-#define KR_OPEN_GL_OR_SKIP(context, width, height)                                  \
-    std::string whyNoGL;                                                              \
-    auto context = krtest::GLTestContext::open(width, height, whyNoGL);              \
-    if (!context)                                                                     \
-        GTEST_SKIP() << "no OpenGL 4.1 context: " << whyNoGL
+// Opens the context or ends the test with the reason there is none (a failure where a display is
+// required, else a skip; see DisplayRequirement.h).
+#define KR_OPEN_GL(context, width, height)                                      \
+    std::string whyNoGL;                                                      \
+    auto context = krtest::GLTestContext::open(width, height, whyNoGL);      \
+    if (!context)                                                             \
+        KR_DISPLAY_MISSING("no OpenGL 4.1 context: " + whyNoGL)

@@ -51,7 +51,7 @@ std::vector<std::uint8_t> solid(int pixels, Pixel colour)
 
 TEST(GLTexture, UploadsOfEachFormatReadBackAsRGBA8)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     const std::uint16_t halfOne = 0x3c00;
     const std::uint16_t halfHalf = 0x3800;
     const float one = 1.0f;
@@ -80,7 +80,7 @@ TEST(GLTexture, UploadsOfEachFormatReadBackAsRGBA8)
 
 TEST(GLTexture, EachLayerOfAnArrayReadsBackOnItsOwn)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     auto texture = gl->device().createTexture(textureDesc(KRRhiTexture2DArray, KRRhiFormat::RGBA8, 4, 4, 2), "layers");
     for (int layer = 0; layer < 2; ++layer) {
         const std::vector<std::uint8_t> pixels(4 * 4 * 4, static_cast<std::uint8_t>(0x40 + layer));
@@ -99,7 +99,7 @@ TEST(GLTexture, EachLayerOfAnArrayReadsBackOnItsOwn)
 
 TEST(GLTexture, ReadbackRefusesWhatItCannotReadAsRGBA8)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     std::vector<std::uint8_t> destination(4096, 0x5a);
     const struct {
         const char* name;
@@ -111,6 +111,8 @@ TEST(GLTexture, ReadbackRefusesWhatItCannotReadAsRGBA8)
         {"depth-stencil", textureDesc(KRRhiTexture2D, KRRhiFormat::Depth24Stencil8, 4, 4)},
         {"float depth", textureDesc(KRRhiTexture2D, KRRhiFormat::Depth32F, 4, 4)},
         {"integer", textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8UI, 4, 4)},
+        {"2D without storage", textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 4, 4)},
+        {"array without storage", textureDesc(KRRhiTexture2DArray, KRRhiFormat::RGBA8, 4, 4, 2)},
     };
     for (const auto& c : cases) {
         auto texture = gl->device().createTexture(c.desc, c.name);
@@ -121,15 +123,16 @@ TEST(GLTexture, ReadbackRefusesWhatItCannotReadAsRGBA8)
     EXPECT_FALSE(gl->device().createTexture(multisampled, "msaa")->readbackRGBA8(0, 0, destination.data(), destination.size()));
     EXPECT_EQ(destination, std::vector<std::uint8_t>(4096, 0x5a)) << "nothing was written";
 
-    auto plain = gl->device().createTexture(textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 4, 4), "plain");
+    auto plain = gl->device().createTexture(textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 4, 4, 1, 2), "plain");
     plain->upload(0, 0, solid(16, {1, 2, 3, 4}).data(), 64);
     EXPECT_FALSE(plain->readbackRGBA8(0, 0, destination.data(), 63));
+    EXPECT_FALSE(plain->readbackRGBA8(1, 0, destination.data(), 64)) << "level 1 was never uploaded";
     EXPECT_TRUE(plain->readbackRGBA8(0, 0, destination.data(), 64));
 }
 
 TEST(GLTexture, MipLevelsHaveTheirOwnSizesAndAreSampledByLevel)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     auto texture = gl->device().createTexture(textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 100, 60, 1, 8), "mips");
     const Pixel colours[8] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255},
                               {0, 255, 255, 255}, {255, 0, 255, 255}, {128, 128, 128, 255}, {10, 20, 30, 255}};
@@ -151,7 +154,7 @@ TEST(GLTexture, MipLevelsHaveTheirOwnSizesAndAreSampledByLevel)
 
 TEST(GLTexture, ArrayLayersCanBeUploadedInAnyOrder)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     auto texture = gl->device().createTexture(textureDesc(KRRhiTexture2DArray, KRRhiFormat::RGBA8, 2, 2, 3), "layers");
     const Pixel colours[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
     for (int layer : {2, 0, 1})
@@ -166,7 +169,7 @@ TEST(GLTexture, ArrayLayersCanBeUploadedInAnyOrder)
 
 TEST(GLTexture, VolumeSlicesAndCubeFacesAreSampledWhereTheyWereUploaded)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     auto volume = gl->device().createTexture(textureDesc(KRRhiTexture3D, KRRhiFormat::RGBA8, 2, 2, 2), "volume");
     volume->upload(0, 0, solid(4, {10, 0, 0, 255}).data(), 16);
     volume->upload(0, 1, solid(4, {0, 20, 0, 255}).data(), 16);
@@ -191,9 +194,9 @@ TEST(GLTexture, VolumeSlicesAndCubeFacesAreSampledWhereTheyWereUploaded)
 
 TEST(GLTexture, ABC1BlockDecodesToItsTwoEndpointColours)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
-    if (!gl->device().caps().bcTextures)
-        GTEST_SKIP() << "the driver cannot sample BC1";
+    KR_OPEN_GL(gl, 8, 8);
+    if (!gl->device().caps().bcTextures) // the test drivers sample BC1: without it the format probe is broken
+        KR_DISPLAY_MISSING("the driver cannot sample BC1");
     // Colour 0 pure red (0xf800), colour 1 pure blue (0x001f); rows alternate index 0 and index 1.
     const std::uint8_t block[8] = {0x00, 0xf8, 0x1f, 0x00, 0x00, 0x55, 0x00, 0x55};
     auto texture = gl->device().createTexture(textureDesc(KRRhiTexture2D, KRRhiFormat::BC1, 4, 4), "bc1");
@@ -207,7 +210,7 @@ TEST(GLTexture, ABC1BlockDecodesToItsTwoEndpointColours)
 
 TEST(GLTexture, RegionUploadsWriteExactlyTheirRectangle)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     auto texture = gl->device().createTexture(textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 8, 8), "region");
     texture->upload(0, 0, solid(64, {0, 0, 0, 255}).data(), 256);
     texture->uploadRegion(0, 0, 2, 3, 4, 4, solid(16, {9, 9, 9, 9}).data(), 64);
@@ -234,7 +237,7 @@ TEST(GLTexture, RegionUploadsWriteExactlyTheirRectangle)
 
 TEST(GLTexture, SamplerStateReachesGL)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     auto desc = textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 2, 2);
     desc.sampler.wrapS = 3;
     desc.sampler.borderColor = 2;
@@ -258,7 +261,7 @@ TEST(GLTexture, SamplerStateReachesGL)
 
 TEST(GLRenderTarget, AMultisampledTargetResolvesIntoASingleSampledOne)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 32, 32);
+    KR_OPEN_GL(gl, 32, 32);
     KRRhiDevice& device = gl->device();
     auto msaaDesc = textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 32, 32);
     msaaDesc.samples = 4;
@@ -298,7 +301,7 @@ TEST(GLRenderTarget, AMultisampledTargetResolvesIntoASingleSampledOne)
 
 TEST(GLRenderTarget, ATargetWithoutStorageIsIncompleteAndSaysWhy)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 8, 8);
+    KR_OPEN_GL(gl, 8, 8);
     auto colour = gl->device().createTexture(textureDesc(KRRhiTexture2D, KRRhiFormat::RGBA8, 64, 32), "empty");
     KRRhiRenderTargetDesc desc;
     desc.colorCount = 1;

@@ -223,7 +223,7 @@ TEST(ImGuiRenderer, AFrameRendersOnTheNullDevice)
 
 TEST(ImGuiRenderer, AFrameRendersExactPixelsOnOpenGL)
 {
-    KR_OPEN_GL_OR_SKIP(gl, 64, 64);
+    KR_OPEN_GL(gl, 64, 64);
     ImGuiContextScope imgui(64, 64);
     auto renderer = gl->device().createImGui();
     drawRedRectangleFrame(gl->device(), *renderer);

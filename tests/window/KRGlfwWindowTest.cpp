@@ -9,10 +9,10 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 
-#include "DisplayCheck.h"
 #include "platform/shell/GameInputHandler.h"
 #include "platform/KRGamepad.h"
 #include "platform/shell/LocalInputManager.h"
+#include "support/DisplayRequirement.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class GlfwWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KR_REQUIRE_DISPLAY();
+        KR_NEED_DISPLAY();
         KRGamepad::Reset();
         window = KRGlfwWindow::create();
         ASSERT_TRUE(window->open({.width = 320, .height = 240, .backend = KRRhiBackend::null}));

@@ -2,11 +2,11 @@
 
 #include <imgui.h>
 
-#include "DisplayCheck.h"
 #include "platform/KRPathUtilities.h"
 #include "platform/window/KRPlatformWindow.h"
 #include "platform/shell/LocalVideoManager.h"
 #include "rhi/KRRhiDevice.h"
+#include "support/DisplayRequirement.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDirectory.h"
 
@@ -19,7 +19,7 @@ class TermsGate : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KR_REQUIRE_DISPLAY();
+        KR_NEED_DISPLAY();
         environment.set("XDG_DATA_HOME", (home / "data").string());
         ::testing::internal::CaptureStdout();
         video = std::make_unique<LocalVideoManager>(false, 0, "off", ".", KRRhiBackend::opengl, 640, 480);

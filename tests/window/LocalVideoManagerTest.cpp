@@ -5,11 +5,11 @@
 #include <imgui.h>
 #include <stb_image.h>
 
-#include "DisplayCheck.h"
 #include "platform/window/KRPlatformWindow.h"
 #include "platform/window/KRScreenFrame.h"
 #include "platform/window/KRScreenshot.h"
 #include "rhi/KRRhiDevice.h"
+#include "support/DisplayRequirement.h"
 #include "support/TempDirectory.h"
 
 #include <gmock/gmock.h>
@@ -27,7 +27,7 @@ std::unique_ptr<LocalVideoManager> makeManager(KRRhiBackend backend, std::string
 
 TEST(VideoManager, OpensAWindowWithAnOpenGLDevice)
 {
-    KR_REQUIRE_DISPLAY();
+    KR_NEED_DISPLAY();
     std::string log;
     auto manager = makeManager(KRRhiBackend::opengl, log);
     ASSERT_TRUE(manager->device);
@@ -51,7 +51,7 @@ TEST(VideoManager, OpensAWindowWithAnOpenGLDevice)
 
 TEST(VideoManager, MetalFallsBackToOpenGL)
 {
-    KR_REQUIRE_DISPLAY();
+    KR_NEED_DISPLAY();
     std::string log;
     auto manager = makeManager(KRRhiBackend::metal, log);
     EXPECT_THAT(log, ::testing::HasSubstr("[Video] video.renderer \"metal\" is not in this build or not on this "
@@ -62,7 +62,7 @@ TEST(VideoManager, MetalFallsBackToOpenGL)
 // A red screen frame with a green top half drawn through ImGui gives an upright PNG.
 TEST(VideoManager, ScreenFrameAndScreenshotGiveAnUprightImage)
 {
-    KR_REQUIRE_DISPLAY();
+    KR_NEED_DISPLAY();
     std::string log;
     auto manager = makeManager(KRRhiBackend::opengl, log);
     ImGui::CreateContext();
@@ -107,7 +107,7 @@ TEST(VideoManager, ScreenFrameAndScreenshotGiveAnUprightImage)
 
 TEST(VideoManager, ScreenshotWithoutAFramebufferWritesNothing)
 {
-    KR_REQUIRE_DISPLAY();
+    KR_NEED_DISPLAY();
     std::string log;
     auto manager = makeManager(KRRhiBackend::opengl, log);
     krtest::TempDirectory folder;

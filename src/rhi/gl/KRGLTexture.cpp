@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "rhi/gl/KRGL.h"
 #include "rhi/gl/KRGLFormat.h"
@@ -236,17 +237,41 @@ bool KRGLTexture::readbackRGBA8(int mip, int layer, void* destination, std::size
     const bool array = m_target == GL_TEXTURE_2D_ARRAY;
     if ((m_target != GL_TEXTURE_2D && !array) || !readsBackAsRGBA8(m_desc.format))
         return false;
-    if (mip < 0 || mip > 30 || (std::max(m_desc.width, m_desc.height) >> mip) == 0 || layer < 0 ||
-        layer >= (array ? m_desc.depth : 1))
+    const int layers = array ? m_desc.depth : 1;
+    if (mip < 0 || mip > 30 || (std::max(m_desc.width, m_desc.height) >> mip) == 0 || layer < 0 || layer >= layers)
         return false;
     const int width = levelSize(m_desc.width, mip);
     const int height = levelSize(m_desc.height, mip);
-    const std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    if (capacity < needed)
+    const std::size_t layerBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (capacity < layerBytes)
         return false;
+    bind();
+    const bool held = levelHolds(mip, width, height, layers);
+    if (held)
+        readLayer(mip, layer, layers, layerBytes, destination);
+    unbind();
+    return held;
+}
+
+bool KRGLTexture::levelHolds(int mip, int width, int height, int layers) const
+{
+    GLint held[3] = {};
+    glGetTexLevelParameteriv(m_target, mip, GL_TEXTURE_WIDTH, &held[0]);
+    glGetTexLevelParameteriv(m_target, mip, GL_TEXTURE_HEIGHT, &held[1]);
+    glGetTexLevelParameteriv(m_target, mip, GL_TEXTURE_DEPTH, &held[2]);
+    return held[0] == width && held[1] == height && held[2] == layers;
+}
+
+// glGetTexImage (OpenGL 1.0, unlike the 4.5 sub-image read) always reads every layer of the level,
+// so a layer of an array is cut out of a copy of the whole level.
+void KRGLTexture::readLayer(int mip, int layer, int layers, std::size_t layerBytes, void* destination) const
+{
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // One layer of an array is read on its own, so the caller's buffer holds exactly one level.
-    glGetTextureSubImage(m_name, mip, 0, 0, layer, width, height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                         static_cast<GLsizei>(needed), destination);
-    return true;
+    if (layers == 1) {
+        glGetTexImage(m_target, mip, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+        return;
+    }
+    std::vector<std::uint8_t> level(layerBytes * static_cast<std::size_t>(layers));
+    glGetTexImage(m_target, mip, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    std::memcpy(destination, level.data() + layerBytes * static_cast<std::size_t>(layer), layerBytes);
 }

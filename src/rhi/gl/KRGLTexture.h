@@ -18,7 +18,7 @@ public:
     void generateMips() override;
     void setSampler(const KRRhiSamplerDesc& sampler) override;
     // Only single-sampled 2D textures and layers of 2D arrays, of colour formats that read back
-    // as normalised RGBA.
+    // as normalised RGBA, at levels that hold storage.
     bool readbackRGBA8(int mip, int layer, void* destination, std::size_t capacity) override;
 
     std::uint64_t serial() const { return m_serial; }
@@ -30,6 +30,9 @@ private:
     void unbind() const;
     void applySampler();
     void growStaging(std::size_t bytes);
+    // Whether GL holds the level at the size the description gives it, so a read fits the caller's buffer.
+    bool levelHolds(int mip, int width, int height, int layers) const;
+    void readLayer(int mip, int layer, int layers, std::size_t layerBytes, void* destination) const;
     void uploadLayered(const struct KRGLFormat& format, int mip, int layer, int width, int height, const void* data,
                        std::size_t bytes);
 
