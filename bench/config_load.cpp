@@ -1,4 +1,5 @@
-// Loading a large config.json: 500 spawns and 100 weapons.
+// Loading a large config.json (500 spawns and 100 weapons), against parsing the same file with
+// nlohmann-json alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/KRGameConfiguration.h"
+#include "support/KRBenchRatioReporter.h"
 
 namespace {
 
@@ -38,11 +40,33 @@ json largeDocument()
     return document;
 }
 
-void BM_LoadLargeConfig(benchmark::State& state)
-{
+// The document written to a file of its own for the life of the program.
+struct LargeConfigFile {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("tarvok-bench-config-" + std::to_string(::getpid()) + ".json")).string();
-    std::ofstream(path) << largeDocument().dump(2);
+    LargeConfigFile() { std::ofstream(path) << largeDocument().dump(2); }
+    ~LargeConfigFile() { std::filesystem::remove(path); }
+};
+
+const std::string& largeConfigPath()
+{
+    static const LargeConfigFile file;
+    return file.path;
+}
+
+void BM_ParseWithNlohmannJsonAlone(benchmark::State& state)
+{
+    const std::string& path = largeConfigPath();
+    for (auto _ : state) {
+        std::ifstream in(path);
+        benchmark::DoNotOptimize(json::parse(in));
+    }
+}
+BENCHMARK(BM_ParseWithNlohmannJsonAlone)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLargeConfig(benchmark::State& state)
+{
+    const std::string& path = largeConfigPath();
     std::ostringstream silence;
     std::streambuf* previous = std::cout.rdbuf(silence.rdbuf());
     for (auto _ : state) {
@@ -51,8 +75,8 @@ void BM_LoadLargeConfig(benchmark::State& state)
         silence.str(std::string());
     }
     std::cout.rdbuf(previous);
-    std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadLargeConfig)->Unit(benchmark::kMillisecond);
+KR_BENCH_RATIO(BM_LoadLargeConfig, BM_ParseWithNlohmannJsonAlone);
 
 } // namespace

@@ -1,14 +1,17 @@
 // Clip lookups on a shared model from 1 to 32 threads, once its synthesised clips are
-// published (the path creature AI workers take every frame).
+// published (the path creature AI workers take every frame), against a bare map lookup of the
+// same names handing out the same clips.
 #include "legacy/assets/V2CarFile.h"
 #include "player/core/KRLocomotionRecipe.h"
 #include "player/core/KRStanceClipRecipe.h"
+#include "support/KRBenchRatioReporter.h"
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <iostream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -37,15 +40,42 @@ V2CarFile& publishedModel()
     return *model;
 }
 
+const char* const kNames[] = {"WALK", "Hr_walk", "Crouch", "urn:index:2", "MISSING"};
+
+// The clips the model finds for the names, keyed by name.
+const std::map<std::string, std::shared_ptr<KRAnimation>>& clipsByName()
+{
+    static const auto clips = [] {
+        std::map<std::string, std::shared_ptr<KRAnimation>> found;
+        for (const char* name : kNames) {
+            if (auto clip = publishedModel().findAnimation(name))
+                found.emplace(name, std::move(clip));
+        }
+        return found;
+    }();
+    return clips;
+}
+
+void BM_MapLookup(benchmark::State& state)
+{
+    const auto& clips = clipsByName();
+    std::size_t i = static_cast<std::size_t>(state.thread_index());
+    for (auto _ : state) {
+        const auto found = clips.find(kNames[i++ % 5]);
+        benchmark::DoNotOptimize(found != clips.end() ? found->second : nullptr);
+    }
+}
+BENCHMARK(BM_MapLookup)->ThreadRange(1, 32)->UseRealTime();
+
 void BM_FindAnimation(benchmark::State& state)
 {
     V2CarFile& model = publishedModel();
-    const char* names[] = {"WALK", "Hr_walk", "Crouch", "urn:index:2", "MISSING"};
     std::size_t i = static_cast<std::size_t>(state.thread_index());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(model.findAnimation(names[i++ % 5]));
+        benchmark::DoNotOptimize(model.findAnimation(kNames[i++ % 5]));
     }
 }
 BENCHMARK(BM_FindAnimation)->ThreadRange(1, 32)->UseRealTime();
+KR_BENCH_RATIO(BM_FindAnimation, BM_MapLookup);
 
 } // namespace

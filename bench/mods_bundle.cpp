@@ -1,10 +1,13 @@
-// Creating and unpacking a content bundle of many megabytes of assets: time and peak memory.
-// The size in megabytes is the benchmark's argument (1024 by default; KR_BENCH_BUNDLE_MB changes it).
+// Creating and unpacking a content bundle of many megabytes of assets (time and peak memory),
+// against writing and reading the same files with libzip directly. The size in megabytes is the
+// benchmarks' argument (128 by default; KR_BENCH_BUNDLE_MB=1024 measures a gigabyte).
 #include "mods/KRResourceBundle.h"
 #include "mods/KRResourceManifest.h"
+#include "support/KRBenchRatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <random>
 
 #include <unistd.h>
+#include <zip.h>
 
 namespace fs = std::filesystem;
 
@@ -21,7 +25,7 @@ constexpr std::int64_t kFileMegabytes = 16;
 
 std::int64_t bundleMegabytes() {
     const char* text = std::getenv("KR_BENCH_BUNDLE_MB");
-    return text ? std::max<std::int64_t>(1, std::atoll(text)) : 1024;
+    return text ? std::max<std::int64_t>(1, std::atoll(text)) : 128;
 }
 
 // The process's peak resident memory in KiB (VmHWM), after resetting it when asked.
@@ -66,6 +70,62 @@ struct AssetTree {
     }
 };
 
+// Adds every bundled file to a new archive, compressed as the bundle compresses them.
+bool plainZipWrite(const KRResourceManifest& manifest, const fs::path& archivePath) {
+    int error = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    for (const ManifestEntry& entry : manifest.bundledEntries()) {
+        zip_source_t* source = zip_source_file(archive, entry.absolutePath.c_str(), 0, -1);
+        const zip_int64_t index = zip_file_add(archive, entry.path.c_str(), source, ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    }
+    return zip_close(archive) == 0;
+}
+
+// Streams every entry of the archive into a file of its own in the folder.
+bool plainZipRead(const fs::path& archivePath, const fs::path& folder) {
+    int error = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &error);
+    if (!archive)
+        return false;
+    fs::create_directories(folder);
+    std::vector<char> block(256 * 1024);
+    bool ok = true;
+    for (zip_int64_t index = 0; ok && index < zip_get_num_entries(archive, 0); ++index) {
+        zip_file_t* entry = zip_fopen_index(archive, zip_uint64_t(index), 0);
+        std::FILE* out = std::fopen((folder / std::to_string(index)).c_str(), "wb");
+        zip_int64_t count = 0;
+        while (entry && out && (count = zip_fread(entry, block.data(), block.size())) > 0)
+            std::fwrite(block.data(), 1, std::size_t(count), out);
+        ok = entry && out && count == 0;
+        if (out)
+            std::fclose(out);
+        if (entry)
+            zip_fclose(entry);
+    }
+    zip_close(archive);
+    return ok;
+}
+
+void BM_PlainLibzipWriteAndRead(benchmark::State& state) {
+    AssetTree tree(state.range(0));
+    const fs::path archivePath = tree.root / "plain.zip";
+    for (auto _ : state) {
+        std::error_code ignored;
+        fs::remove_all(tree.root / "plain", ignored);
+        if (!plainZipWrite(tree.manifest, archivePath) || !plainZipRead(archivePath, tree.root / "plain"))
+            state.SkipWithError("libzip could not write or read the archive");
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 1024 * 1024);
+}
+
 void BM_CreateAndExtractBundle(benchmark::State& state) {
     AssetTree tree(state.range(0));
     std::streambuf* console = std::cout.rdbuf(nullptr);
@@ -92,4 +152,6 @@ void BM_CreateAndExtractBundle(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_PlainLibzipWriteAndRead)->Arg(bundleMegabytes())->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CreateAndExtractBundle)->Arg(bundleMegabytes())->Iterations(1)->Unit(benchmark::kSecond);
+KR_BENCH_RATIO(BM_CreateAndExtractBundle, BM_PlainLibzipWriteAndRead);

@@ -1,6 +1,8 @@
-// Scanning and merging 200 mods, each with spawns, groups, weapons, licences and map metadata.
+// Scanning and merging 200 mods, each with spawns, groups, weapons, licences and map metadata,
+// against listing and parsing the same descriptors with nlohmann-json alone.
 #include "config/KRGameConfiguration.h"
 #include "mods/KRModLoader.h"
+#include "support/KRBenchRatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,16 +19,18 @@ namespace {
 // A user data folder of its own under the system's temporary folder, holding the mods.
 struct ModsTree {
     fs::path root;
+    fs::path mods;
     explicit ModsTree(int modCount) {
         root = fs::temp_directory_path() / ("tarvok-bench-mods-" + std::to_string(::getpid()));
         setenv("XDG_DATA_HOME", root.c_str(), 1);
-        const fs::path mods = root / "Tarvok" / "mods";
+        mods = root / "Tarvok" / "mods";
         for (int m = 0; m < modCount; ++m) {
             const std::string name = "mod" + std::to_string(m);
             json spawns = json::array();
+            // The group name is appended: g++ 12 at -O3 misreads "G" + std::to_string(…) as overlapping.
             for (int s = 0; s < 5; ++s)
                 spawns.push_back({{"file", "@/models/c" + std::to_string(s) + ".car"}, {"huntable", {{"menuPrice", s}}},
-                                  {"groups", {"G" + std::to_string(m % 7)}}});
+                                  {"groups", {std::string("G").append(std::to_string(m % 7))}}});
             spawns.push_back({{"overrides", "mod0.mod_c0_0"}, {"huntable", {{"menuPrice", m}}}});
             const json descriptor = {
                 {"name", name},
@@ -45,6 +49,19 @@ struct ModsTree {
     }
 };
 
+void BM_ParseDescriptorsWithNlohmannJsonAlone(benchmark::State& state) {
+    ModsTree tree(int(state.range(0)));
+    for (auto _ : state) {
+        std::size_t spawns = 0;
+        for (const fs::directory_entry& mod : fs::directory_iterator(tree.mods)) {
+            std::ifstream in(mod.path() / "mod.json");
+            spawns += json::parse(in)["spawns"].size();
+        }
+        benchmark::DoNotOptimize(spawns);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_ScanAndMergeMods(benchmark::State& state) {
     ModsTree tree(int(state.range(0)));
     std::streambuf* console = std::cout.rdbuf(nullptr);
@@ -62,4 +79,6 @@ void BM_ScanAndMergeMods(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_ParseDescriptorsWithNlohmannJsonAlone)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanAndMergeMods)->Arg(200)->Unit(benchmark::kMillisecond);
+KR_BENCH_RATIO(BM_ScanAndMergeMods, BM_ParseDescriptorsWithNlohmannJsonAlone);

@@ -1,7 +1,11 @@
-// Cost of one profiler scope pair (begin and end), with the per-frame spike checks on and off.
+// Cost of one profiler scope pair (begin and end), with the per-frame spike checks on and off, and
+// of the guard callers use, against the two clock readings any timed scope takes.
 #include "platform/KRProfiler.h"
+#include "support/KRBenchRatioReporter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -16,6 +20,15 @@ void frameBoundary(KRProfiler& profiler, int& scopesInFrame)
     profiler.BeginScope("Frame_Total");
     scopesInFrame = 0;
 }
+
+void BM_TwoClockReadings(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(std::chrono::steady_clock::now() - begin);
+    }
+}
+BENCHMARK(BM_TwoClockReadings);
 
 void BM_ScopePair(benchmark::State& state)
 {
@@ -33,6 +46,7 @@ void BM_ScopePair(benchmark::State& state)
     std::fclose(sink);
 }
 BENCHMARK(BM_ScopePair)->Arg(1)->Arg(0);
+KR_BENCH_RATIO(BM_ScopePair, BM_TwoClockReadings);
 
 // The guard that callers use: the process profiler, its owner-thread check and one scope pair.
 void BM_ProfileScopeGuard(benchmark::State& state)
@@ -47,5 +61,6 @@ void BM_ProfileScopeGuard(benchmark::State& state)
     profiler.EndScope();
 }
 BENCHMARK(BM_ProfileScopeGuard);
+KR_BENCH_RATIO(BM_ProfileScopeGuard, BM_TwoClockReadings);
 
 } // namespace

@@ -1,18 +1,29 @@
-// The command list under a heavy frame: 10,000 draws over 50 pipelines and 200 textures, on the null
-// and the OpenGL device. Reports CPU time, GL calls per draw and heap allocations per draw.
+// The command list under a heavy frame: 10,000 draws over 50 pipelines and 200 textures. On the
+// OpenGL device its CPU time is measured against the same GL calls made directly on the same context
+// (the programs, textures and quad of the same scene); on the null device, which issues nothing, the
+// recording alone against filling a plain array with the same draws. Reports GL calls per draw and
+// heap allocations per draw. The OpenGL benchmarks need a display (run under xvfb-run); without one
+// they fail, and the program exits with 1.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
+
+#include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include "rhi/KRRhiBackends.h"
 #include "rhi/KRRhiDevice.h"
+#include "rhi/gl/KRGLBuffer.h"
 #include "rhi/gl/KRGLCallCounter.h"
 #include "rhi/gl/KRGLContext.h"
+#include "rhi/gl/KRGLTexture.h"
+#include "support/KRBenchRatioReporter.h"
 
 namespace {
 
@@ -22,6 +33,8 @@ constexpr int drawsPerFrame = 10000;
 constexpr int programCount = 5;
 constexpr int statesPerProgram = 10; // 50 pipelines
 constexpr int textureCount = 200;
+// A small surface keeps a software rasteriser's pixel work from drowning the calls being measured.
+constexpr int surfaceSide = 16;
 
 // Everything a frame draws with, made once on the device.
 struct Scene {
@@ -96,6 +109,28 @@ void runFrames(benchmark::State& state, KRRhiDevice& device)
     state.counters["allocationsPerDraw"] = static_cast<double>(allocations.load() - allocationsBefore) / draws;
 }
 
+// What the recording has to keep at the least: one record per draw in a reserved array.
+void BM_PlainDrawRecords(benchmark::State& state)
+{
+    struct DrawRecord {
+        int pipeline;
+        int texture;
+        int vertexCount;
+    };
+    const int pipelineCount = programCount * statesPerProgram;
+    std::vector<DrawRecord> records;
+    records.reserve(drawsPerFrame);
+    for (auto _ : state) {
+        records.clear();
+        for (int p = 0; p < pipelineCount; ++p) {
+            for (int d = 0; d < drawsPerFrame / pipelineCount; ++d)
+                records.push_back({p, d % textureCount, 6});
+        }
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(BM_PlainDrawRecords)->Unit(benchmark::kMillisecond);
+
 void BM_NullCommandList(benchmark::State& state)
 {
     KRRhiDeviceDesc desc;
@@ -104,30 +139,170 @@ void BM_NullCommandList(benchmark::State& state)
     runFrames(state, *device);
 }
 BENCHMARK(BM_NullCommandList)->Unit(benchmark::kMillisecond);
+KR_BENCH_RATIO(BM_NullCommandList, BM_PlainDrawRecords);
+
+// An OpenGL 4.1 device on a hidden window, or none (with the reason given to the benchmark).
+class HiddenGLDevice {
+public:
+    explicit HiddenGLDevice(benchmark::State& state)
+    {
+        // A software rasteriser allocates and frees its bins frame after frame; keeping freed memory in
+        // the process spares both sides the page faults that would otherwise swamp the calls measured.
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        if (!std::getenv("DISPLAY") || !glfwInit()) {
+            state.SkipWithError("no display for an OpenGL context (run under xvfb-run)");
+            return;
+        }
+        glfwDefaultWindowHints();
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        KRGLContext::windowHints(0, false);
+        m_window = glfwCreateWindow(surfaceSide, surfaceSide, "bench", nullptr, nullptr);
+        KRRhiDeviceDesc desc;
+        desc.surface = {m_window, nullptr, surfaceSide, surfaceSide};
+        m_device = m_window ? KRRhiCreateDevice(desc) : nullptr;
+        if (!m_device)
+            state.SkipWithError("no OpenGL 4.1 device");
+    }
+    ~HiddenGLDevice()
+    {
+        m_device.reset();
+        if (m_window)
+            glfwDestroyWindow(m_window);
+    }
+    HiddenGLDevice(const HiddenGLDevice&) = delete;
+    HiddenGLDevice& operator=(const HiddenGLDevice&) = delete;
+
+    KRRhiDevice* device() const { return m_device.get(); }
+
+private:
+    GLFWwindow* m_window = nullptr;
+    std::unique_ptr<KRRhiDevice> m_device;
+};
+
+// The calls the OpenGL command list makes for Scene::frame once warm, made directly: per pass the
+// target, viewport and clear; per pipeline its program (when it changes) and every fixed-function
+// state; per draw the texture, the vertex array, the draw and the vertex array's release. Made after
+// a frame of the command list, whose target and viewport it takes over.
+class DirectGLFrame {
+public:
+    explicit DirectGLFrame(const Scene& scene)
+    {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_target);
+        glGetIntegerv(GL_VIEWPORT, m_viewport.data());
+        glGenVertexArrays(1, &m_vertexArray);
+        glBindVertexArray(m_vertexArray);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<const KRGLBuffer&>(*scene.quad).name());
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        for (const auto& texture : scene.textures)
+            m_textures.push_back(static_cast<const KRGLTexture&>(*texture).name());
+        for (const KRRhiPipeline* pipeline : scene.pipelines)
+            m_pipelines.push_back({pipeline->desc().program->nativeProgram(), *pipeline->desc().fixedFunction});
+    }
+    ~DirectGLFrame() { glDeleteVertexArrays(1, &m_vertexArray); }
+    DirectGLFrame(const DirectGLFrame&) = delete;
+    DirectGLFrame& operator=(const DirectGLFrame&) = delete;
+
+    void draw()
+    {
+        static constexpr GLfloat black[4] = {0, 0, 0, 0};
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_target));
+        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+        glDepthRange(0.0, 1.0);
+        glDisable(GL_SCISSOR_TEST);
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_framebuffer);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearBufferfv(GL_COLOR, 0, black);
+        const int drawsPerPipeline = drawsPerFrame / static_cast<int>(m_pipelines.size());
+        GLuint program = 0;
+        for (const Pipeline& pipeline : m_pipelines) {
+            if (pipeline.program != program)
+                glUseProgram(program = pipeline.program);
+            sendFixedFunction(pipeline.state);
+            for (int d = 0; d < drawsPerPipeline; ++d) {
+                glBindTexture(GL_TEXTURE_2D, m_textures[static_cast<std::size_t>(d % textureCount)]);
+                glBindVertexArray(m_vertexArray);
+                glDrawArraysInstanced(GL_TRIANGLES, 0, 6, 1);
+                glBindVertexArray(0);
+            }
+        }
+    }
+
+private:
+    struct Pipeline {
+        GLuint program;
+        KRRhiFixedFunction state;
+    };
+
+    static void enableIf(GLenum capability, bool on)
+    {
+        if (on)
+            glEnable(capability);
+        else
+            glDisable(capability);
+    }
+
+    // The scene's states: varying depth test, blending and write mask, the rest at their defaults.
+    static void sendFixedFunction(const KRRhiFixedFunction& state)
+    {
+        enableIf(GL_DEPTH_TEST, state.depth.test);
+        glDepthMask(state.depth.write ? GL_TRUE : GL_FALSE);
+        glDepthFunc(GL_NEVER + static_cast<GLenum>(state.depth.compare));
+        enableIf(GL_BLEND, state.blend);
+        glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+        glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        glColorMask((state.writeMask & 1) != 0, (state.writeMask & 2) != 0, (state.writeMask & 4) != 0,
+                    (state.writeMask & 8) != 0);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        for (GLenum i = 0; i < 8; ++i)
+            glDisable(GL_CLIP_DISTANCE0 + i);
+        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        glLineWidth(state.lineWidth);
+    }
+
+    GLuint m_vertexArray = 0;
+    GLint m_target = 0;
+    std::array<GLint, 4> m_viewport{};
+    GLint m_framebuffer = 0;
+    std::vector<GLuint> m_textures;
+    std::vector<Pipeline> m_pipelines;
+};
+
+void BM_DirectGLCalls(benchmark::State& state)
+{
+    HiddenGLDevice gl(state);
+    if (!gl.device())
+        return;
+    Scene scene(*gl.device());
+    scene.frame(*gl.device()); // the same warm state the command list starts from
+    DirectGLFrame frame(scene);
+    frame.draw();
+    glFinish();
+    for (auto _ : state) {
+        frame.draw();
+        glFinish();
+    }
+    state.counters["draws"] = benchmark::Counter(static_cast<double>(state.iterations()) * drawsPerFrame,
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DirectGLCalls)->Unit(benchmark::kMillisecond);
 
 void BM_OpenGLCommandList(benchmark::State& state)
 {
-    if (!std::getenv("DISPLAY") || !glfwInit()) {
-        state.SkipWithError("no display for an OpenGL context (run under xvfb-run)");
-        return;
-    }
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    KRGLContext::windowHints(0, false);
-    GLFWwindow* window = glfwCreateWindow(256, 256, "bench", nullptr, nullptr);
-    KRRhiDeviceDesc desc;
-    desc.surface = {window, nullptr, 256, 256};
-    auto device = window ? KRRhiCreateDevice(desc) : nullptr;
-    if (!device) {
-        state.SkipWithError("no OpenGL 4.1 device");
-    } else {
-        runFrames(state, *device);
-    }
-    device.reset();
-    if (window)
-        glfwDestroyWindow(window);
+    HiddenGLDevice gl(state);
+    if (gl.device())
+        runFrames(state, *gl.device());
 }
 BENCHMARK(BM_OpenGLCommandList)->Unit(benchmark::kMillisecond);
+KR_BENCH_RATIO_CPU(BM_OpenGLCommandList, BM_DirectGLCalls);
 
 } // namespace
 

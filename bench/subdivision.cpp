@@ -1,11 +1,14 @@
 // Two levels of Loop subdivision: a closed 2,000-triangle mesh (geometry only), and an animated
-// creature whose 120-frame clip is re-posed for every new vertex.
+// creature whose 120-frame clip is re-posed for every new vertex. Each against plain midpoint
+// splits of the same triangles (of the bind pose and of every frame, for the creature).
 #include "legacy/KRCarSubdivision.h"
 #include "support/ArticulatedModel.h"
+#include "support/KRBenchRatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -78,6 +81,35 @@ KRCarSubdivision::AnimatedMesh animatedCreature()
     return mesh;
 }
 
+// The mesh's triangles at the given positions, split twice into four at their edge midpoints:
+// every triangle on its own, no shared edges, no smoothing weights.
+std::vector<glm::vec3> midpointSplitTwice(const std::vector<KRCarSubdivision::Face>& faces,
+                                          const std::function<glm::vec3(int vertex)>& position)
+{
+    std::vector<glm::vec3> corners;
+    corners.reserve(faces.size() * 3 * 16);
+    for (const KRCarSubdivision::Face& face : faces)
+        corners.insert(corners.end(), {position(face.v[0]), position(face.v[1]), position(face.v[2])});
+    for (int level = 0; level < 2; ++level) {
+        const std::size_t count = corners.size();
+        for (std::size_t t = 0; t < count; t += 3) {
+            const glm::vec3 a = corners[t], b = corners[t + 1], c = corners[t + 2];
+            const glm::vec3 ab = (a + b) * 0.5f, bc = (b + c) * 0.5f, ca = (c + a) * 0.5f;
+            corners[t + 1] = ab, corners[t + 2] = ca;
+            corners.insert(corners.end(), {ab, b, bc, ca, bc, c, ab, bc, ca});
+        }
+    }
+    return corners;
+}
+
+void BM_PlainMidpointSplits(benchmark::State& state)
+{
+    const KRCarSubdivision::Mesh mesh = sphere(32, 32);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(midpointSplitTwice(mesh.faces, [&](int v) { return mesh.positions[v]; }).data());
+}
+BENCHMARK(BM_PlainMidpointSplits)->Unit(benchmark::kMillisecond);
+
 void BM_SubdivideTwoLevels(benchmark::State& state)
 {
     const KRCarSubdivision::Mesh mesh = sphere(32, 32);
@@ -89,6 +121,23 @@ void BM_SubdivideTwoLevels(benchmark::State& state)
     state.counters["faces out"] = static_cast<double>(mesh.faces.size() * 16);
 }
 BENCHMARK(BM_SubdivideTwoLevels)->Unit(benchmark::kMillisecond);
+KR_BENCH_RATIO(BM_SubdivideTwoLevels, BM_PlainMidpointSplits);
+
+void BM_PlainMidpointSplitsPerFrame(benchmark::State& state)
+{
+    const KRCarSubdivision::AnimatedMesh mesh = animatedCreature();
+    const KRCarSubdivision::Clip& clip = mesh.clips.front();
+    const std::size_t frameSize = mesh.positions.size() * 3;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(midpointSplitTwice(mesh.faces, [&](int v) { return mesh.positions[v]; }).data());
+        for (int frame = 0; frame < clip.frameCount; ++frame) {
+            const std::int16_t* components = &clip.frames[frame * frameSize];
+            const auto position = [&](int v) { return glm::vec3(components[v * 3], components[v * 3 + 1], components[v * 3 + 2]); };
+            benchmark::DoNotOptimize(midpointSplitTwice(mesh.faces, position).data());
+        }
+    }
+}
+BENCHMARK(BM_PlainMidpointSplitsPerFrame)->Unit(benchmark::kMillisecond);
 
 void BM_SubdivideAnimatedTwoLevels(benchmark::State& state)
 {
@@ -106,5 +155,6 @@ void BM_SubdivideAnimatedTwoLevels(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SubdivideAnimatedTwoLevels)->Unit(benchmark::kMillisecond);
+KR_BENCH_RATIO(BM_SubdivideAnimatedTwoLevels, BM_PlainMidpointSplitsPerFrame);
 
 } // namespace

@@ -34,7 +34,8 @@ std::string labelOf(const json& entry, std::size_t index)
     const std::string id = stringMember(entry, "id");
     if (!id.empty()) return id;
     const std::string name = stringMember(entry, "name");
-    return name.empty() ? "#" + std::to_string(index) : name;
+    // append rather than "#" + …: g++ 12 at -O3 misreads the prefix insert as overflowing.
+    return name.empty() ? std::string("#").append(std::to_string(index)) : name;
 }
 
 // Why a preset entry from a file or a mod cannot be used; empty when it can.

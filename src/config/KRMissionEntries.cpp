@@ -33,7 +33,8 @@ std::optional<ConfigMission> readMission(const json& entry, const std::string& n
                                          const std::function<std::string(const std::string&)>& resolvePath,
                                          std::vector<std::string>& warnings) {
     if (!entry.is_object()) {
-        warnings.push_back("mission entry is not an object, skipping");
+        // Built in place: g++ 12 at -O3 misreads pushing a string made from a long literal as overflowing.
+        warnings.emplace_back("mission entry is not an object, skipping");
         return std::nullopt;
     }
     const std::string id = textOf(entry, "id").value_or(std::string());
@@ -43,7 +44,8 @@ std::optional<ConfigMission> readMission(const json& entry, const std::string& n
         return std::nullopt;
     }
     if (id.empty()) {
-        warnings.push_back("mission missing 'id', skipping");
+        // Built in place: g++ 12 at -O3 misreads pushing a string made from a long literal as overflowing.
+        warnings.emplace_back("mission missing 'id', skipping");
         return std::nullopt;
     }
     const auto resolve = [&](const std::string& path) { return resolvePath ? resolvePath(path) : path; };

@@ -77,7 +77,9 @@ Sound::Sound(const std::string& path)
     }
     const std::size_t maxSamples = std::numeric_limits<std::uint32_t>::max() / 2;
     if (samples.size() > maxSamples) {
-        samples.resize(maxSamples - maxSamples % static_cast<std::size_t>(channels));
+        // erase, not resize: this only shrinks, and g++ 12 misreads resize's growing path as out of bounds.
+        samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(maxSamples - maxSamples % static_cast<std::size_t>(channels)),
+                      samples.end());
     }
     m_samples = std::move(samples);
     m_bitDepth = 16;

@@ -45,5 +45,6 @@ std::string KRGameVersion::label(std::uint32_t buildNumber)
 
 std::string KRGameVersion::describe(std::uint32_t buildNumber)
 {
-    return buildNumber == 0 ? "a build from source" : "v" + std::to_string(buildNumber);
+    // append rather than "v" + …: g++ 12 at -O3 misreads the prefix insert as overflowing.
+    return buildNumber == 0 ? "a build from source" : std::string("v").append(std::to_string(buildNumber));
 }

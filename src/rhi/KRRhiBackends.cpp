@@ -15,8 +15,9 @@ bool refusedByEnvironment(const char* name)
     const char* refuse = std::getenv("KR_RHI_REFUSE");
     if (!refuse)
         return false;
-    const std::string list = "," + std::string(refuse) + ",";
-    return list.find("," + std::string(name) + ",") != std::string::npos;
+    // Built by appending: g++ 12 at -O3 misreads "," + std::string(…) as overflowing.
+    const std::string list = std::string(",").append(refuse).append(",");
+    return list.find(std::string(",").append(name).append(",")) != std::string::npos;
 }
 
 } // namespace

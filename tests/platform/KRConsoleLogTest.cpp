@@ -1,12 +1,11 @@
 #include "platform/KRConsoleLog.h"
 
 #include "PlatformChild.h"
+#include "support/StdRegex.h"
 #include "support/TempDirectory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 using ::testing::HasSubstr;
 

@@ -2,6 +2,7 @@
 
 #include "PlatformChild.h"
 #include "support/ScopedEnvironment.h"
+#include "support/StdRegex.h"
 #include "support/TempDirectory.h"
 
 #include <gmock/gmock.h>
@@ -9,7 +10,6 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -2,12 +2,12 @@
 
 #include "platform/KRErrorReporter.h"
 #include "FixtureHome.h"
+#include "support/StdRegex.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <imgui.h>
-#include <regex>
 #include <imgui_internal.h>
 
 using ::testing::HasSubstr;

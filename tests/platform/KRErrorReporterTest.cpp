@@ -1,11 +1,10 @@
 #include "platform/KRErrorReporter.h"
 
 #include "FixtureHome.h"
+#include "support/StdRegex.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 using ::testing::HasSubstr;
 

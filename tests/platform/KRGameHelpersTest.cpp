@@ -2,11 +2,10 @@
 
 #include "platform/KRPathUtilities.h"
 #include "FixtureHome.h"
+#include "support/StdRegex.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 namespace {
 

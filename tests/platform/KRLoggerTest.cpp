@@ -1,12 +1,12 @@
 #include "platform/KRLogger.h"
 
 #include "support/ScopedEnvironment.h"
+#include "support/StdRegex.h"
 #include "support/TempDirectory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 using ::testing::HasSubstr;

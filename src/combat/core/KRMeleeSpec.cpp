@@ -17,9 +17,10 @@ float readFloat(const json& object, const char* key, float fallback)
     return std::isfinite(value) ? static_cast<float>(value) : fallback;
 }
 
-void note(std::vector<std::string>* notes, std::string text)
+// Copied from a reference: g++ 12 at -O3 misreads moving in a string made from a long literal as overflowing.
+void note(std::vector<std::string>* notes, const std::string& text)
 {
-    if (notes) notes->push_back(std::move(text));
+    if (notes) notes->push_back(text);
 }
 
 float clampNoted(float value, float low, float high, const std::string& name, std::vector<std::string>* notes)

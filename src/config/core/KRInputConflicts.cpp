@@ -75,7 +75,8 @@ void repairOldPadLayout(KRInputConfig::BindingMap& bindings, const KRInputConfig
     sprint.gamepad = presetButton(Action::Sprint);
     padSpecified.erase(Action::RunToggle);
     padSpecified.erase(Action::Sprint);
-    notices.push_back("The pad's sprint moves to the left stick click, the scope to the right");
+    // Built in place: g++ 12 at -O3 misreads pushing a string made from a long literal as overflowing.
+    notices.emplace_back("The pad's sprint moves to the left stick click, the scope to the right");
 }
 
 void repairScopeOnBackwardKey(KRInputConfig::BindingMap& bindings, std::vector<std::string>& notices)
@@ -85,7 +86,8 @@ void repairScopeOnBackwardKey(KRInputConfig::BindingMap& bindings, std::vector<s
     if (scope.primary < 0 || (scope.primary != backward.primary && scope.primary != backward.secondary))
         return;
     scope.primary = -1;
-    notices.push_back("Toggle Scope shared its key with Move Backward; the scope keeps its mouse button");
+    // Built in place: g++ 12 at -O3 misreads pushing a string made from a long literal as overflowing.
+    notices.emplace_back("Toggle Scope shared its key with Move Backward; the scope keeps its mouse button");
 }
 
 // Where the file bound one of two clashing actions, the other one loses its default input.

@@ -32,8 +32,9 @@ std::vector<std::pair<std::string, int>> buildKeyTable()
                                {"PAGE UP", 266}, {"PAGE DOWN", 267}, {"HOME", 268}, {"END", 269},
                                {"CAPS LOCK", 280}, {"SCROLL LOCK", 281}, {"NUM LOCK", 282}, {"PRINT SCREEN", 283},
                                {"PAUSE", 284}});
+    // append rather than "F" + …: g++ 12 at -O3 misreads the prefix insert as overflowing.
     for (int f = 1; f <= 12; ++f)
-        table.emplace_back("F" + std::to_string(f), 289 + f);
+        table.emplace_back(std::string("F").append(std::to_string(f)), 289 + f);
     table.insert(table.end(), {{"L SHIFT", 340}, {"L CTRL", 341}, {"L ALT", 342}, {"L SUPER", 343},
                                {"R SHIFT", 344}, {"R CTRL", 345}, {"R ALT", 346}, {"R SUPER", 347}, {"MENU", 348}});
     return table;

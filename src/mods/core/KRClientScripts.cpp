@@ -10,9 +10,10 @@ std::vector<ConfigClientScript> parseClientScripts(const json& scripts, const st
     std::vector<ConfigClientScript> accepted;
     if (!scripts.is_array())
         return accepted;
-    auto warn = [&](std::string text) {
+    // Copied from a reference: g++ 12 at -O3 misreads moving in a string made from a long literal as overflowing.
+    auto warn = [&](const std::string& text) {
         if (warnings)
-            warnings->push_back(std::move(text));
+            warnings->push_back(text);
     };
     for (const json& entry : scripts) {
         if (!entry.is_object()) {

@@ -50,7 +50,9 @@ std::string describeForLog(const KRRhiProgramDesc& desc)
     for (auto at = desc.defines.find(directive); at != std::string::npos; at = desc.defines.find(directive, at + 1)) {
         const auto start = at + directive.size();
         const auto end = desc.defines.find_first_of(" \t\r\n", start);
-        names += (names.empty() ? "" : " ") + desc.defines.substr(start, end == std::string::npos ? end : end - start);
+        // Two appends: g++ 12 at -O3 misreads (separator) + substr(…) as overflowing.
+        names += names.empty() ? "" : " ";
+        names += desc.defines.substr(start, end == std::string::npos ? end : end - start);
     }
     if (!names.empty())
         label += " [" + names + "]";

@@ -15,9 +15,10 @@ struct FlagName {
 };
 constexpr FlagName kFlagNames[] = {{"solid", Solid}, {"walkable", Walkable}, {"doubleSided", DoubleSided}};
 
-void report(std::vector<std::string>* problems, std::string line)
+// Copied from a reference: g++ 12 at -O3 misreads moving in a string made from a long literal as overflowing.
+void report(std::vector<std::string>* problems, const std::string& line)
 {
-    if (problems) problems->push_back(std::move(line));
+    if (problems) problems->push_back(line);
 }
 
 bool isWhole(const json& value)
