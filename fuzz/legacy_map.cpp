@@ -1,14 +1,16 @@
 // Builds a legacy .MAP file from the input (a layout byte, then bytes repeated to fill the
 // grids, cut short when the layout byte asks) and loads, queries and lights it. Short files
 // are refused with an exception; any grid content post-processes and answers queries.
-#include "legacy_fuzz_support.h"
+#include "fuzz_support.h"
 
 #include "legacy/V2MapFile.h"
 #include "legacy/V2MapRscFile.h"
 #include "world/KRWorldModel.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,7 +36,25 @@ std::shared_ptr<V2MapRscFile> resources()
     return rsc;
 }
 
+// The file the input describes: the bytes after the layout byte repeated to the length.
+std::string mapBytes(const std::uint8_t* pattern, std::size_t patternSize, std::size_t length)
+{
+    std::string bytes(reinterpret_cast<const char*>(pattern), patternSize);
+    bytes.reserve(length);
+    while (bytes.size() < length) {
+        bytes.append(bytes, 0, std::min(bytes.size(), length - bytes.size()));
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    krfuzz::quiet();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -50,12 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (layout & 0x20) {
         length = length * data[1] / 256;   // a short file
     }
-    std::vector<std::uint8_t> file(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        file[i] = data[1 + i % (size - 1)];
-    }
-    const std::filesystem::path path = krfuzz::writeScratch("FUZZ.MAP", file.data(), file.size());
-    const std::shared_ptr<V2MapRscFile> rsc = resources();
+    const std::string file = mapBytes(data + 1, size - 1, length);
+    const std::filesystem::path path =
+        krfuzz::writeScratch("FUZZ.MAP", reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    static const std::shared_ptr<V2MapRscFile> rsc = resources();
     try {
         V2MapFile map(type, path.string(), rsc, (layout & 0x40) != 0);
         map.borderWaterLevel = 30.0f;
