@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     krfuzz::writeScratch("FUZZ.json", data, size);
     static const KRGameConfiguration config;
     KRGameConfiguration::MapConfig map = config.map;
-    WeatherConfig weather = config.weather;
+    KRGameConfiguration::WeatherConfig weather = config.weather;
     std::vector<WeatherParticleLayer> layers;
     const std::string mapPath = (krfuzz::scratchFolder() / "FUZZ.MAP").string();
     config.applyMapSidecar(mapPath, map, size % 2 == 0 ? &weather : nullptr, "[Fuzz]", nlohmann::json(), &layers);

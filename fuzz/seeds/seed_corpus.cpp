@@ -72,6 +72,7 @@ int main(int argc, char** argv)
                                            std::string("\x11\xFE\xFF\x01", 4), std::string("\x21\x80\x01\x02", 4)};
     for (std::size_t i = 0; i < maps.size(); ++i) {
         seed(root, "legacy_map", static_cast<int>(i), maps[i]);
+        seed(root, "legacy_map_lighting", static_cast<int>(i), maps[i]);
     }
     seed(root, "legacy_rig_json", 0, R"({"frame": {"forward": [0, 0, 1], "frontLeg": "left"}, "vertexCount": 16,
         "subdivide": {"levels": 1, "creaseDeg": 45}, "bones": [{"owner": 1, "name": "leg", "joint": [0, -1, 0], "blend": 2},
