@@ -1,11 +1,20 @@
-// Feeds arbitrary bytes to both readers of legacy .3DF prop files.
-#include "legacy_fuzz_support.h"
+// Feeds arbitrary bytes to both readers of legacy .3DF prop files. The model's texture keeps
+// its pixels but makes no GPU image (fuzz_texture_image covers that conversion).
+#include "fuzz_support.h"
 
+#include "legacy/KRTexture.h"
 #include "legacy/V23DFFile.h"
 #include "legacy/assets/V2CarFile.h"
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    krfuzz::quiet();
+    KRTexture::s_prepareImages = false;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,13 +1,22 @@
 // Feeds arbitrary bytes to the legacy .CAR model reader, then asks the loaded model for its
 // clips, sounds, skeleton and gait: a bad file is refused with an exception, never read past
-// its end.
-#include "legacy_fuzz_support.h"
+// its end. The model's texture keeps its pixels but makes no GPU image (fuzz_texture_image
+// covers that conversion).
+#include "fuzz_support.h"
 
+#include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
 #include "player/core/KRLocomotionRecipe.h"
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    krfuzz::quiet();
+    KRTexture::s_prepareImages = false;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,9 @@
 // Feeds arbitrary text as the hit-zone sidecar of a small model: a table that does not fit is
-// ignored with a message and the model still loads.
-#include "legacy_fuzz_support.h"
+// ignored with a message and the model still loads. The reader finds the sidecar beside the
+// model, so the text goes to a file in the scratch folder.
+#include "fuzz_support.h"
 
+#include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
 
 #include <cstddef>
@@ -40,6 +42,13 @@ std::filesystem::path triangleModel()
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    krfuzz::quiet();
+    KRTexture::s_prepareImages = false;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the rig sidecar reader and applies every accepted rig to a small
-// skeleton: refusals are messages, never exceptions.
-#include "legacy_fuzz_support.h"
+// skeleton: refusals are messages, never exceptions. The text is parsed here as the reader's
+// load parses a file; a text that is no JSON at all is passed over.
+#include "fuzz_support.h"
 
 #include "legacy/KRCarSkeleton.h"
 #include "legacy/KRRigSpec.h"
@@ -49,11 +50,20 @@ const KRCarSkeleton& sampleSkeleton()
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    krfuzz::quiet();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::filesystem::path path = krfuzz::writeScratch("fuzz_rig.json", data, size);
+    const nlohmann::json document = krfuzz::parseJson(data, size);
+    if (document.is_discarded()) {
+        return 0;
+    }
     std::string error;
-    const std::optional<KRRigSpec> spec = KRRigSpec::load(path.string(), &error);
+    const std::optional<KRRigSpec> spec = KRRigSpec::parse(document, &error);
     if (!spec && error.empty()) {
         std::abort();   // every refusal says why
     }

@@ -1,7 +1,8 @@
 // Loads a legacy .RSC resource file from the input (the first byte picks the layout: even the
 // second game's, odd the first game's; the rest is the file) and asks every query. Bad files
-// are refused with an exception; whatever loads answers its queries.
-#include "legacy_fuzz_support.h"
+// are refused with an exception; whatever loads answers its queries. Its textures keep their
+// pixels but make no GPU image (fuzz_texture_image covers that conversion).
+#include "fuzz_support.h"
 
 #include "audio/core/KRAudioSource.h"
 #include "legacy/KRMapType.h"
@@ -13,6 +14,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    krfuzz::quiet();
+    KRTexture::s_prepareImages = false;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

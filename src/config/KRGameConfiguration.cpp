@@ -56,8 +56,13 @@ bool KRGameConfiguration::load(const std::string& path)
         std::cout << "Failed to parse config.json: " << error << std::endl;
         return false;
     }
-    const auto base = document->is_object() ? document->find("basePath") : document->end();
-    if (!document->is_object() || base == document->end() || !base->is_string()) {
+    return loadDocument(*document, path);
+}
+
+bool KRGameConfiguration::loadDocument(const json& document, const std::string& path)
+{
+    const auto base = document.is_object() ? document.find("basePath") : document.end();
+    if (!document.is_object() || base == document.end() || !base->is_string()) {
         std::cout << "Config missing required 'basePath' field" << std::endl;
         return false;
     }
@@ -66,7 +71,7 @@ bool KRGameConfiguration::load(const std::string& path)
     next.basePath = base->get<std::string>();
     next.configPath = path;
     try {
-        next.readDocument(*document);
+        next.readDocument(document);
     } catch (const KRConfigTypeError& e) {
         std::cout << "Failed to load config.json: " << path << ": " << e.what() << std::endl;
         return false;

@@ -71,6 +71,8 @@ public:
     // unchanged, when the file cannot be opened or parsed, lacks a string "basePath", or holds a
     // value of the wrong type (the message names the key).
     bool load(const std::string& path);
+    // The same for a document already parsed from the file at path.
+    bool loadDocument(const nlohmann::json& document, const std::string& path);
     // Repeats load with configPath.
     bool reload();
     // Re-reads the game content sections from the runtime folder's own configuration.

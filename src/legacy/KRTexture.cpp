@@ -25,6 +25,7 @@ std::uint8_t widen5(unsigned value)
 
 bool KRTexture::s_hdSurfaceMaterials = false;
 bool KRTexture::s_forceNearestFiltering = false;
+bool KRTexture::s_prepareImages = true;
 
 KRTexture::KRTexture(const std::vector<std::uint16_t>& pixels, std::size_t, int height, int width, bool nearest,
                      bool alphaFlags, int upscaleFactor)
@@ -41,9 +42,11 @@ KRTexture::KRTexture(const std::vector<std::uint16_t>& pixels, std::size_t, int 
     if (m_alphaFlags) {
         processAlpha();
     }
-    m_staging = stagingImage();
-    if (device()) {
-        uploadLegacyImage();
+    if (s_prepareImages) {
+        m_staging = stagingImage();
+        if (device()) {
+            uploadLegacyImage();
+        }
     }
     liveTextures().push_back(this);
 }
@@ -80,8 +83,9 @@ void KRTexture::processAlpha()
         opaque += (pixel & 0x8000) ? 1 : 0;
     }
     m_opaqueShare = m_pixels.empty() ? 0.0f : static_cast<float>(opaque) / static_cast<float>(m_pixels.size());
-    // Without both opaque and transparent texels there is nothing to pad.
-    if (opaque > 0 && opaque < m_pixels.size()) {
+    // Without both opaque and transparent texels there is nothing to pad; padding only serves
+    // the filtered GPU image.
+    if (s_prepareImages && opaque > 0 && opaque < m_pixels.size()) {
         padTransparentTexels();
     }
 }

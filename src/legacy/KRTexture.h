@@ -37,9 +37,13 @@ public:
     static constexpr ResponseParams kDefaultResponse{0.85f, 0.34f, 0.22f, 1.0f, 0.22f, 4.0f, 0.0f, 24.0f, 0.0f};
 
     // Process-wide switches, set before textures are made: HD surface materials (change it
-    // through setHDSurfaceMaterialsEnabled) and nearest filtering for every texture.
+    // through setHDSurfaceMaterialsEnabled), nearest filtering for every texture, and whether a
+    // new texture prepares its GPU image (off: it keeps the legacy pixels with their opaque bits
+    // for CPU queries and pads no edges, copies and uploads nothing until ensureLoadedToGPU; for
+    // programs that read legacy files without drawing them).
     static bool s_hdSurfaceMaterials;
     static bool s_forceNearestFiltering;
+    static bool s_prepareImages;
 
     // The render device every texture uploads to; null releases the shared neutral array.
     static void setDevice(KRRhiDevice* device);

@@ -9,6 +9,8 @@
 #include "support/LegacyCarWriter.h"
 #include "support/TempDirectory.h"
 
+#include <optional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -31,6 +33,7 @@ protected:
         KRTexture::setDevice(nullptr);
         KRTexture::s_forceNearestFiltering = false;
         KRTexture::s_hdSurfaceMaterials = false;
+        KRTexture::s_prepareImages = true;
     }
 
     // Runs f with standard output captured and returns what it printed.
@@ -154,6 +157,23 @@ TEST_F(KRTextureDevice, UpscalingBlendsOpaqueTexelsAndKeepsCutOutEdgesSharp)
             EXPECT_EQ(bytes[16 + x * 4], c.firstChannel[x]) << "second row, column " << x;
         }
     }
+}
+
+TEST_F(KRTextureDevice, WithoutImagePreparationATextureKeepsItsPixelsAndUploadsOnlyWhenAsked)
+{
+    KRTexture::s_prepareImages = false;
+    std::optional<KRTexture> texture;
+    capture([&] { texture.emplace(Pixels{0x0000, 0x001F, 0x7C00}, 3, 1, 3, false, true, 1); });
+    EXPECT_EQ(device.last("KRTexture"), nullptr) << "nothing uploaded at construction";
+    EXPECT_EQ(texture->pixels(), (Pixels{0x0000, 0x801F, 0xFC00})) << "opaque bits set, the transparent texel not padded";
+    EXPECT_FLOAT_EQ(texture->opaqueShare(), 2.0f / 3.0f);
+    EXPECT_TRUE(texture->isPixelTransparent({0.1f, 0.5f}));
+    EXPECT_FALSE(texture->isPixelTransparent({0.5f, 0.5f}));
+
+    capture([&] { texture->ensureLoadedToGPU(); });
+    const auto& bytes = device.last("KRTexture")->uploads.at({0, 0});
+    EXPECT_THAT(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4), ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end()), ElementsAre(255, 0, 0, 255, 0, 0, 255, 255));
 }
 
 TEST_F(KRTextureDevice, CutOutTexturesLogTheirMipClamp)

@@ -1,5 +1,5 @@
-// Writes the seed corpus of the legacy reader fuzz targets, made with the test fixture
-// writers: legacy_seeds <corpus folder> makes one folder per target.
+// Writes the binary seeds of the fuzz targets, made with the test fixture writers and libzip:
+// seed_corpus <corpus folder> makes one folder per target. Text seeds are files beside this one.
 #include "support/DdsWriter.h"
 #include "support/Legacy3dfWriter.h"
 #include "support/LegacyCarWriter.h"
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zip.h>
+
 namespace {
 
 void seed(const std::filesystem::path& root, const std::string& target, int number, const std::string& bytes)
@@ -17,12 +19,40 @@ void seed(const std::filesystem::path& root, const std::string& target, int numb
     krtest::writeFile(root / target / ("seed_" + std::to_string(number)), bytes);
 }
 
+// A zip archive of the entries (name, content), made in memory. A name ending in '@' becomes a
+// symbolic link to the content.
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    zip_source_keep(buffer);
+    for (const auto& [name, content] : entries) {
+        const bool link = name.ends_with('@');
+        zip_source_t* data = zip_source_buffer(archive, content.data(), content.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, (link ? name.substr(0, name.size() - 1) : name).c_str(), data, 0);
+        if (link) {
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+        }
+    }
+    zip_close(archive);
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    std::string bytes(static_cast<std::size_t>(zip_source_tell(buffer)), '\0');
+    zip_source_seek(buffer, 0, SEEK_SET);
+    zip_source_read(buffer, bytes.data(), bytes.size());
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::cerr << "usage: legacy_seeds <corpus folder>\n";
+        std::cerr << "usage: seed_corpus <corpus folder>\n";
         return 2;
     }
     const std::filesystem::path root = argv[1];
@@ -42,6 +72,7 @@ int main(int argc, char** argv)
                                            std::string("\x11\xFE\xFF\x01", 4), std::string("\x21\x80\x01\x02", 4)};
     for (std::size_t i = 0; i < maps.size(); ++i) {
         seed(root, "legacy_map", static_cast<int>(i), maps[i]);
+        seed(root, "legacy_map_lighting", static_cast<int>(i), maps[i]);
     }
     seed(root, "legacy_rig_json", 0, R"({"frame": {"forward": [0, 0, 1], "frontLeg": "left"}, "vertexCount": 16,
         "subdivide": {"levels": 1, "creaseDeg": 45}, "bones": [{"owner": 1, "name": "leg", "joint": [0, -1, 0], "blend": 2},
@@ -70,5 +101,16 @@ int main(int argc, char** argv)
     seed(root, "dds_file", 1, krtest::DdsWriter("DXT5", 6, 3).mipCount(3).levelsOf(block16).bytes());
     seed(root, "dds_file", 2, krtest::DdsWriter("ATI1", 4, 4).levelsOf(block8).bytes());
     seed(root, "dds_file", 3, krtest::DdsWriter("ATI2", 16, 4).mipCount(2).data(block16 + block16).bytes());
+    // Textures: 8 x 8 cut-out with an opaque block (enlarged twice), 5 x 3 opaque, 4 x 4 fully transparent.
+    std::string cutOut = "\x08\x08\x09";
+    for (int i = 0; i < 64; ++i) {
+        cutOut += (i % 8 > 2 && i / 8 > 2) ? std::string("\x1F\x7C", 2) : std::string(2, '\0');
+    }
+    seed(root, "texture_image", 0, cutOut);
+    seed(root, "texture_image", 1, std::string("\x05\x03\x02", 3) + std::string(30, '\x5A'));
+    seed(root, "texture_image", 2, std::string("\x04\x04\x01", 3) + std::string(32, '\0'));
+    seed(root, "bundle_archive", 0, zipOf({{"mods/pack/texture.png", "sent"}, {"mods/pack/sub/", ""}, {"mods/pack/other.png", "late"}}));
+    seed(root, "bundle_archive", 1, zipOf({{"mods/pack/store.json", "{}"}, {"mods/pack/../../escape.png", "x"}}));
+    seed(root, "bundle_archive", 2, zipOf({{"mods/pack/link.png@", "/etc/passwd"}, {"/abs/file.png", "y"}}));
     return 0;
 }
