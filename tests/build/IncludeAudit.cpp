@@ -1,7 +1,8 @@
 #include "IncludeAudit.h"
 
+#include "support/StdRegex.h"
+
 #include <fstream>
-#include <regex>
 
 namespace fs = std::filesystem;
 

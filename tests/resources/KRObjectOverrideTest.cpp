@@ -36,8 +36,9 @@ TEST(KRObjectOverrideTest, ReadsTheAcceptedTypesAndDescribesWhatIsSet) {
         EXPECT_EQ(KRObjectOverride::parse(json::parse(c.element), override, index), c.accepted) << c.element;
         EXPECT_EQ(index, c.index) << c.element;
         EXPECT_EQ(override.describe(), c.description) << c.element;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(override, KRObjectOverride()) << c.element;
+        }
     }
 }
 

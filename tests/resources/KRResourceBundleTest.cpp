@@ -60,7 +60,7 @@ TEST_F(KRResourceBundleTest, IdRuleGuardsEveryPath) {
     const std::string longest(64, 'a');
     EXPECT_EQ(KRResourceBundle::getBundlePath(longest), cache / (longest + ".zip"));
     EXPECT_EQ(KRResourceBundle::getBundleContentPath("bundle_00ff"), sandbox / "bundle_00ff");
-    for (const std::string bad : {std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"),
+    for (const std::string& bad : {std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"),
                                   std::string("a b"), std::string("..")}) {
         fs::path path;
         EXPECT_EQ(capturedLog([&] { path = KRResourceBundle::getBundlePath(bad); }),
