@@ -160,13 +160,6 @@ void requireOpen(const KRFileBytes& file, const std::string& path)
     }
 }
 
-void throwIfFailed(const KRByteCursor& cursor)
-{
-    if (!cursor.ok()) {
-        throw std::ios_base::failure(cursor.error());
-    }
-}
-
 } // namespace
 
 void V2MapFile::load(const std::string& path, const std::weak_ptr<V2MapRscFile>& resources, bool wideObjectIndex)
@@ -188,7 +181,7 @@ void V2MapFile::load(const std::string& path, const std::weak_ptr<V2MapRscFile>&
     KRByteCursor cursor(file.bytes(), path);
     cursor.checkCount(1, wide ? wideFileSize(mapType) : narrowFileSize(mapType), "map grids");
     readV2Grids(cursor, wide);
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     postProcess(resources);
 }
 
@@ -219,7 +212,7 @@ void V2MapFile::load_v1(const std::string& path, const std::weak_ptr<V2MapRscFil
     KRByteCursor cursor(file.bytes(), path);
     cursor.checkCount(1, v1FileSize(), "map grids");
     readV1Grids(cursor);
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     postProcess(resources);
 }
 
