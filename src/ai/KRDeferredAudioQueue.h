@@ -1,0 +1,57 @@
+// Sounds that creature code asks for while it runs on an AI worker. A worker must not start a
+// sound itself: it queues the sound with its travel delay, and the main thread starts everything
+// queued once per frame (flush) through the session's audio manager.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class KRAudioSource;
+
+class KRDeferredAudioQueue {
+public:
+    struct AudioCommand {
+        std::shared_ptr<KRAudioSource> source;
+        double delay = 0.0;   // seconds before it is heard: its travel time to the listener
+    };
+
+    // Appends a sound; callable from any thread.
+    void push(std::shared_ptr<KRAudioSource> source, double delay);
+
+    // Main thread only. Starts every queued sound in the order pushed, with
+    // manager->playDelayed(source, delay), after letting go of the queue's lock: a sound pushed
+    // meanwhile waits for the next flush. A null manager (a session without audio) leaves the
+    // queue as it is.
+    template <typename AudioManager>
+    void flush(AudioManager* manager);
+
+    // Drops every queued sound without playing it.
+    void clear();
+
+private:
+    // Moves the queued sounds into m_flushing, leaving the queue empty.
+    void takeQueued();
+
+    std::mutex m_mutex;
+    std::vector<AudioCommand> m_queued;
+    std::vector<AudioCommand> m_flushing;   // main thread only; kept for its capacity
+};
+
+// The process-wide queue of the AI workers' sounds, made on first use.
+KRDeferredAudioQueue& getAIDeferredAudioQueue();
+// Drops the process-wide queue's sounds (making the queue first if it was never made).
+void clearAIDeferredAudioQueue();
+
+template <typename AudioManager>
+void KRDeferredAudioQueue::flush(AudioManager* manager)
+{
+    if (manager == nullptr) {
+        return;
+    }
+    takeQueued();
+    for (AudioCommand& command : m_flushing) {
+        manager->playDelayed(std::move(command.source), command.delay);
+    }
+    m_flushing.clear();
+}
