@@ -9,6 +9,7 @@ uniform vec3 sunColor;
 uniform float sunStrength;
 uniform float ambientScale;
 uniform float visibilityMultiplier;
+uniform bool albedoIsBGR; // legacy skins are stored blue first
 
 #define MAX_BULLET_IMPACTS 32
 uniform float impactTimes[MAX_BULLET_IMPACTS];
@@ -50,11 +51,15 @@ vec4 woundColour(vec2 uv)
 vec4 shadeModel(vec2 uv, vec3 worldNormal)
 {
     vec4 skin = texture(basic_texture, uv);
+    if (albedoIsBGR)
+        skin.rgb = skin.bgr;
     if (enable_transparency && skin.a < 0.5)
         discard;
     vec4 wound = woundColour(uv);
     skin.rgb = mix(skin.rgb, wound.rgb, wound.a);
-    float diffuse = max(dot(normalize(worldNormal), normalize(sunWorldDir + vec3(1e-6))), 0.0);
+    vec3 normal = length(worldNormal) > 1e-6 ? normalize(worldNormal) : vec3(0.0, 1.0, 0.0);
+    vec3 toSun = length(sunWorldDir) > 1e-6 ? normalize(sunWorldDir) : vec3(0.0, 1.0, 0.0);
+    float diffuse = max(dot(normal, toSun), 0.0);
     vec3 light = vec3(ambientScale) + sunColor * sunStrength * diffuse;
     vec3 colour = mix(skin.rgb * light, vec3(1.0), clamp(hitFlash, 0.0, 1.0));
     return vec4(colour, customAlpha);
