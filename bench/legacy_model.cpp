@@ -6,6 +6,7 @@
 #include "player/core/KRStanceClipRecipe.h"
 #include "support/KRBenchRatioReporter.h"
 #include "support/LegacyCarWriter.h"
+#include "support/ModelDeviceScope.h"
 #include "support/TempDirectory.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@ namespace {
 V2CarFile& publishedModel()
 {
     static krtest::TempDirectory folder;
+    static krtest::ModelDeviceScope modelDevice;
     static std::unique_ptr<V2CarFile> model = [] {
         const auto path = krtest::LegacyCarWriter::rigidBody().writeTo(folder / "BODY.CAR");
         std::ostringstream sink;

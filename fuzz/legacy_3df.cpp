@@ -5,6 +5,8 @@
 #include "legacy/KRTexture.h"
 #include "legacy/V23DFFile.h"
 #include "legacy/assets/V2CarFile.h"
+#include "rhi/null/KRRhiNullDevice.h"
+#include "world/core/KRGeometry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     krfuzz::quiet();
     KRTexture::s_prepareImages = false;
+    static KRRhiNullDevice device{KRRhiDeviceDesc{}}; // models build their buffers on it
+    KRGeometry::setShaderDevice(&device);
     return 0;
 }
 

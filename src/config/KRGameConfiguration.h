@@ -34,6 +34,7 @@
 #include "mods/core/KRAdvancementTrack.h"
 #include "mods/core/KRClientScripts.h"
 #include "mods/core/KRModSettings.h"
+#include "world/core/KRGeometrySettings.h"
 #include "config/PickupConfig.h"
 #include "config/VideoConfig.h"
 #include "config/ViewConfigs.h"
@@ -272,6 +273,7 @@ public:
     KRShotFeedbackConfig feedback;      // never written
     WeatherConfig weather;              // the weather in force
     WeatherConfig configuredWeather;    // config.json's weather, before the map's sidecar
+    KRGeometrySettings modelWind;       // basePath and the "wind" block as models read them (KRGeometry::configure)
     mutable WeatherConfig stormWeather; // handed out while the storm switch is on
     nlohmann::json modCinematic;        // the opening cinematic of the mods serving the hunt
     nlohmann::json mapWeatherJson;      // "map"."weather" as read, written back unchanged
@@ -412,5 +414,6 @@ private:
     ConfigSpawn readSpawnEntry(const KRConfigSection& s, const std::string& written, std::string resolved,
                                std::int32_t accepted) const;
     void writeWind(nlohmann::json& document) const;
+    void readModelWind(const KRConfigSection& block);
     void writeHunterMovement(nlohmann::json& document) const;
 };

@@ -147,12 +147,24 @@ void KRGameConfiguration::parseWeatherConfig(const json& document)
     }
     finishWeather(weather);
     finishWeather(configuredWeather);
+    modelWind = KRGeometrySettings{basePath};
     if (const std::optional<KRConfigSection> wind = KRConfigSection::find(document, "wind", "wind")) {
+        readModelWind(*wind);
         const float strength = wind->value("strength", 0.3f);
         const float direction = wind->value("directionAngle", 0.0f);
         for (WeatherConfig* record : {&weather, &configuredWeather}) {
             record->windStrength = strength;
             record->windDirection = direction;
         }
+    }
+}
+
+void KRGameConfiguration::readModelWind(const KRConfigSection& block)
+{
+    try {
+        modelWind.wind = KRWindSettings::read(block);
+        modelWind.windBlockPresent = true;
+    } catch (const KRConfigTypeError& e) {
+        std::cout << "Failed to load wind config: " << e.what() << std::endl;
     }
 }

@@ -6,6 +6,7 @@
 #include "render/core/KRFurMaterial.h"
 #include "support/Legacy3dfWriter.h"
 #include "support/LegacyCarWriter.h"
+#include "support/ModelDeviceScope.h"
 #include "support/TempDirectory.h"
 #include "world/core/KRGeometry.h"
 
@@ -19,6 +20,19 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace {
+
+// Legacy models build their geometry on a render device: every test of this program gets a null one.
+class ModelDeviceEnvironment : public testing::Environment {
+public:
+    void SetUp() override { m_scope = std::make_unique<krtest::ModelDeviceScope>(); }
+    void TearDown() override { m_scope.reset(); }
+
+private:
+    std::unique_ptr<krtest::ModelDeviceScope> m_scope;
+};
+
+[[maybe_unused]] testing::Environment* const modelDeviceEnvironment =
+    testing::AddGlobalTestEnvironment(new ModelDeviceEnvironment);
 
 // Loads a model, returning it with what it wrote to standard output.
 std::unique_ptr<V2CarFile> loadCapturing(const std::filesystem::path& path, std::string* log,
@@ -90,9 +104,9 @@ TEST(V2CarFileLoad, RigidBodyWithClipsSoundsAndFaces)
     const auto geometry = model->getGeometry();
     ASSERT_TRUE(geometry);
     EXPECT_EQ(geometry->getVertices().size(), 36u * 3);
-    EXPECT_EQ(geometry->getShaderName(), "dinosaur");
+    EXPECT_EQ(geometry->shader, KRGeometry::GetCachedShader("dinosaur"));
     // The mesh is in doubled legacy units: the torso top at legacy y 30 stands at 60.
-    EXPECT_FLOAT_EQ(geometry->staticBoundsMax.y, 60.0f);
+    EXPECT_FLOAT_EQ(geometry->GetRestPoseBounds().second.y, 60.0f);
     const auto& texture = *geometry->getTexture();
     EXPECT_EQ(texture.getWidth(), 256);
     EXPECT_EQ(texture.getHeight(), 256);

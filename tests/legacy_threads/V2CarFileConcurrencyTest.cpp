@@ -6,6 +6,7 @@
 #include "player/core/KRLocomotionRecipe.h"
 #include "player/core/KRStanceClipRecipe.h"
 #include "support/LegacyCarWriter.h"
+#include "support/ModelDeviceScope.h"
 #include "support/TempDirectory.h"
 
 #include <barrier>
@@ -30,6 +31,7 @@ std::size_t occurrences(const std::string& text, const std::string& part)
 TEST(V2CarFileConcurrency, LazyPartsAreBuiltOnceWhenManyThreadsAskAtOnce)
 {
     krtest::TempDirectory folder;
+    krtest::ModelDeviceScope modelDevice;
     const auto path = krtest::LegacyCarWriter::rigidBody().writeTo(folder / "BODY.CAR");
     KRLocomotionRecipe locomotion;
     locomotion.enabled = true;

@@ -45,3 +45,31 @@ TEST(KRFurMaterial, ShellsByDistanceAndFurFaces)
     EXPECT_FALSE(faces[0].flags & kCarFaceFur);
     EXPECT_TRUE(faces[1].flags & kCarFaceFur);
 }
+
+// A mod's sidecar could name any file on the machine as a mask and have it listed for resource
+// manifests; only files inside the model's folder are read or listed now.
+TEST(KRFurMaterial, MaskPathsOutsideTheModelsFolderAreRefusedAndTheCoatStays)
+{
+    const struct {
+        const char* named;
+        bool refused;
+    } cases[] = {{"/etc/passwd", true},          {"../other/mask.png", true}, {"masks/../../up.png", true},
+                 {"masks/../mask.png", false},   {"masks/mask.png", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const nlohmann::json json = {{"length", 2}, {"mask", c.named}, {"matteMask", c.named}};
+        std::string note;
+        const auto fur = KRFurMaterial::parse(json, "/models/rex", &note);
+        ASSERT_TRUE(fur);
+        EXPECT_TRUE(fur->mask.empty());
+        const auto files = KRFurMaterial::referencedFiles(json, "/models/rex");
+        if (c.refused) {
+            EXPECT_TRUE(files.empty());
+            EXPECT_EQ(note, std::string("fur mask '") + c.named + "' is outside the model's folder (fur grows on every face)" +
+                                "; fur matteMask '" + c.named + "' is outside the model's folder (nothing is matted)");
+        } else {
+            ASSERT_EQ(files.size(), 2u);
+            EXPECT_EQ(files[0], std::filesystem::path("/models/rex") / std::filesystem::path(c.named).lexically_normal());
+        }
+    }
+}

@@ -181,4 +181,42 @@ TEST(GLStateCache, ADestroyedTextureLeavesItsSamplerOnTheBlackPlaceholder)
     EXPECT_EQ(krtest::pixelAt(gl->readWindow(), 16, 8, 8), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
 }
 
+// A sampler on another unit settled before the unit-0 one used to leave that unit active, so the
+// unit-0 texture went to the other unit, and the cache kept believing unit 0 held it. (Mesa lists
+// the samplers in declaration order: the unit-6 one comes first.)
+TEST(GLStateCache, TheUnitZeroTextureLandsOnUnitZeroAfterAnotherUnitWasSettled)
+{
+    KR_OPEN_GL(gl, 16, 16);
+    KRRhiDevice& device = gl->device();
+    auto program = device.createProgram({"shaders/conformance/triangle.vs", "shaders/conformance/two_units.fs", "", "", ""});
+    const auto vertices = krtest::quadVertices(-1, -1, 1, 1);
+    auto buffer = device.createBuffer({KRRhiVertexData, KRRhiBufferStatic, vertices.size() * sizeof(float)}, vertices.data(), "quad");
+    KRRhiTextureDesc desc;
+    desc.width = desc.height = 1;
+    auto blue = device.createTexture(desc, "blue");
+    auto green = device.createTexture(desc, "green");
+    const std::uint8_t bluePixel[4] = {0, 0, 255, 255}, greenPixel[4] = {0, 255, 0, 255};
+    blue->upload(0, 0, bluePixel, 4);
+    green->upload(0, 0, greenPixel, 4);
+    program->setInt("aOnUnitSix", 6);
+    program->bindTexture("aOnUnitSix", blue.get());
+    program->setInt("zUnitZero", 0);
+    program->bindTexture("zUnitZero", green.get());
+    KRRhiPipelineDesc pipeline;
+    pipeline.program = program.get();
+    pipeline.layout = krtest::quadLayout();
+    pipeline.fixedFunction = blended();
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        KRRhiPassDesc pass;
+        pass.color[0].load = KRRhiLoadClear;
+        device.cmd().beginPass(pass);
+        device.cmd().setPipeline(device.pipeline(pipeline));
+        device.cmd().setVertexBuffer(0, *buffer);
+        device.cmd().draw(6, 1, 0);
+        device.cmd().endPass();
+        EXPECT_EQ(krtest::pixelAt(gl->readWindow(), 16, 8, 8), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
+    }
+}
+
 } // namespace

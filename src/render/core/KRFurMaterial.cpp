@@ -14,20 +14,46 @@ float clampedFloat(const nlohmann::json& json, const char* key, float fallback, 
     return std::clamp(value, low, high);
 }
 
-std::filesystem::path imagePath(const nlohmann::json& json, const char* key, const std::filesystem::path& folder)
+// An image a sidecar names: a path inside the model's folder. Rooted paths and paths that step out
+// of the folder with ".." are refused, so a mod's sidecar reaches no other files.
+struct ImageRef {
+    std::filesystem::path path; // empty when nothing usable is named
+    std::string refused;        // the name as written, when it was refused
+};
+
+ImageRef imagePath(const nlohmann::json& json, const char* key, const std::filesystem::path& folder)
 {
     const auto found = json.find(key);
     if (found == json.end() || !found->is_string() || found->get<std::string>().empty()) {
         return {};
     }
-    const std::filesystem::path path = found->get<std::string>();
-    return path.has_root_path() ? path : folder / path;
+    const std::string named = found->get<std::string>();
+    const std::filesystem::path relative = std::filesystem::path(named).lexically_normal();
+    const bool escapes = relative.has_root_path() || relative.has_root_name() ||
+                         (!relative.empty() && *relative.begin() == "..");
+    if (escapes) {
+        return {{}, named};
+    }
+    return {folder / relative, {}};
+}
+
+void addNote(std::string* note, const std::string& text)
+{
+    if (note != nullptr) {
+        *note += (note->empty() ? "" : "; ") + text;
+    }
 }
 
 bool loadGrey(const nlohmann::json& json, const char* key, const std::filesystem::path& folder,
               std::vector<std::uint8_t>& pixels, int& width, int& height, std::string* note)
 {
-    const std::filesystem::path path = imagePath(json, key, folder);
+    const ImageRef image = imagePath(json, key, folder);
+    if (!image.refused.empty()) {
+        width = height = 0;
+        addNote(note, std::string("fur ") + key + " '" + image.refused + "' is outside the model's folder");
+        return false;
+    }
+    const std::filesystem::path& path = image.path;
     if (path.empty()) {
         return true;
     }
@@ -40,9 +66,7 @@ bool loadGrey(const nlohmann::json& json, const char* key, const std::filesystem
     }
     stbi_image_free(data);
     width = height = 0;
-    if (note != nullptr) {
-        *note += (note->empty() ? "" : "; ") + std::string("fur ") + key + " '" + path.string() + "' could not be read";
-    }
+    addNote(note, std::string("fur ") + key + " '" + path.string() + "' could not be read");
     return false;
 }
 
@@ -98,9 +122,9 @@ std::vector<std::filesystem::path> KRFurMaterial::referencedFiles(const nlohmann
         return files;
     }
     for (const char* key : {"mask", "matteMask"}) {
-        std::filesystem::path path = imagePath(json, key, folder);
-        if (!path.empty()) {
-            files.push_back(std::move(path));
+        ImageRef image = imagePath(json, key, folder);
+        if (!image.path.empty()) {
+            files.push_back(std::move(image.path));
         }
     }
     return files;

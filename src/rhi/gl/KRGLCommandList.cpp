@@ -346,7 +346,7 @@ void KRGLCommandList::settleSamplerUnits(KRGLShaderProgram& program)
 {
     const bool trusted = KRGLShaderProgram::unitRecordTrusted();
     std::uint64_t settledUnits = 0; // one bit per unit
-    bool activated = false;
+    int activeUnit = 0;             // unit 0 is the active unit outside a draw
     for (const bool withTexture : {true, false}) {
         for (const KRGLShaderProgram::Sampler& sampler : program.samplers()) {
             const int kind = KRGLShaderProgram::targetKind(sampler.target);
@@ -354,13 +354,11 @@ void KRGLCommandList::settleSamplerUnits(KRGLShaderProgram& program)
                 || sampler.unit >= KRGLShaderProgram::unitCount || (settledUnits >> sampler.unit & 1))
                 continue;
             const std::uint64_t identity = withTexture ? sampler.textureSerial : static_cast<std::uint64_t>(kind + 1);
-            // Unit 0 is always the active unit outside a draw, so it needs no activation.
-            bool unitActive = sampler.unit == 0;
             const auto activate = [&] {
-                if (unitActive)
+                if (activeUnit == sampler.unit)
                     return;
                 glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(sampler.unit));
-                unitActive = activated = true;
+                activeUnit = sampler.unit;
             };
             for (int other = 0; other < KRGLShaderProgram::kindCount; ++other) {
                 if (other == kind || (trusted && KRGLShaderProgram::unitBound(sampler.unit, other) == 0))
@@ -377,7 +375,7 @@ void KRGLCommandList::settleSamplerUnits(KRGLShaderProgram& program)
             KRGLShaderProgram::noteUnitBound(sampler.unit, kind, identity);
         }
     }
-    if (activated)
+    if (activeUnit != 0)
         glActiveTexture(GL_TEXTURE0);
 }
 

@@ -1,0 +1,4 @@
+#include "render/core/KRTimeOfDayBlend.h"
+
+float KRTimeOfDayBlend::g_position = 2.0f;
+bool KRTimeOfDayBlend::g_continuous = false;
