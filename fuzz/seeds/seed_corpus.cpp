@@ -6,6 +6,7 @@
 #include "support/LegacyRscWriter.h"
 #include "support/TempDirectory.h"
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -47,6 +48,15 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entrie
     return bytes;
 }
 
+// An input of fuzz_rsc_file: the layout byte, the length of the part before the sky images, and
+// the file without its sky images and reserved block.
+std::string rscInput(char layout, const krtest::LegacyRscWriter& writer)
+{
+    const std::string leading = writer.leadingBytes();
+    const auto length = static_cast<std::uint32_t>(leading.size());
+    return layout + std::string(reinterpret_cast<const char*>(&length), sizeof length) + leading + writer.trailingBytes();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,16 +96,16 @@ int main(int argc, char** argv)
     area.rsfxCount = 2;
     area.rows = {{0, 200, 5, 2, 0}, {1, 100, 5, 0, 1}};
     resources.texture(0x03E0)
-        .model(krtest::LegacyRscModelWriter::block({8, 16, 8}, 0x4210).animation(4, {{1, 2, 3}, {3, 2, 1}}))
+        .model(krtest::LegacyRscModelWriter::block({8, 16, 8}, 0x4210).texture(2, 0xC210).animation(4, {{1, 2, 3}, {3, 2, 1}}))
         .fog(0x204060, 90.0f, 1, 0.5f, 200.0f)
         .randomSound({1, 2, 3, 4})
         .randomSoundRaw(0, "")
         .ambientArea(area)
         .water(0, 40, 0.5f, 0);
-    seed(root, "rsc_file", 0, std::string(1, '\0') + resources.bytes());
+    seed(root, "rsc_file", 0, rscInput('\0', resources));
     krtest::LegacyRscWriter firstGame(1);
-    firstGame.model(krtest::LegacyRscModelWriter::block({4, 4, 4}, 0x7FFF)).randomSound({9}).ambientArea(area);
-    seed(root, "rsc_file", 1, std::string(1, '\1') + firstGame.bytes());
+    firstGame.model(krtest::LegacyRscModelWriter::block({4, 4, 4}, 0x7FFF).texture(1)).randomSound({9}).ambientArea(area);
+    seed(root, "rsc_file", 1, rscInput('\1', firstGame));
     const std::string block8(8, '\x5A'), block16(16, '\xA5');
     seed(root, "dds_file", 0, krtest::DdsWriter("DXT1", 8, 8).mipCount(4).levelsOf(block8).bytes());
     seed(root, "dds_file", 1, krtest::DdsWriter("DXT5", 6, 3).mipCount(3).levelsOf(block16).bytes());
