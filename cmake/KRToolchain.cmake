@@ -28,6 +28,14 @@ if(KR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Unity builds: each target compiles its sources in batches, so the heavy headers and template
+# instantiations they share are compiled once per batch instead of once per file (about three
+# times faster from cold). Files of one target share a batch: names in their anonymous
+# namespaces must differ. -DKR_UNITY_BUILD=OFF compiles file by file.
+option(KR_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(CMAKE_UNITY_BUILD ${KR_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+
 # Frame pointers everywhere: the crash reporter walks them.
 add_compile_options(-fno-omit-frame-pointer)
 # SDL2's flags define _REENTRANT; defining it everywhere keeps one precompiled header valid for all areas.

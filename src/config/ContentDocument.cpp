@@ -7,8 +7,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kCanonicalPrefix = "CANONICAL.";
-
 // Null, an empty object and an empty array are empty; any other value is not.
 bool isEmptyDocument(const json& value)
 {
@@ -79,7 +77,7 @@ json KRGameConfiguration::spawnToJson(const ConfigSpawn& spawn) const
 json KRGameConfiguration::licenseToJson(const ConfigLicense& license) const
 {
     const bool canonical = license.id.rfind(kCanonicalPrefix, 0) == 0;
-    json out = {{"id", canonical ? license.id.substr(std::char_traits<char>::length(kCanonicalPrefix)) : license.id},
+    json out = {{"id", canonical ? license.id.substr(kCanonicalPrefix.size()) : license.id},
                 {"name", license.name}};
     if (!license.groups.empty()) out["groups"] = license.groups;
     if (license.menu) {

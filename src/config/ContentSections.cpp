@@ -15,8 +15,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kCanonicalPrefix = "CANONICAL.";
-
 std::string elementPath(const char* list, std::size_t index)
 {
     return std::string(list) + "[" + std::to_string(index) + "]";
@@ -135,7 +133,7 @@ ConfigSpawn KRGameConfiguration::readSpawnEntry(const KRConfigSection& s, const 
         attach->read("controller", spawn.controller);
     }
     if (!named) spawn.name = fs::path(written).stem().string() + "_" + std::to_string(accepted);
-    spawn.spawnId = kCanonicalPrefix + spawn.name;
+    spawn.spawnId = std::string(kCanonicalPrefix) + spawn.name;
     if (s.has("huntable")) {
         spawn.huntable = true;
         spawn.huntableIndex = accepted;
@@ -273,7 +271,7 @@ void KRGameConfiguration::parseLicensesConfig(const json& document)
             ++ignored;
             continue;
         }
-        license.id = kCanonicalPrefix + license.id;
+        license.id = std::string(kCanonicalPrefix) + license.id;
         license.name = s.value("name", std::string());
         if (license.name.empty()) {
             std::cout << "[Config] License '" << license.id << "' missing 'name' field, skipping" << std::endl;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +49,9 @@ class KRConfigSection;
 
 class KRGameConfiguration : public KRGameConfigurationRecords {
 public:
+    // The prefix of the spawn and licence ids of the base game's own content.
+    static constexpr std::string_view kCanonicalPrefix = "CANONICAL.";
+
     using PathFunction = std::function<std::string(const std::string&)>;
     using WeaponSlots = std::map<std::int32_t, std::vector<WeaponConfig>>;
     using ModSelection = KRPlayerProfile::ModSelection;

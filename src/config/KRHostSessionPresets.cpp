@@ -19,7 +19,7 @@ bool hasObject(const json& object, const char* key)
 }
 
 // The first of the entry's text fields that is present but not a string, else null.
-const char* mistypedField(const json& entry)
+const char* mistypedPresetField(const json& entry)
 {
     for (const char* key : {"id", "name", "description"}) {
         auto it = entry.find(key);
@@ -42,7 +42,7 @@ std::string labelOf(const json& entry, std::size_t index)
 std::string problemOf(const json& entry, std::size_t index)
 {
     const std::string label = labelOf(entry, index);
-    if (const char* key = mistypedField(entry))
+    if (const char* key = mistypedPresetField(entry))
         return "host preset '" + label + "': \"" + key + "\" must be a text; skipped";
     if (stringMember(entry, "id").empty() || stringMember(entry, "name").empty() || !hasObject(entry, "session"))
         return "host preset '" + label + "' needs an id, a name and a session object; skipped";

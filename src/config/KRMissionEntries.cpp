@@ -9,7 +9,7 @@ using json = nlohmann::json;
 namespace {
 
 // The member as text: empty when absent; null when present but not a string.
-std::optional<std::string> textOf(const json& entry, const char* key) {
+std::optional<std::string> missionText(const json& entry, const char* key) {
     auto it = entry.find(key);
     if (it == entry.end())
         return std::string();
@@ -19,9 +19,9 @@ std::optional<std::string> textOf(const json& entry, const char* key) {
 }
 
 // The first of the entry's text fields that is present but not a string, else null.
-const char* mistypedField(const json& entry) {
+const char* mistypedMissionField(const json& entry) {
     for (const char* key : {"id", "name", "script", "description"}) {
-        if (!textOf(entry, key))
+        if (!missionText(entry, key))
             return key;
     }
     return nullptr;
@@ -37,8 +37,8 @@ std::optional<ConfigMission> readMission(const json& entry, const std::string& n
         warnings.emplace_back("mission entry is not an object, skipping");
         return std::nullopt;
     }
-    const std::string id = textOf(entry, "id").value_or(std::string());
-    if (const char* key = mistypedField(entry)) {
+    const std::string id = missionText(entry, "id").value_or(std::string());
+    if (const char* key = mistypedMissionField(entry)) {
         warnings.push_back((id.empty() ? std::string("mission entry") : "mission '" + id + "'") + ": '" + key +
                            "' is not a text, skipping");
         return std::nullopt;
@@ -51,18 +51,18 @@ std::optional<ConfigMission> readMission(const json& entry, const std::string& n
     const auto resolve = [&](const std::string& path) { return resolvePath ? resolvePath(path) : path; };
     ConfigMission mission;
     mission.id = ns + "." + id;
-    mission.name = *textOf(entry, "name");
+    mission.name = *missionText(entry, "name");
     if (mission.name.empty()) {
         warnings.push_back("mission '" + id + "' missing 'name', skipping");
         return std::nullopt;
     }
-    const std::string script = *textOf(entry, "script");
+    const std::string script = *missionText(entry, "script");
     if (script.empty()) {
         warnings.push_back("mission '" + id + "' missing 'script', skipping");
         return std::nullopt;
     }
     mission.script = resolve(script);
-    mission.description = *textOf(entry, "description");
+    mission.description = *missionText(entry, "description");
     mission.source = source;
     if (auto files = entry.find("files"); files != entry.end() && files->is_array()) {
         for (const json& file : *files) {

@@ -1,7 +1,6 @@
 // The "map" section: its reader (with the name file and the sidecar read at load) and writer.
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 
 #include "config/core/KRConfigSection.h"
@@ -53,13 +52,6 @@ const char* timeOfDayName(std::int32_t time)
 const char* cloudModeName(std::int32_t clouds)
 {
     return clouds == 0 ? "none" : clouds == 1 ? "texture" : "generated";
-}
-
-std::string quoted(const std::string& text)
-{
-    std::ostringstream out;
-    out << std::quoted(text);
-    return out.str();
 }
 
 void readCloudLayers(const json& layers, std::vector<std::string>& out)
@@ -128,7 +120,7 @@ void KRGameConfiguration::parseMapConfig(const json& document)
         std::cout << "[Config] Editor mode ENABLED - free-fly camera, spawning disabled, weapons disabled" << std::endl;
     if (s.readIfString("overrides", m.overrides)) {
         m.overridesPath = constructPath(m.overrides);
-        std::cout << "[Config] Map overrides path: " << quoted(m.overridesPath) << std::endl;
+        std::cout << "[Config] Map overrides path: " << krQuoted(m.overridesPath) << std::endl;
     }
     if (s.readIfString("activeSpawnGroup", m.activeSpawnGroup) && !m.activeSpawnGroup.empty())
         std::cout << "[Config] Active spawn group: " << m.activeSpawnGroup << std::endl;
@@ -157,13 +149,13 @@ void KRGameConfiguration::readMapSidecarAtLoad()
         std::cout << "[Config] Failed to parse map sidecar: " << e.what() << std::endl;
         return;
     }
-    std::cout << "[Config] Loading map sidecar: " << quoted(path) << std::endl;
+    std::cout << "[Config] Loading map sidecar: " << krQuoted(path) << std::endl;
     const MapConfig before = map;
     try {
         parseMapSidecarSections(sidecar, map, "[Config]");
         readObjectOverrides(sidecar, path);
     } catch (const KRConfigTypeError& e) {
-        std::cout << "[Config] Map sidecar " << quoted(path) << " ignored: " << e.what() << std::endl;
+        std::cout << "[Config] Map sidecar " << krQuoted(path) << " ignored: " << e.what() << std::endl;
         map = before;
         return;
     }

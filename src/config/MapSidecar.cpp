@@ -2,7 +2,6 @@
 // sections read from it (terrain switches, splat rules, routes, tower, cave, segments, cinematic).
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <sstream>
 
@@ -13,13 +12,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-std::string quoted(const std::string& text)
-{
-    std::ostringstream out;
-    out << std::quoted(text);
-    return out.str();
-}
 
 bool isInteger(const json& value)
 {
@@ -170,7 +162,7 @@ bool KRGameConfiguration::applyMapSidecar(const std::string& mapPath, MapConfig&
         json sidecar;
         try {
             sidecar = json::parse(in);
-            std::cout << prefix << " Loading map sidecar: " << quoted(path) << std::endl;
+            std::cout << prefix << " Loading map sidecar: " << krQuoted(path) << std::endl;
             MapConfig next = target;
             parseMapSidecarSections(sidecar, next, prefix);
             target = std::move(next);
@@ -180,7 +172,7 @@ bool KRGameConfiguration::applyMapSidecar(const std::string& mapPath, MapConfig&
         } catch (const json::parse_error& e) {
             std::cout << prefix << " Failed to parse map sidecar: " << e.what() << std::endl;
         } catch (const KRConfigTypeError& e) {
-            std::cout << prefix << " Map sidecar " << quoted(path) << " ignored: " << e.what() << std::endl;
+            std::cout << prefix << " Map sidecar " << krQuoted(path) << " ignored: " << e.what() << std::endl;
         }
     }
     const bool fromSidecar = sidecarWeather.is_object();

@@ -1,8 +1,9 @@
 #include "legacy/KRAnimation.h"
 
+#include "platform/KRLogger.h"
+
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 
 KRAnimation::KRAnimation(std::string name, int kps, int frameCount, int durationMs)
@@ -22,7 +23,7 @@ void KRAnimation::setAnimationData(std::vector<std::int16_t> data, int vertexCou
         m_frameBounds.push_back(computeFrameBounds(frame));
     }
     decideLooping();
-    std::cout << "[KRAnimation] Pre-computed " << m_frameBounds.size() << " frame bounds for '" << m_name << "'"
+    krConsoleLine() << "[KRAnimation] Pre-computed " << m_frameBounds.size() << " frame bounds for '" << m_name << "'"
               << std::endl;
 }
 
@@ -91,7 +92,7 @@ void KRAnimation::decideLooping()
     }
     m_loops = gap <= 1.5 * step + 1.0;
     if (!m_loops) {
-        std::cout << "[KRAnimation] '" << m_name << "' does not close (" << gap << " vs a " << step
+        krConsoleLine() << "[KRAnimation] '" << m_name << "' does not close (" << gap << " vs a " << step
                   << " frame step) -- treating as one-shot" << std::endl;
     }
 }

@@ -11,11 +11,6 @@ namespace {
 
 constexpr double kBytesPerTexel = 8.0;
 
-LogStream logLine()
-{
-    return KRLogger::instance().stream(KRLogChannel::Console);
-}
-
 bool assetDetail()
 {
     return KRLogger::instance().detail().assets;
@@ -93,9 +88,9 @@ std::pair<int, int> KRAnimationTexture::calculateTextureDimensions(int vertices,
     const int w = nextPowerOf2(vertices);
     const int h = nextPowerOf2(frames);
     if (w > kMostTextureSide || h > kMostTextureSide) {
-        logLine() << "[KRAnimationTexture] WARNING: Texture dimensions (" << w << "x" << h << ") exceed max size "
+        krConsoleLine() << "[KRAnimationTexture] WARNING: Texture dimensions (" << w << "x" << h << ") exceed max size "
               << kMostTextureSide << '\n';
-        logLine() << "[KRAnimationTexture] Animation may not work correctly on this GPU!" << '\n';
+        krConsoleLine() << "[KRAnimationTexture] Animation may not work correctly on this GPU!" << '\n';
     }
     return {w, h};
 }
@@ -106,7 +101,7 @@ void KRAnimationTexture::uploadAnimationData(const std::vector<std::int16_t>& da
     frameCount = frames;
     std::tie(width, height) = calculateTextureDimensions(vertices, frames);
     if (assetDetail()) {
-        logLine() << "[KRAnimationTexture] Uploading animation: " << debugName << " (" << vertices << " verts, " << frames
+        krConsoleLine() << "[KRAnimationTexture] Uploading animation: " << debugName << " (" << vertices << " verts, " << frames
               << " frames)" << " -> " << width << "x" << height << " texture" << '\n';
     }
     std::vector<float> texels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0.0f);
@@ -120,18 +115,18 @@ void KRAnimationTexture::uploadAnimationData(const std::vector<std::int16_t>& da
         }
     }
     positionTexture = uploadFrameTable(device, texels, width, height, "AnimationPositions");
-    logLine() << "[KRAnimationTexture] Uploaded " << megabytes(width, height) << " MB to GPU (" << debugName << ")" << '\n';
+    krConsoleLine() << "[KRAnimationTexture] Uploaded " << megabytes(width, height) << " MB to GPU (" << debugName << ")" << '\n';
 }
 
 void KRAnimationTexture::uploadNormalData(const std::vector<std::int16_t>& data, const std::vector<CarFace>& faces,
                                           int vertices, int frames)
 {
     if (width == 0 || height == 0) {
-        logLine() << "[KRAnimationTexture] ERROR: uploadNormalData called before uploadAnimationData!" << '\n';
+        krConsoleLine() << "[KRAnimationTexture] ERROR: uploadNormalData called before uploadAnimationData!" << '\n';
         return;
     }
     if (assetDetail()) {
-        logLine() << "[KRAnimationTexture] Computing normals for: " << debugName << " (" << vertices << " verts, " << frames
+        krConsoleLine() << "[KRAnimationTexture] Computing normals for: " << debugName << " (" << vertices << " verts, " << frames
               << " frames, " << faces.size() << " faces)" << '\n';
     }
     std::vector<float> texels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0.0f);
@@ -172,7 +167,7 @@ void KRAnimationTexture::uploadNormalData(const std::vector<std::int16_t>& data,
     }
     normalTexture = uploadFrameTable(device, texels, width, height, "AnimationNormals");
     if (assetDetail()) {
-        logLine() << "[KRAnimationTexture] Uploaded normal texture: " << megabytes(width, height) << " MB (" << debugName << ")"
+        krConsoleLine() << "[KRAnimationTexture] Uploaded normal texture: " << megabytes(width, height) << " MB (" << debugName << ")"
               << '\n';
     }
 }

@@ -149,3 +149,10 @@ bool KRByteCursor::checkCount(std::int64_t count, std::size_t elementSize, const
     }
     return true;
 }
+
+void KRByteCursor::throwIfFailed() const
+{
+    if (!ok()) {
+        throw std::ios_base::failure(m_error);
+    }
+}

@@ -15,6 +15,8 @@ public:
 
     bool ok() const { return m_error.empty(); }
     const std::string& error() const { return m_error; }   // empty while ok
+    // Throws std::ios_base::failure with the error once a read has failed.
+    void throwIfFailed() const;
     std::size_t position() const { return m_position; }    // bytes consumed so far
     std::size_t remaining() const { return m_bytes.size() - m_position; }
     std::size_t size() const { return m_bytes.size(); }

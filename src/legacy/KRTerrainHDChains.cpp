@@ -11,8 +11,6 @@ namespace KRTerrainHDChains {
 
 namespace {
 
-LogStream logLine() { return KRLogger::instance().stream(KRLogChannel::Console); }
-
 } // namespace
 
 int mipLevelCount(int side)
@@ -46,12 +44,12 @@ int loadHDTerrainChains(const std::string& folder, int textureCount, std::vector
     levelCounts.assign(chains.size(), 0);
     if (folder.empty()) return 0;
     if (!KRTexture::s_hdSurfaceMaterials) {
-        logLine() << "[V2MapRscFile] HD terrain textures at " << folder << " not used: HD Surface Materials is off\n";
+        krConsoleLine() << "[V2MapRscFile] HD terrain textures at " << folder << " not used: HD Surface Materials is off\n";
         return 0;
     }
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-        logLine() << "[V2MapRscFile] HD terrain folder does not exist: " << folder << "\n";
+        krConsoleLine() << "[V2MapRscFile] HD terrain folder does not exist: " << folder << "\n";
         return 0;
     }
     std::uint32_t setSize = 0;
@@ -63,19 +61,19 @@ int loadHDTerrainChains(const std::string& folder, int textureCount, std::vector
         KRDDSFile dds;
         std::string why;
         if (!dds.read(path, &why)) {
-            logLine() << head << " skipped: " << why << "\n";
+            krConsoleLine() << head << " skipped: " << why << "\n";
             continue;
         }
         if (dds.fourCC != "DXT1") {
-            logLine() << head << " skipped: terrain array is BC1, file is " << dds.fourCC << "\n";
+            krConsoleLine() << head << " skipped: terrain array is BC1, file is " << dds.fourCC << "\n";
             continue;
         }
         if (!isSquarePowerOfTwo(dds.width, dds.height, 4)) {
-            logLine() << head << " skipped: " << dds.width << "x" << dds.height << " is not a square power of two\n";
+            krConsoleLine() << head << " skipped: " << dds.width << "x" << dds.height << " is not a square power of two\n";
             continue;
         }
         if (setSize != 0 && dds.width != setSize) {
-            logLine() << head << " skipped: " << dds.width << "x" << dds.height << " but the set is " << setSize << "x"
+            krConsoleLine() << head << " skipped: " << dds.width << "x" << dds.height << " but the set is " << setSize << "x"
                       << setSize << "\n";
             continue;
         }
@@ -91,10 +89,10 @@ int loadHDTerrainChains(const std::string& folder, int textureCount, std::vector
         if (levels < mipLevelCount(static_cast<int>(setSize))) ++shortChains;
     }
     if (accepted == 0) {
-        logLine() << "[V2MapRscFile] No usable HD terrain textures in " << folder << "\n";
+        krConsoleLine() << "[V2MapRscFile] No usable HD terrain textures in " << folder << "\n";
         return 0;
     }
-    LogStream line = logLine();
+    LogStream line = krConsoleLine();
     line << "[V2MapRscFile] HD terrain: " << accepted << " of " << textureCount << " textures from " << folder << " at "
          << setSize << "x" << setSize;
     if (accepted < textureCount) line << " (the rest upscaled from the RSC)";

@@ -19,8 +19,6 @@ constexpr int kLegacySide = 128;
 constexpr int kLastSlot = 254;
 constexpr int kLastDerivedTexture = 255;
 
-LogStream logLine() { return KRLogger::instance().stream(KRLogChannel::Console); }
-
 // A surface file, read and checked against its expected FourCC and the set size.
 struct SurfaceFile {
     KRDDSFile dds;
@@ -33,13 +31,13 @@ SurfaceFile checkSurfaceFile(const std::string& path, const char* fourCC, std::u
     const std::string head = "[V2MapRscFile] Surface material " + std::filesystem::path(path).filename().string();
     std::string why;
     if (!file.dds.read(path, &why)) {
-        logLine() << head << " skipped: " << why << "\n";
+        krConsoleLine() << head << " skipped: " << why << "\n";
     } else if (file.dds.fourCC != fourCC) {
-        logLine() << head << " skipped: expected " << fourCC << ", file is " << file.dds.fourCC << "\n";
+        krConsoleLine() << head << " skipped: expected " << fourCC << ", file is " << file.dds.fourCC << "\n";
     } else if (!KRTerrainHDChains::isSquarePowerOfTwo(file.dds.width, file.dds.height, 1)) {
-        logLine() << head << " skipped: " << file.dds.width << "x" << file.dds.height << " is not a square power of two\n";
+        krConsoleLine() << head << " skipped: " << file.dds.width << "x" << file.dds.height << " is not a square power of two\n";
     } else if (setSize != 0 && file.dds.width != setSize) {
-        logLine() << head << " skipped: " << file.dds.width << "x" << file.dds.height << " but the set is " << setSize
+        krConsoleLine() << head << " skipped: " << file.dds.width << "x" << file.dds.height << " but the set is " << setSize
                   << "x" << setSize << "\n";
     } else {
         file.ok = true;
@@ -91,7 +89,7 @@ void KRTerrainSurfaceMaterials::loadHDSurfaceMaterials(const std::string& folder
         char name[32];
         std::snprintf(name, sizeof name, "TEX%03d", i);
         if (normalPath.empty() || materialPath.empty()) {
-            logLine() << "[V2MapRscFile] Surface material " << name << " skipped: needs both " << name << "_normal and "
+            krConsoleLine() << "[V2MapRscFile] Surface material " << name << " skipped: needs both " << name << "_normal and "
                       << name << "_material\n";
             continue;
         }
@@ -99,7 +97,7 @@ void KRTerrainSurfaceMaterials::loadHDSurfaceMaterials(const std::string& folder
         const SurfaceFile material = checkSurfaceFile(materialPath, "DXT5", setSize);
         if (!normal.ok || !material.ok) continue;
         if (normal.dds.width != material.dds.width) {
-            logLine() << "[V2MapRscFile] Surface material " << name << " skipped: normal is " << normal.dds.width
+            krConsoleLine() << "[V2MapRscFile] Surface material " << name << " skipped: normal is " << normal.dds.width
                       << " but material is " << material.dds.width << "\n";
             continue;
         }
@@ -116,7 +114,7 @@ void KRTerrainSurfaceMaterials::loadHDSurfaceMaterials(const std::string& folder
     m_slots = m_authoredSlots;
     m_size = static_cast<int>(setSize);
     if (m_authoredCount > 0) {
-        logLine() << "[V2MapRscFile] Surface materials: " << m_authoredCount << " texture(s) from " << folder << " at "
+        krConsoleLine() << "[V2MapRscFile] Surface materials: " << m_authoredCount << " texture(s) from " << folder << " at "
                   << m_size << "x" << m_size << ", " << m_mips << " mips\n";
     }
 }
@@ -160,7 +158,7 @@ void KRTerrainSurfaceMaterials::deriveTerrainRelief(const std::vector<std::vecto
     }
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    LogStream line = logLine();
+    LogStream line = krConsoleLine();
     line << "[V2MapRscFile] Terrain relief " << reliefSetting << ": derived " << derived << " normal layer(s) at " << side
          << "x" << side << " in " << milliseconds << " ms";
     if (authored > 0) line << ", beside " << authored << " authored";

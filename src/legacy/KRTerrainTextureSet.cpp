@@ -26,8 +26,6 @@ std::size_t bc1LevelBytes(int side)
     return blocks * blocks * kBC1BlockBytes;
 }
 
-LogStream logLine() { return KRLogger::instance().stream(KRLogChannel::Console); }
-
 // The colours of one BC1 block for the average: four-colour when P's value exceeds Q's, else three
 // colours and a transparent fourth that is skipped (alpha 0).
 std::array<std::array<int, 4>, 4> bc1AveragePalette(const std::uint8_t* block)
@@ -209,13 +207,13 @@ void KRTerrainTextureSet::addTexture(const std::vector<std::uint16_t>& pixels, s
 void KRTerrainTextureSet::logConversionSummary() const
 {
     if (m_seamBorders) {
-        logLine() << "[V2MapRscFile] Rotation-proof tile edges: " << m_bordered << " repeating texture(s) bordered, "
+        krConsoleLine() << "[V2MapRscFile] Rotation-proof tile edges: " << m_bordered << " repeating texture(s) bordered, "
                   << m_transitions << " transition(s) left as they are\n";
     }
     std::size_t chainBytes = 0, copyBytes = 0;
     for (const auto& chain : m_chains) chainBytes += chain.size();
     for (const auto& copy : m_copies) copyBytes += copy.size();
-    logLine() << "[V2MapRscFile] Converted " << m_copies.size() << " terrain textures: GPU " << m_tileSize << "x"
+    krConsoleLine() << "[V2MapRscFile] Converted " << m_copies.size() << " terrain textures: GPU " << m_tileSize << "x"
               << m_tileSize << " BC1 + " << m_commonMips << " mips (" << (chainBytes >> 20) << " MiB), CPU "
               << kLegacySide << "x" << kLegacySide << " RGBA (" << (copyBytes >> 20) << " MiB)\n";
 }
@@ -223,13 +221,13 @@ void KRTerrainTextureSet::logConversionSummary() const
 void KRTerrainTextureSet::createTextureArray(KRRhiDevice& device, int tileSize)
 {
     if (m_chains.empty()) {
-        logLine() << "[V2MapRscFile] No compressed textures available for texture array\n";
+        krConsoleLine() << "[V2MapRscFile] No compressed textures available for texture array\n";
         return;
     }
     if (tileSize > 0) m_tileSize = tileSize;
     m_array.reset();
     const int layers = static_cast<int>(m_chains.size());
-    logLine() << "[V2MapRscFile] Creating texture array: " << layers << " layers @ " << m_tileSize << "x" << m_tileSize << "\n";
+    krConsoleLine() << "[V2MapRscFile] Creating texture array: " << layers << " layers @ " << m_tileSize << "x" << m_tileSize << "\n";
 
     KRRhiTextureDesc desc;
     desc.kind = KRRhiTexture2DArray;
@@ -255,7 +253,7 @@ void KRTerrainTextureSet::createTextureArray(KRRhiDevice& device, int tileSize)
         for (int layer = 0; layer < layers; ++layer) {
             const auto& chain = m_chains[layer];
             if (chain.size() < offset + bytes) {
-                logLine() << "[V2MapRscFile] Texture " << layer << " BC1 chain truncated at level " << level << "\n";
+                krConsoleLine() << "[V2MapRscFile] Texture " << layer << " BC1 chain truncated at level " << level << "\n";
                 complete = false;
                 break;
             }
@@ -263,13 +261,13 @@ void KRTerrainTextureSet::createTextureArray(KRRhiDevice& device, int tileSize)
         }
         offset += bytes;
     }
-    logLine() << "[V2MapRscFile] Texture array created successfully\n";
+    krConsoleLine() << "[V2MapRscFile] Texture array created successfully\n";
     m_surface.createSurfaceMaterialArray(device);
 }
 
 void KRTerrainTextureSet::ensureTextureArrayOnMainThread(KRRhiDevice& device)
 {
-    logLine() << "[V2MapRscFile] Recreating texture array on main GL thread\n";
+    krConsoleLine() << "[V2MapRscFile] Recreating texture array on main GL thread\n";
     m_array.reset();
     createTextureArray(device, m_tileSize);
 }

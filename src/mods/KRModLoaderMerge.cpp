@@ -50,11 +50,6 @@ ConfigSpawn* findSpawn(std::vector<ConfigSpawn>& spawns, const std::string& spaw
     return found != spawns.end() ? &*found : nullptr;
 }
 
-bool anySidecar(const KRPathUtilities::SidecarOverrides& s) {
-    return !(s.hd.empty() && s.normal.empty() && s.material.empty() && s.height.empty() && s.response.empty() &&
-             s.responseConfig.empty());
-}
-
 // The first weapon with the id, in slot order.
 std::pair<std::int32_t, std::size_t> findWeapon(const KRGameConfiguration::WeaponSlots& slots, const std::string& id,
                                                 bool& found) {
@@ -324,7 +319,7 @@ std::vector<ConfigMaterialOverride> KRModLoader::applySpawnMaterials(KRGameConfi
             pending.push_back(override);
             continue;
         }
-        if (anySidecar(override.sidecars))
+        if (override.sidecars.any())
             resolveSidecarsOf(*spawn, override.sidecars);
         if (override.stance) {
             spawn->stance = override.stance;
@@ -341,7 +336,7 @@ void KRModLoader::reresolveMovedMaterials(KRGameConfiguration& config) const {
     for (ConfigSpawn& spawn : config.spawns) {
         if (spawn.file.empty() || spawn.file == spawn.sidecarModel)
             continue;
-        const bool hadMaps = anySidecar(spawn.sidecars);
+        const bool hadMaps = spawn.sidecars.any();
         resolveSidecarsOf(spawn, {});
         if (hadMaps) {
             std::cout << "[ModLoader] \"" << spawn.spawnId
@@ -451,7 +446,7 @@ void KRModLoader::applyWeaponMaterials(KRGameConfiguration& config, const std::v
             continue;
         }
         WeaponConfig& weapon = config.weaponSlots[slot][index];
-        if (anySidecar(override.sidecars) && !weapon.file.empty())
+        if (override.sidecars.any() && !weapon.file.empty())
             weapon.hdMaterials = KRPathUtilities::resolveSidecarPaths(weapon.file, override.sidecars);
         if (override.stance)
             std::cout << "[ModLoader] Warning: materialOverrides \"stance\" ignored on weapon '" << weapon.weaponId

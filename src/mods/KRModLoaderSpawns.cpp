@@ -38,11 +38,6 @@ std::string stringIfString(const json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-bool anySidecar(const KRPathUtilities::SidecarOverrides& s) {
-    return !(s.hd.empty() && s.normal.empty() && s.material.empty() && s.height.empty() && s.response.empty() &&
-             s.responseConfig.empty());
-}
-
 } // namespace
 
 std::string KRModLoader::resolveSpawnRef(const std::string& text) {
@@ -278,7 +273,7 @@ ConfigMaterialOverride KRModLoader::parseModMaterialOverride(const json& entry, 
         else
             record.stance = *stance;
     }
-    if (!anySidecar(record.sidecars) && !record.stance)
+    if (!record.sidecars.any() && !record.stance)
         throw std::runtime_error("materialOverrides entry for '" + (record.model.empty() ? record.target : record.model) +
                                  "' sets neither 'hdMaterials' nor 'stance'");
     record.modFolder = folderName;

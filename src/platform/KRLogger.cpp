@@ -118,3 +118,8 @@ bool KRLogger::createParentDirectories(const std::string& path)
     }
     return true;
 }
+
+LogStream krConsoleLine()
+{
+    return KRLogger::instance().stream(KRLogChannel::Console);
+}

@@ -84,3 +84,6 @@ private:
     KRLogDetail m_detail;
     std::unique_ptr<std::ofstream> m_files[kChannelCount];
 };
+
+// A statement on the console channel of the process-wide logger.
+LogStream krConsoleLine();

@@ -493,3 +493,9 @@ KRPathUtilities::SidecarOverrides KRPathUtilities::parseSidecarOverrides(const n
     }
     return overrides;
 }
+
+bool KRPathUtilities::SidecarOverrides::any() const
+{
+    return !(hd.empty() && normal.empty() && material.empty() && height.empty() && response.empty() &&
+             responseConfig.empty());
+}

@@ -68,6 +68,8 @@ public:
         std::string height;         // height map
         std::string response;       // response map
         std::string responseConfig; // response settings (JSON)
+        // Whether any of the sidecar paths is set.
+        bool any() const;
         bool operator==(const SidecarOverrides&) const = default;
     };
     using SidecarResolver = std::function<std::filesystem::path(const std::string& configured)>;

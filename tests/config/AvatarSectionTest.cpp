@@ -10,7 +10,7 @@ using configtest::captured;
 
 namespace {
 
-KRGameConfiguration withBase(const std::string& base = "/game/")
+KRGameConfiguration configAt(const std::string& base = "/game/")
 {
     KRGameConfiguration config;
     config.basePath = base;
@@ -20,7 +20,7 @@ KRGameConfiguration withBase(const std::string& base = "/game/")
 TEST(AvatarSection, WithoutAnObjectOnlyThePoacherModelIsResolved)
 {
     for (const json& value : {json(), json(3), json::array()}) {
-        KRGameConfiguration config = withBase();
+        KRGameConfiguration config = configAt();
         const MultiplayerAvatarConfig before = config.multiplayer;
         config.parseAvatarConfig(value);
         MultiplayerAvatarConfig expected = before;
@@ -104,7 +104,7 @@ TEST(AvatarSection, EachKeyFollowsItsRule)
         {"empty rules", {{"deathReactions", {{"rules", json::array()}}}}, [](A a) { EXPECT_TRUE(a.deathReactions.rules.empty()); }},
     };
     for (const AvatarCase& c : cases) {
-        KRGameConfiguration config = withBase();
+        KRGameConfiguration config = configAt();
         config.multiplayer.hitReactions.stun["head"] = {1.0f, 1.0f};
         config.multiplayer.hitReactions.trip["knee"] = {0.2f, 1.0f};
         config.parseAvatarConfig(c.section);
@@ -124,7 +124,7 @@ TEST(AvatarSection, AWronglyTypedValueNamesItsKey)
         {{{"hitReactions", {{"throwback", {{"max", "x"}}}}}}, "multiplayer.hitReactions.throwback.max"},
     };
     for (const auto& c : cases) {
-        KRGameConfiguration config = withBase();
+        KRGameConfiguration config = configAt();
         try {
             config.parseAvatarConfig(c.section);
             ADD_FAILURE() << c.key;
@@ -136,7 +136,7 @@ TEST(AvatarSection, AWronglyTypedValueNamesItsKey)
 
 TEST(PlayerModels, TheContentDecidesUnlessTheConfigurationNamedOne)
 {
-    KRGameConfiguration config = withBase();
+    KRGameConfiguration config = configAt();
     config.multiplayer.playerModel = "/game/models/mine.car";
     EXPECT_EQ(config.playerModelFor("anything"), "/game/models/mine.car");
     config.multiplayer.playerModelSet = true;
@@ -151,7 +151,7 @@ TEST(PlayerModels, TheContentDecidesUnlessTheConfigurationNamedOne)
 
 TEST(PlayerModels, AConfiguredModelEqualToTheContentsByPathKeyIsDropped)
 {
-    KRGameConfiguration config = withBase();
+    KRGameConfiguration config = configAt();
     config.multiplayer.playerModel = "/game/game/models/./HUNTER1.CAR";
     config.multiplayer.playerModelSet = true;
     config.setContentPlayerModels({}, "GAME/models/hunter1.car");
@@ -185,7 +185,7 @@ TEST(PlayerModels, PoachersTakeTheBodyOfAGameOfItsOwn)
     for (const auto& c : cases)
         EXPECT_EQ(KRGameConfiguration::gameHunterBody(c.content, models, avatars, "/m/./default.car"), c.body) << c.content;
 
-    KRGameConfiguration config = withBase();
+    KRGameConfiguration config = configAt();
     config.setContentPlayerModels(models, "/m/default.car");
     config.setContentAvatars(avatars);
     const HunterAvatarConfig configured = config.multiplayer.poacherAvatar;
@@ -199,7 +199,7 @@ TEST(PlayerModels, PoachersTakeTheBodyOfAGameOfItsOwn)
 
 TEST(PlayerModels, RelativeAvatarPathsAreResolved)
 {
-    KRGameConfiguration config = withBase();
+    KRGameConfiguration config = configAt();
     ContentAvatar a;
     a.model = "models/a.car";
     a.skin = "/abs/skin.png";
@@ -210,7 +210,7 @@ TEST(PlayerModels, RelativeAvatarPathsAreResolved)
 
 TEST(WeaponGrips, NamedFromTheWeaponWhenTheGripHasNoName)
 {
-    KRGameConfiguration config = withBase();
+    KRGameConfiguration config = configAt();
     config.multiplayer.avatarGrip.drawClip = "Pull";
     const auto weapon = [](const char* name, json grip) {
         KRGameConfiguration::WeaponConfig w;
@@ -235,7 +235,7 @@ TEST(WeaponGrips, NamedFromTheWeaponWhenTheGripHasNoName)
     for (const KRGripSpec& grip : config.allGrips()) names.push_back(grip.name);
     EXPECT_EQ(names, (std::vector<std::string>{"rifle", "boltactionri", "bow"}));
     EXPECT_EQ(config.allGrips()[0].drawClip, "Pull");
-    EXPECT_TRUE(withBase().allGrips().empty());
+    EXPECT_TRUE(configAt().allGrips().empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Small helpers of the configuration tests: a config.json written into a temporary folder,
 // loaded into a fresh record with its standard output captured.
 #pragma once
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,12 @@ inline LoadResult loadCaptured(KRGameConfiguration& config, const std::string& p
 }
 
 // Writes the document as `name` in the folder and returns its path.
+// The JSON document in a file; a discarded value when the text is not JSON.
+inline nlohmann::json readJson(const std::filesystem::path& path)
+{
+    return nlohmann::json::parse(krtest::readFile(path), nullptr, false);
+}
+
 inline std::string writeConfig(const krtest::TempDirectory& folder, const nlohmann::json& document,
                                const std::string& name = "config.json")
 {

@@ -8,16 +8,12 @@
 using nlohmann::json;
 using configtest::captured;
 using configtest::loadCaptured;
+using configtest::readJson;
 using configtest::withBase;
 using configtest::writeConfig;
 using testing::HasSubstr;
 
 namespace {
-
-json readJson(const std::string& path)
-{
-    return json::parse(krtest::readFile(path));
-}
 
 TEST(HostSessionSave, PatchesTheHostKeysAndSavedPresetsRoundTripWithTheirIds)
 {

@@ -13,13 +13,9 @@
 
 using nlohmann::json;
 using configtest::captured;
+using configtest::readJson;
 
 namespace {
-
-json readJson(const std::filesystem::path& path)
-{
-    return json::parse(krtest::readFile(path), nullptr, false);
-}
 
 TEST(ConfigSave, TheSecondSaveKeepsTheFirstTextAsBackupAndRestoreBringsItBack)
 {

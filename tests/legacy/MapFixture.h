@@ -9,6 +9,9 @@
 
 namespace krtest {
 
+constexpr int kSmallMap = static_cast<int>(KRMapType::Small);   // the second game's small map
+constexpr int kSmallMapSide = 256;                               // its cells per side
+
 struct MapFixture {
     TempDirectory folder;
     std::shared_ptr<V2MapRscFile> resources = std::make_shared<V2MapRscFile>();

@@ -11,8 +11,8 @@ using testing::HasSubstr;
 
 namespace {
 
-constexpr int kSmall = static_cast<int>(KRMapType::Small);
-constexpr int kSide = 256;
+using krtest::kSmallMap;
+using krtest::kSmallMapSide;
 constexpr int kV1Side = 512;
 
 std::vector<std::unique_ptr<KRWorldModel>> shadowModels()
@@ -32,9 +32,9 @@ std::vector<std::unique_ptr<KRWorldModel>> shadowModels()
 TEST(V2MapFileLandings, InnerCellsOnlyWithTheCentreAsFallback)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(kSmall);
-    writer.fillHeight(10).landing(0, 5).landing(kSide - 1, 9).landing(5, 1).landing(3, 7);
-    const auto map = fixture.load(writer, kSmall);
+    LegacyMapWriter writer(kSmallMap);
+    writer.fillHeight(10).landing(0, 5).landing(kSmallMapSide - 1, 9).landing(5, 1).landing(3, 7);
+    const auto map = fixture.load(writer, kSmallMap);
     ASSERT_EQ(map->landings.size(), 2u);
     EXPECT_EQ(map->landings[0], glm::vec2(5, 1));   // row-major scan order
     EXPECT_EQ(map->landings[1], glm::vec2(3, 7));
@@ -54,20 +54,20 @@ TEST(V2MapFileLandings, InnerCellsOnlyWithTheCentreAsFallback)
 TEST(V2MapFilePostProcess, BorderStripesOfFogAndWaterAreRepaired)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(kSmall);
+    LegacyMapWriter writer(kSmallMap);
     for (int y = 1; y < 127; ++y) {
         writer.fog(0, y, 9).fog(1, y, 2);   // zone 8 only on the left border
     }
-    for (int y = 1; y < kSide - 1; ++y) {
+    for (int y = 1; y < kSmallMapSide - 1; ++y) {
         writer.water(0, y, 7).water(1, y, 3);   // body 7 only on the left border
     }
     testing::internal::CaptureStdout();
-    const auto map = fixture.load(writer, kSmall);
+    const auto map = fixture.load(writer, kSmallMap);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_THAT(log, HasSubstr("[Map] Fog map: 126 border cell(s) of a zone found nowhere inside them cleared"));
     EXPECT_THAT(log, HasSubstr("[Map] Water map: 254 border vertices of a body found nowhere inside them given the body inside"));
     EXPECT_EQ(map->getFogIndexAt(0, 10), 1);
-    EXPECT_EQ(map->getWaterAt(0 + 10 * kSide), 3);
+    EXPECT_EQ(map->getWaterAt(0 + 10 * kSmallMapSide), 3);
 }
 
 namespace {
@@ -156,9 +156,9 @@ TEST(V2MapFileShadows, BakingTwiceEqualsBakingOnceAndClearingRestores)
 {
     MapFixture fixture;
     fixture.resources->setWorldModels(shadowModels());
-    LegacyMapWriter writer(kSmall);
+    LegacyMapWriter writer(kSmallMap);
     writer.fillLight(120, 200, 90).object(50, 50, 0).object(120, 80, 0).object(0, 3, 0).object(60, 60, 5);
-    const auto map = fixture.load(writer, kSmall);
+    const auto map = fixture.load(writer, kSmallMap);
     EXPECT_TRUE(map->getClassicShadowModulator(0).empty());
     const auto baseline = map->lightMapDay;
 
@@ -172,17 +172,17 @@ TEST(V2MapFileShadows, BakingTwiceEqualsBakingOnceAndClearingRestores)
     EXPECT_TRUE(map->classicShadowsBaked);
 
     // The contact shadow darkens the cell itself; the line runs down-right by day, up-left at night.
-    EXPECT_LT(dayOnce[50 + 50 * kSide], 200);
-    EXPECT_LT(dayOnce[52 + 52 * kSide], 200);
-    EXPECT_LT(nightOnce[47 + 47 * kSide], 90);
-    EXPECT_EQ(nightOnce[53 + 53 * kSide], 90);
+    EXPECT_LT(dayOnce[50 + 50 * kSmallMapSide], 200);
+    EXPECT_LT(dayOnce[52 + 52 * kSmallMapSide], 200);
+    EXPECT_LT(nightOnce[47 + 47 * kSmallMapSide], 90);
+    EXPECT_EQ(nightOnce[53 + 53 * kSmallMapSide], 90);
     for (std::uint8_t value : dayOnce) {
         EXPECT_GE(value, 32);
     }
     const auto modulator = map->getClassicShadowModulator(0);
     ASSERT_EQ(modulator.size(), dayOnce.size());
-    EXPECT_EQ(modulator[200 + 200 * kSide], 255);   // nothing reaches here
-    EXPECT_LT(modulator[50 + 50 * kSide], 255);
+    EXPECT_EQ(modulator[200 + 200 * kSmallMapSide], 255);   // nothing reaches here
+    EXPECT_LT(modulator[50 + 50 * kSmallMapSide], 255);
     EXPECT_EQ(map->getClassicLightmap(2), nightOnce);
 
     map->clearClassicObjectShadows();

@@ -10,8 +10,8 @@ using testing::HasSubstr;
 
 namespace {
 
-constexpr int kSmall = static_cast<int>(KRMapType::Small);
-constexpr int kSide = 256;
+using krtest::kSmallMap;
+using krtest::kSmallMapSide;
 
 // The height of the plane through three points (x, h, z) at (x, z).
 float planeHeight(glm::vec3 a, glm::vec3 b, glm::vec3 c, float x, float z)
@@ -25,16 +25,16 @@ float planeHeight(glm::vec3 a, glm::vec3 b, glm::vec3 c, float x, float z)
 TEST(V2MapFileHeights, OutsideTheGridLogsAndAnswersMinusOne)
 {
     MapFixture fixture;
-    const auto map = fixture.load(LegacyMapWriter(kSmall).fillHeight(3), kSmall);
+    const auto map = fixture.load(LegacyMapWriter(kSmallMap).fillHeight(3), kSmallMap);
     testing::internal::CaptureStdout();
     EXPECT_EQ(map->getHeightAt(-1), -1.0f);
-    EXPECT_EQ(map->getHeightAt(kSide * kSide), -1.0f);
-    EXPECT_EQ(map->getTerrainHeightAt(kSide * kSide), -1.0f);
+    EXPECT_EQ(map->getHeightAt(kSmallMapSide * kSmallMapSide), -1.0f);
+    EXPECT_EQ(map->getTerrainHeightAt(kSmallMapSide * kSmallMapSide), -1.0f);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_THAT(log, HasSubstr("OOB height requested for heightmap! Returning -1"));
     EXPECT_THAT(log, HasSubstr("OOB terrain height requested! Returning -1"));
     EXPECT_EQ(map->getRawHeightAt(-1), 0);
-    EXPECT_EQ(map->getRawHeightAt(kSide * kSide), 0);
+    EXPECT_EQ(map->getRawHeightAt(kSmallMapSide * kSmallMapSide), 0);
     EXPECT_EQ(map->getHeightAt(5), 12.0f);
 }
 
@@ -56,12 +56,12 @@ TEST(V2MapFileHeights, InterpolationLiesOnTheTrianglesOfTheTile)
     for (bool rotated : {false, true}) {
         SCOPED_TRACE(rotated ? "rotated" : "plain");
         MapFixture fixture;
-        LegacyMapWriter writer(kSmall);
+        LegacyMapWriter writer(kSmallMap);
         writer.height(10, 20, 10).height(11, 20, 30).height(10, 21, 50).height(11, 21, 20);
         if (rotated) {
             writer.flags(10, 20, 0x10);
         }
-        const auto map = fixture.load(writer, kSmall);
+        const auto map = fixture.load(writer, kSmallMap);
         const float x0 = 10 * 16 + 8, z0 = 20 * 16 + 8;
         const glm::vec3 p00(x0, 40, z0), p10(x0 + 16, 120, z0), p01(x0, 200, z0 + 16), p11(x0 + 16, 80, z0 + 16);
         const float samples[][2] = {{0.1f, 0.2f}, {0.8f, 0.1f}, {0.3f, 0.9f}, {0.9f, 0.7f}, {0.5f, 0.45f}};
@@ -88,9 +88,9 @@ TEST(V2MapFileHeights, InterpolationLiesOnTheTrianglesOfTheTile)
 TEST(V2MapFileHeights, OutsideTheMapExtrapolatesFromTheEdgeCell)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(kSmall);
+    LegacyMapWriter writer(kSmallMap);
     writer.height(0, 0, 10).height(1, 0, 20).height(0, 1, 10).height(1, 1, 20);
-    const auto map = fixture.load(writer, kSmall);
+    const auto map = fixture.load(writer, kSmallMap);
     // Slope of 40 height units per tile along x; one tile left of the first cell centre gives 40 - 40.
     EXPECT_NEAR(map->getInterpolatedGroundHeight(8 - 16, 8), 0.0f, 1e-3f);
     EXPECT_NEAR(map->getInterpolatedGroundHeight(8, 8), 40.0f, 1e-3f);
@@ -99,7 +99,7 @@ TEST(V2MapFileHeights, OutsideTheMapExtrapolatesFromTheEdgeCell)
 TEST(V2MapFileWater, BorderWaterReachesTheMarginOnly)
 {
     MapFixture fixture;
-    const auto map = fixture.load(LegacyMapWriter(kSmall), kSmall);
+    const auto map = fixture.load(LegacyMapWriter(kSmallMap), kSmallMap);
     EXPECT_FALSE(map->hasWaterAt(-256, 5));
     EXPECT_EQ(map->getWaterHeightAt(-256, 5), -1.0f);
     map->borderWaterLevel = 20.0f;
@@ -107,16 +107,16 @@ TEST(V2MapFileWater, BorderWaterReachesTheMarginOnly)
     EXPECT_EQ(map->getWaterHeightAt(-256, 5), 20.0f);
     EXPECT_FALSE(map->hasWaterAt(-257, 5));
     EXPECT_EQ(map->getWaterHeightAt(-257, 5), -1.0f);
-    EXPECT_TRUE(map->hasWaterAt(kSide + 255, 5));
-    EXPECT_FALSE(map->hasWaterAt(kSide + 256, 5));
+    EXPECT_TRUE(map->hasWaterAt(kSmallMapSide + 255, 5));
+    EXPECT_FALSE(map->hasWaterAt(kSmallMapSide + 256, 5));
 }
 
 TEST(V2MapFileWater, SetWaterIndexStoresClampedBodyOrRefusesTheFirstGame)
 {
     MapFixture fixture;
-    const auto map = fixture.load(LegacyMapWriter(kSmall), kSmall);
+    const auto map = fixture.load(LegacyMapWriter(kSmallMap), kSmallMap);
     map->setWaterIndexAt(3, 3, 300);
-    EXPECT_EQ(map->getWaterAt(3 + 3 * kSide), 255);
+    EXPECT_EQ(map->getWaterAt(3 + 3 * kSmallMapSide), 255);
     EXPECT_TRUE(map->hasDynamicWaterAt(3, 3));
     EXPECT_TRUE(map->hasWaterAt(3, 3));
     EXPECT_FALSE(map->hasOriginalWaterAt(3, 3));
@@ -137,21 +137,21 @@ TEST(V2MapFileWater, DepthUsesTheBodyLevelOfTheResourceFile)
 {
     MapFixture fixture;
     fixture.resources->setWaterBodies({KRWaterEntity{0, 50, 0.5f, 0}});
-    LegacyMapWriter writer(kSmall);
+    LegacyMapWriter writer(kSmallMap);
     writer.height(6, 6, 40).water(6, 6, 0).height(7, 6, 40).water(7, 6, 4);
-    const auto map = fixture.load(writer, kSmall);
+    const auto map = fixture.load(writer, kSmallMap);
     EXPECT_EQ(map->getWaterDepth(6, 6, fixture.resources.get()), 40.0f);
     EXPECT_EQ(map->getWaterDepth(7, 6, fixture.resources.get()), 10.0f);   // body beyond the list
     EXPECT_EQ(map->getWaterDepth(6, 6, nullptr), 10.0f);
     EXPECT_EQ(map->getWaterDepth(8, 6, fixture.resources.get()), 0.0f);
-    EXPECT_TRUE(map->shouldFillWater(8 + 6 * kSide, 6 + 6 * kSide, fixture.resources.get()));
+    EXPECT_TRUE(map->shouldFillWater(8 + 6 * kSmallMapSide, 6 + 6 * kSmallMapSide, fixture.resources.get()));
 }
 
 // The walk samples every 8 units up to 500 samples, and refines a hit by five halvings.
 TEST(V2MapFileRaycast, SampleCountsAndHits)
 {
     MapFixture fixture;
-    const auto map = fixture.load(LegacyMapWriter(kSmall).fillHeight(10), kSmall);   // ground at 40
+    const auto map = fixture.load(LegacyMapWriter(kSmallMap).fillHeight(10), kSmallMap);   // ground at 40
     struct Case {
         glm::vec3 from, to;
         float maxDistance;
@@ -186,9 +186,9 @@ TEST(V2MapFileRaycast, SampleCountsAndHits)
 TEST(V2MapFileFlags, NoWayTextureDirectionAndBrightness)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(kSmall);
+    LegacyMapWriter writer(kSmallMap);
     writer.flags(2, 2, 0x0103).light(2, 2, 0, 77, 0);
-    const auto map = fixture.load(writer, kSmall);
+    const auto map = fixture.load(writer, kSmallMap);
     testing::internal::CaptureStdout();
     map->setNoWayAt(2, 2, true);
     map->setNoWayAt(-1, 2, true);
@@ -197,8 +197,8 @@ TEST(V2MapFileFlags, NoWayTextureDirectionAndBrightness)
     EXPECT_THAT(log, HasSubstr("out of range (size=65536)"));
     EXPECT_TRUE(map->isNoWayAt(2, 2));
     EXPECT_FALSE(map->isNoWayAt(-1, 2));
-    EXPECT_EQ(map->getTextureDirectionAt(2 + 2 * kSide), 3);
-    map->setTextureDirectionAt(2 + 2 * kSide, 6);
+    EXPECT_EQ(map->getTextureDirectionAt(2 + 2 * kSmallMapSide), 3);
+    map->setTextureDirectionAt(2 + 2 * kSmallMapSide, 6);
     EXPECT_EQ(map->getFlagsAt(2, 2), 0x0122);
     EXPECT_EQ(map->getBrightnessAt(2, 2), 77);
 }
@@ -219,9 +219,9 @@ TEST(V2MapFileFlags, FirstGameBrightnessStaysInRange)
 TEST(V2MapFileSound, BlendWeightsHaveUnitLength)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(kSmall);
+    LegacyMapWriter writer(kSmallMap);
     writer.ambient(10, 10, 3).ambient(11, 10, 4);
-    const auto map = fixture.load(writer, kSmall);
+    const auto map = fixture.load(writer, kSmallMap);
     EXPECT_EQ(map->getAmbientAudioBlendWeights(20, 20, 0), (std::map<std::uint8_t, float>{{3, 1.0f}}));
     EXPECT_TRUE(map->getAmbientAudioBlendWeights(20, 20, -1).empty());
     const auto weights = map->getAmbientAudioBlendWeights(20, 20, 2);
@@ -238,9 +238,9 @@ TEST(V2MapFileFog, ZonesAreSharedPerHalfResolutionCellAndLethalBelowTheCeiling)
 {
     MapFixture fixture;
     fixture.resources->setFogZones({RscFogZone{0, 30.0f, 0, 1, 0}, RscFogZone{0, 25.0f, 1, 1, 0}});
-    LegacyMapWriter writer(kSmall);
+    LegacyMapWriter writer(kSmallMap);
     writer.fog(3, 3, 2).fog(4, 3, 1).fillHeight(5);
-    const auto map = fixture.load(writer, kSmall);
+    const auto map = fixture.load(writer, kSmallMap);
     const V2MapRscFile* rsc = fixture.resources.get();
     // Tiles 6 and 7 share half cell 3; world 96 … 127.
     EXPECT_EQ(map->getFogIndexAt(6, 7), 1);
@@ -265,18 +265,18 @@ TEST(V2MapFileFog, ZonesAreSharedPerHalfResolutionCellAndLethalBelowTheCeiling)
 TEST(V2MapFileEdits, ClearGroundObjectsAndPlacement)
 {
     MapFixture fixture;
-    const auto map = fixture.load(LegacyMapWriter(kSmall).fillHeight(2), kSmall);
+    const auto map = fixture.load(LegacyMapWriter(kSmallMap).fillHeight(2), kSmallMap);
     map->clearGround({{3, 4}, {-1, 0}, {9, 2}});
     ASSERT_EQ(map->clearedGroundRects.size(), 1u);
     EXPECT_EQ(map->clearedGroundRects[0], (std::array<int, 4>{3, 2, 9, 4}));
-    EXPECT_EQ(map->clearedGroundMask[3 + 4 * kSide], 1);
+    EXPECT_EQ(map->clearedGroundMask[3 + 4 * kSmallMapSide], 1);
     map->clearGround({{-5, -5}});
     EXPECT_EQ(map->clearedGroundRects.size(), 1u);
 
     map->setObjectAt(5, 5, 12);
-    EXPECT_EQ(map->getObjectAt(5 + 5 * kSide), 12);
+    EXPECT_EQ(map->getObjectAt(5 + 5 * kSmallMapSide), 12);
     map->clearObjectAt(5, 5);
-    EXPECT_EQ(map->getObjectAt(5 + 5 * kSide), 0xFFFF);
+    EXPECT_EQ(map->getObjectAt(5 + 5 * kSmallMapSide), 0xFFFF);
     EXPECT_EQ(map->getObjectAt(-1), 0xFFFF);
 
     EXPECT_EQ(map->getPlaceGroundHeight(4, 4), 0.0f);
@@ -297,13 +297,13 @@ TEST(V2MapFileEdits, ClearGroundObjectsAndPlacement)
 TEST(V2MapFileSlopes, PitchAndRollOfABodyOnAnEvenSlope)
 {
     MapFixture fixture;
-    LegacyMapWriter writer(kSmall);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
+    LegacyMapWriter writer(kSmallMap);
+    for (int y = 0; y < kSmallMapSide; ++y) {
+        for (int x = 0; x < kSmallMapSide; ++x) {
             writer.height(x, y, static_cast<std::uint8_t>(x));   // rises 4 units per tile along x
         }
     }
-    const auto map = fixture.load(writer, kSmall);
+    const auto map = fixture.load(writer, kSmallMap);
     const float slope = std::atan(4.0f / 16.0f);
     for (float length : {10.0f, 40.0f}) {
         // Facing uphill (+x): the nose rises; facing +z: the body rolls.

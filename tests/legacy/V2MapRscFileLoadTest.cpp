@@ -73,7 +73,7 @@ std::vector<std::int16_t> tone(std::size_t count)
     return samples;
 }
 
-LegacyRscWriter::AmbientArea area(std::int32_t rsfxCount, std::int32_t frequency, std::uint16_t environment = 2)
+LegacyRscWriter::AmbientArea areaWithEnvironment(std::int32_t rsfxCount, std::int32_t frequency, std::uint16_t environment = 2)
 {
     LegacyRscWriter::AmbientArea result;
     result.samples = tone(8);
@@ -99,7 +99,7 @@ LegacyRscWriter secondGameFile()
         .fog(0x102030, 120.0f, 1, 0.5f, 300.0f)
         .randomSound(tone(10))
         .randomSound(tone(4))
-        .ambientArea(area(3, 20))
+        .ambientArea(areaWithEnvironment(3, 20))
         .water(1, 60, 0.75f, 0x405060)
         .water(2, 90, 0.25f, 0);
     return writer;
@@ -181,7 +181,7 @@ TEST_F(RscFixture, FirstGameFileHasOneSkyAndTwentyFourEmptyWaterSlots)
         .skyTexel(1, 0x4444)
         .fog(0, 50.0f, 0, 1.0f, 0.0f)
         .randomSound(tone(6))
-        .ambientArea(area(0, 0));
+        .ambientArea(areaWithEnvironment(0, 0));
     const auto rsc = load(writer, KRMapType::V1);
 
     EXPECT_EQ(rsc->getTextureCount(), 1);
@@ -219,7 +219,7 @@ TEST_F(RscFixture, CountsAtTheirLimitsLoadAndOneMoreIsRefusedWithItsMessage)
          "RSC file has invalid fog_count: 1025"},
         {"random", [](LegacyRscWriter& w, int n) { for (int i = 0; i < n; ++i) w.randomSound(tone(1)); }, 1024,
          "RSC file has invalid random_sounds_count: 1025"},
-        {"ambient", [](LegacyRscWriter& w, int n) { for (int i = 0; i < n; ++i) w.ambientArea(area(1, 4)); }, 1024,
+        {"ambient", [](LegacyRscWriter& w, int n) { for (int i = 0; i < n; ++i) w.ambientArea(areaWithEnvironment(1, 4)); }, 1024,
          "RSC file has invalid ambient_sounds_count: 1025"},
         {"water", [](LegacyRscWriter& w, int n) { for (int i = 0; i < n; ++i) w.water(i, i, 1, 0); }, 256,
          "RSC file has invalid water count: 257"},
@@ -264,7 +264,7 @@ TEST_F(RscFixture, HostileFilesAreRefusedWithAMessage)
         {"negative sound length", with([](auto& w) { w.randomSoundRaw(-4, "abcd"); }), 0, "negative sound data", true},
         {"sound longer than the file", with([](auto& w) { w.randomSoundRaw(2147483647, "ab"); }), 0, "sound data",
          true},
-        {"ambient sound longer than the file", with([](auto& w) { w.ambientAreaRaw(1 << 30, "", area(1, 1)); }), 0,
+        {"ambient sound longer than the file", with([](auto& w) { w.ambientAreaRaw(1 << 30, "", areaWithEnvironment(1, 1)); }), 0,
          "sound data", true},
         {"model vertices beyond the file",
          with([](auto& w) { w.model(LegacyRscModelWriter::block({1, 1, 1}, 1).headerCount("vertices", 60000)); }), 0,
@@ -307,7 +307,7 @@ TEST_F(RscFixture, WithoutImagesEverythingElseLoadsAndNoTextureIsMade)
         SCOPED_TRACE(static_cast<int>(type));
         LegacyRscWriter writer = type == KRMapType::V1 ? LegacyRscWriter(1) : secondGameFile();
         writer.texture(0x001F).model(LegacyRscModelWriter::block({16, 16, 16}, 0x7FFF)).fog(0, 50.0f, 0, 1.0f, 0.0f)
-            .randomSound(tone(6)).ambientArea(area(2, 5));
+            .randomSound(tone(6)).ambientArea(areaWithEnvironment(2, 5));
         checkOnly = false;
         const auto full = load(writer, type);
         const std::size_t made = textures.device.textures.size();
@@ -407,7 +407,7 @@ TEST_F(RscFixture, SparseFoliageModelGetsALimitedRenderDistance)
 TEST_F(RscFixture, UnplayableSoundsBecomeSilentStubs)
 {
     LegacyRscWriter writer(0);
-    writer.randomSoundRaw(0, "").randomSoundRaw(1, "x").randomSound(tone(3)).ambientAreaRaw(0, "", area(1, 5));
+    writer.randomSoundRaw(0, "").randomSoundRaw(1, "x").randomSound(tone(3)).ambientAreaRaw(0, "", areaWithEnvironment(1, 5));
     testing::internal::CaptureStdout();
     const auto rsc = load(writer);
     const std::string log = testing::internal::GetCapturedStdout();

@@ -20,7 +20,7 @@ using krtest::LegacyRscWriter;
 using testing::HasSubstr;
 using testing::Not;
 
-LegacyRscWriter::AmbientArea area(std::int32_t rsfxCount, std::int32_t frequency, std::uint16_t rowFlags = 0,
+LegacyRscWriter::AmbientArea areaWithRows(std::int32_t rsfxCount, std::int32_t frequency, std::uint16_t rowFlags = 0,
                                   std::int32_t soundIndex = 0)
 {
     LegacyRscWriter::AmbientArea result;
@@ -55,7 +55,7 @@ struct AreaFixture : testing::Test {
 
 TEST_F(AreaFixture, RowCountsOutsideTheTableAreClampedWithAMessage)
 {
-    const auto rsc = load({area(40, 10), area(-3, 10), area(16, 10)});
+    const auto rsc = load({areaWithRows(40, 10), areaWithRows(-3, 10), areaWithRows(16, 10)});
     EXPECT_EQ(rsc->getAmbientArea(0)->rsfxCount, 16);
     EXPECT_EQ(rsc->getAmbientArea(1)->rsfxCount, 0);
     EXPECT_EQ(rsc->getAmbientArea(2)->rsfxCount, 16);
@@ -85,7 +85,7 @@ TEST_F(AreaFixture, TimersFallInHalfToOneAndAHalfFrequencies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rsfxCount << " rows every " << c.frequency);
-        const auto rsc = load({area(c.rsfxCount, c.frequency)});
+        const auto rsc = load({areaWithRows(c.rsfxCount, c.frequency)});
         for (int draw = 0; draw < 20; ++draw) {
             const std::int32_t timer = rsc->getAmbientArea(0)->timerMs;
             EXPECT_GE(timer, c.low);
@@ -96,13 +96,13 @@ TEST_F(AreaFixture, TimersFallInHalfToOneAndAHalfFrequencies)
             }
         }
     }
-    load({area(2, INT_MAX)});
+    load({areaWithRows(2, INT_MAX)});
     EXPECT_THAT(log, HasSubstr("(range: 1073741823000-3221225470000ms)"));
 }
 
 TEST_F(AreaFixture, CountdownMakesTheAreaReadyAndAResetStartsItAgain)
 {
-    const auto rsc = load({area(2, 4), area(0, 4)});
+    const auto rsc = load({areaWithRows(2, 4), areaWithRows(0, 4)});
     EXPECT_FALSE(rsc->isRandomSoundReady(0));
     rsc->updateRandomSoundTimer(0, 1.0);
     EXPECT_FALSE(rsc->isRandomSoundReady(0));
@@ -124,7 +124,7 @@ TEST_F(AreaFixture, CountdownMakesTheAreaReadyAndAResetStartsItAgain)
 
 TEST_F(AreaFixture, NightPlaysOnlyRowsWithoutFlagsAndBadSoundIndexesGiveNothing)
 {
-    const auto rsc = load({area(4, 5, 1), area(4, 5, 0, 7), area(4, 5, 0, -1)});
+    const auto rsc = load({areaWithRows(4, 5, 1), areaWithRows(4, 5, 0, 7), areaWithRows(4, 5, 0, -1)});
     EXPECT_EQ(rsc->getRandomAudioFromPool(0, 2, {}, nullptr, 500), nullptr);
     EXPECT_NE(rsc->getRandomAudioFromPool(0, 0, {}, nullptr, 500), nullptr);
     EXPECT_NE(rsc->getRandomAudioFromPool(0, 1, {}, nullptr, 500), nullptr);
@@ -134,7 +134,7 @@ TEST_F(AreaFixture, NightPlaysOnlyRowsWithoutFlagsAndBadSoundIndexesGiveNothing)
 
 TEST_F(AreaFixture, RandomSoundsArePlacedAroundTheListenerWithinTheRange)
 {
-    const auto rsc = load({area(3, 5)});
+    const auto rsc = load({areaWithRows(3, 5)});
     const glm::vec3 listener{1000.0f, 50.0f, -300.0f};
     struct Case {
         float range;

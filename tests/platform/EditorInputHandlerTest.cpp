@@ -1,26 +1,18 @@
 #include "platform/shell/EditorInputHandler.h"
 
-#include "platform/KRClock.h"
 #include "platform/KRInputFrame.h"
+#include "support/ScriptedClock.h"
 #include "world/KREditorController.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-double g_now = 0.0;
-double scriptedClock() { return g_now; }
-
 class EditorInput : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        krSetClockSource(scriptedClock);
-        g_now = 100.0;
-        handler.Bind(controller);
-    }
-    void TearDown() override { krSetClockSource(nullptr); }
+    void SetUp() override { handler.Bind(controller); }
 
+    krtest::ScriptedClock clock{100.0};
     std::shared_ptr<KREditorController> controller = std::make_shared<KREditorController>();
     EditorInputHandler handler;
 };
@@ -65,7 +57,7 @@ TEST_F(EditorInput, FixedKeysMoveByTheMeasuredStep)
         KRInputFrame frame;
         for (int key : c.keys)
             frame.setKey(key);
-        g_now += c.pause;
+        clock.advance(c.pause);
         handler.ProcessInput(frame, 0.016);
         EXPECT_EQ(controller->speedModifier, c.modifier);
         EXPECT_NEAR(controller->position.x, c.moved.x, 1e-3);

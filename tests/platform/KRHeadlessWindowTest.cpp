@@ -4,16 +4,13 @@
 
 #include <imgui.h>
 
-#include "platform/KRClock.h"
+#include "support/ScriptedClock.h"
 #include "platform/KRGamepad.h"
 #include "platform/KRTerminationHandlers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-double g_now = 0.0;
-double scriptedClock() { return g_now; }
 
 TEST(HeadlessWindow, HasAFixedSizeAndEmptyInput)
 {
@@ -60,25 +57,24 @@ TEST(HeadlessWindow, ClosesOnRequestAndOnTermination)
 
 TEST(HeadlessWindow, GivesImGuiItsDisplaySizeAndTimeStep)
 {
-    krSetClockSource(scriptedClock);
+    krtest::ScriptedClock clock;
     ImGui::CreateContext();
     KRHeadlessWindow window;
     window.open({});
-    g_now = 10.0;
+    clock.set(10.0);
     ASSERT_TRUE(window.imguiInit());
     window.imguiNewFrame();
     const ImGuiIO& io = ImGui::GetIO();
     EXPECT_EQ(io.DisplaySize.x, 1280.0f);
     EXPECT_EQ(io.DisplaySize.y, 720.0f);
     EXPECT_FLOAT_EQ(io.DeltaTime, 1.0f / 60.0f);
-    g_now = 10.25;
+    clock.set(10.25);
     window.imguiNewFrame();
     EXPECT_FLOAT_EQ(io.DeltaTime, 0.25f);
     window.imguiNewFrame(); // no time passed: still a positive step
     EXPECT_GT(io.DeltaTime, 0.0f);
     window.imguiShutdown();
     ImGui::DestroyContext();
-    krSetClockSource(nullptr);
 }
 
 } // namespace

@@ -33,7 +33,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(KRPathUtilitiesMigration, MovesTheFormerFoldersOnceAndThenChangesNothing)
 {
@@ -129,3 +128,5 @@ TEST_F(KRPathUtilitiesMigration, LeavesSavedPathsAloneWhileTheFormerFolderIsInUs
     EXPECT_EQ(KRPathUtilities::rerootLegacySavedPaths(), 0);
     EXPECT_EQ(krtest::readFile(dataBase() / "ValdrethonKR/saved.json"), saved);
 }
+
+} // namespace

@@ -25,7 +25,6 @@ protected:
     fs::path m_previous;
 };
 
-} // namespace
 
 TEST(KRPathUtilities, UserFolderPrefersTheCurrentNameAndFallsBackToTheFormerOne)
 {
@@ -255,3 +254,5 @@ TEST(KRPathUtilities, ComparesFilesByteForByte)
         EXPECT_EQ(KRPathUtilities::filesHaveSameBytes(folder / c.a, folder / c.b), c.same) << c.a << " " << c.b;
     }
 }
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "ai/core/KRGaitTable.h"
 
+#include "ai/core/KRFinitePoint.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,11 +11,6 @@
 #include <glm/geometric.hpp>
 
 namespace {
-
-bool finite(const glm::vec3& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
 
 glm::vec3 zeroNonFinite(glm::vec3 p)
 {
@@ -79,7 +76,7 @@ bool KRGaitTable::buildClusters(const FrameSource& source)
     for (int f = 0; f < source.frameCount; ++f) {
         for (int v = 0; v < vertexCount; ++v) {
             const glm::vec3 p = source.position(f, v);
-            if (!finite(p)) {
+            if (!krFinite(p)) {
                 continue;
             }
             any = true;
@@ -336,7 +333,7 @@ void KRGaitTable::bake(const std::string& clipName, const FrameSource& source)
             int used = 0;
             for (int v : clusters[c].vertices) {
                 const glm::vec3 p = source.position(f, v);
-                if (finite(p)) {
+                if (krFinite(p)) {
                     sum += p;
                     ++used;
                 }

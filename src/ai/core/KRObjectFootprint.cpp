@@ -1,5 +1,7 @@
 #include "ai/core/KRObjectFootprint.h"
 
+#include "ai/core/KRFinitePoint.h"
+
 #include "platform/KRLogger.h"
 
 #include <algorithm>
@@ -26,9 +28,6 @@ void logLine(const char* message)
 {
     KRLogger::instance().stream(KRLogChannel::Console) << "[ObjectFootprint] " << message << '\n';
 }
-
-bool finite(const glm::vec2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-bool finite(const glm::vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The lowest and highest coordinate of the polygon's points on one axis.
 glm::vec2 axisRange(const std::vector<glm::vec3>& polygon, int axis)
@@ -61,7 +60,7 @@ KRObjectFootprint KRObjectFootprint::build(const std::vector<glm::vec3>& vertice
     std::transform(vertices.begin(), vertices.end(), scaled.begin(), [&](const glm::vec3& v) { return v * params.scale; });
     glm::vec2 minimum(INFINITY), maximum(-INFINITY);
     for (const glm::vec3& vertex : scaled) {
-        if (finite(vertex)) {
+        if (krFinite(vertex)) {
             minimum = glm::min(minimum, glm::vec2(vertex.x, vertex.z));
             maximum = glm::max(maximum, glm::vec2(vertex.x, vertex.z));
         }
@@ -91,7 +90,7 @@ std::vector<KRObjectFootprint::Polygon> KRObjectFootprint::clipToBand(const std:
         triangle.clear();
         for (std::size_t corner = 0; corner < 3; ++corner) {
             const unsigned index = indices[t + corner];
-            if (index >= scaled.size() || !finite(scaled[index]))
+            if (index >= scaled.size() || !krFinite(scaled[index]))
                 break;
             triangle.push_back(scaled[index]);
         }
@@ -274,7 +273,7 @@ KRObjectFootprint::Crossing KRObjectFootprint::segmentEnters(const glm::vec2& a,
                                                              const KRFootprintVertical& atA,
                                                              const KRFootprintVertical& atB) const
 {
-    if (empty() || !finite(a) || !finite(b))
+    if (empty() || !krFinite(a) || !krFinite(b))
         return {};
     const double length = glm::length(glm::dvec2(b) - glm::dvec2(a));
     const double steps = std::clamp(std::ceil(length / (double(cellSize) * 0.25)), 1.0, kMaxSamples);
@@ -327,7 +326,7 @@ KRObjectFootprint::Nearest KRObjectFootprint::nearestSolid(const glm::vec2& p, f
 {
     Nearest nearest;
     int firstX, lastX, firstZ, lastZ;
-    if (!(radius > 0.0f) || empty() || !finite(p) || !cellRange(p.x - radius, p.x + radius, 0, firstX, lastX)
+    if (!(radius > 0.0f) || empty() || !krFinite(p) || !cellRange(p.x - radius, p.x + radius, 0, firstX, lastX)
         || !cellRange(p.y - radius, p.y + radius, 1, firstZ, lastZ))
         return nearest;
     float best = radius;

@@ -1,5 +1,8 @@
 #include "config/core/KRConfigSection.h"
 
+#include <iomanip>
+#include <sstream>
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -213,4 +216,11 @@ bool KRConfigSection::readIfString(const char* key, std::string& member) const
     if (!v || !v->is_string()) return false;
     member = v->get<std::string>();
     return true;
+}
+
+std::string krQuoted(const std::string& text)
+{
+    std::ostringstream out;
+    out << std::quoted(text);
+    return out.str();
 }

@@ -27,6 +27,9 @@ T krClamp(T value, T low, T high)
     return value;
 }
 
+// The text in double quotes with its quotes and backslashes escaped, as messages name a path.
+std::string krQuoted(const std::string& text);
+
 class KRConfigSection {
 public:
     // `path` names the object in messages ("video", "map.weather").

@@ -6,6 +6,7 @@
 
 #include "legacy/KRAnimation.h"
 #include "legacy/KRBuildOnce.h"
+#include "platform/KRLogger.h"
 #include "legacy/KRCarSkeleton.h"
 #include "legacy/assets/KRClipViews.h"
 #include "player/core/KRLocomotionRecipe.h"
@@ -13,7 +14,6 @@
 #include "player/core/KRStanceClipSynthesizer.h"
 
 #include <cmath>
-#include <iostream>
 
 namespace {
 
@@ -38,7 +38,7 @@ bool V2CarFile::insertDerivedClip(const std::string& clipName, const Clip& clip,
         return false;
     }
     if (shadowTag != nullptr && animations.count(clipName)) {
-        std::cout << shadowTag << name << ": config recipe shadows the file's own '" << clipName << "'" << std::endl;
+        krConsoleLine() << shadowTag << name << ": config recipe shadows the file's own '" << clipName << "'" << std::endl;
     }
     auto animation = std::make_shared<KRAnimation>(clipName, clip.kps, clip.frames, clip.durationMs);
     animation->setAnimationData(clip.data, model.getVertexCount(), model.faces(), model.originalVertices());
@@ -70,18 +70,18 @@ bool V2CarFile::buildLocomotionBase(const KRLocomotionRecipe& recipe)
 {
     const std::shared_ptr<KRAnimation> bind = bindClip();
     if (!bind) {
-        std::cout << "[Locomotion] " << name << ": no clip to take the bind pose from" << std::endl;
+        krConsoleLine() << "[Locomotion] " << name << ": no clip to take the bind pose from" << std::endl;
         return false;
     }
     const KRCarSkeleton* bones = getSkeleton();
     if (bones == nullptr) {
-        std::cout << "[Locomotion] " << name << ": no skeleton to pose" << std::endl;
+        krConsoleLine() << "[Locomotion] " << name << ": no skeleton to pose" << std::endl;
         return false;
     }
     std::string error;
     const auto result = KRLocomotionClipSynthesizer::synthesize(*bones, krBindSourceOf(*bind), recipe, error);
     if (!result) {
-        std::cout << "[Locomotion] " << name << ": " << error << std::endl;
+        krConsoleLine() << "[Locomotion] " << name << ": " << error << std::endl;
         return false;
     }
     const auto& set = result->clips;
@@ -98,7 +98,7 @@ bool V2CarFile::buildLocomotionBase(const KRLocomotionRecipe& recipe)
             insertDerivedClip(named.name, named.clip, *bind, derivedClips, tag);
         }
     }
-    std::cout << "[Locomotion] " << name << ": built '" << recipe.idle << "', '" << recipe.walk << "' (" << set.walk.frames << " frames, "
+    krConsoleLine() << "[Locomotion] " << name << ": built '" << recipe.idle << "', '" << recipe.walk << "' (" << set.walk.frames << " frames, "
               << set.walk.durationMs << " ms) and '" << recipe.run << "' (" << set.run.frames << " frames, " << set.run.durationMs
               << " ms) from the bind pose; stance drops the body " << std::lround(-result->groundShift) << "u" << std::endl;
     return true;
@@ -118,7 +118,7 @@ void V2CarFile::buildGripClips(const KRLocomotionRecipe& recipe)
         std::string error;
         const auto result = KRLocomotionClipSynthesizer::synthesizeGrip(*bones, krBindSourceOf(*bind), recipe, grip, error);
         if (!result) {
-            std::cout << "[Locomotion] " << name << ": grip '" << grip.name << "': " << error << std::endl;
+            krConsoleLine() << "[Locomotion] " << name << ": grip '" << grip.name << "': " << error << std::endl;
             continue;
         }
         int built = 0;
@@ -155,7 +155,7 @@ void V2CarFile::buildGripClips(const KRLocomotionRecipe& recipe)
                 continue;
             }
             if (!fileClip->empty()) {
-                std::cout << "[Locomotion] " << name << ": grip '" << grip.name << "' names clip '" << *fileClip
+                krConsoleLine() << "[Locomotion] " << name << ": grip '" << grip.name << "' names clip '" << *fileClip
                           << "', which the model lacks; synthesizing" << std::endl;
             }
             insert(*recipeName, *synthesised);
@@ -163,12 +163,13 @@ void V2CarFile::buildGripClips(const KRLocomotionRecipe& recipe)
         insert(recipe.unsling, result->unsling);
         insert(recipe.sling, result->sling);
         publishLateClips();
-        std::cout << "[Locomotion] " << name << ": built " << built << " clips held in grip '" << grip.name << "'";
+        auto line = krConsoleLine();
+        line << "[Locomotion] " << name << ": built " << built << " clips held in grip '" << grip.name << "'";
         if (result->reachShort[0] > 0.0f || result->reachShort[1] > 0.0f) {
-            std::cout << " (reach short by " << std::lround(result->reachShort[0] * 100.0f) << "% / "
-                      << std::lround(result->reachShort[1] * 100.0f) << "% of an arm)";
+            line << " (reach short by " << std::lround(result->reachShort[0] * 100.0f) << "% / "
+                 << std::lround(result->reachShort[1] * 100.0f) << "% of an arm)";
         }
-        std::cout << std::endl;
+        line << std::endl;
     }
 }
 
@@ -197,19 +198,19 @@ bool V2CarFile::buildStanceSet(const KRStanceClipRecipe& recipe, const std::stri
     const std::string baseName = recipe.base + suffix;
     const std::shared_ptr<KRAnimation> base = stanceSourceClip(baseName);
     if (!base) {
-        std::cout << "[StanceClips] " << name << ": base clip '" << baseName << "' not in model" << std::endl;
+        krConsoleLine() << "[StanceClips] " << name << ": base clip '" << baseName << "' not in model" << std::endl;
         return false;
     }
     const KRCarSkeleton* bones = getSkeleton();
     if (bones == nullptr) {
-        std::cout << "[StanceClips] " << name << ": no skeleton to pose" << std::endl;
+        krConsoleLine() << "[StanceClips] " << name << ": no skeleton to pose" << std::endl;
         return false;
     }
     const KRCarSkeleton::ClipSource baseSource = krClipSourceOf(baseName, *base);
     std::string error;
     auto result = KRStanceClipSynthesizer::synthesize(*bones, baseSource, recipe.baseFrame, recipe.spec, error);
     if (!result) {
-        std::cout << "[StanceClips] " << name << ": " << error << std::endl;
+        krConsoleLine() << "[StanceClips] " << name << ": " << error << std::endl;
         return false;
     }
     const char* tag = "[StanceClips] ";
@@ -223,7 +224,7 @@ bool V2CarFile::buildStanceSet(const KRStanceClipRecipe& recipe, const std::stri
         const std::shared_ptr<KRAnimation> source = stanceSourceClip(sourceName);
         if (!source) {
             if (reportMissing) {
-                std::cout << "[StanceClips] " << name << ": no clip '" << sourceName << "' to crouch" << std::endl;
+                krConsoleLine() << "[StanceClips] " << name << ": no clip '" << sourceName << "' to crouch" << std::endl;
             }
             return;
         }
@@ -232,12 +233,12 @@ bool V2CarFile::buildStanceSet(const KRStanceClipRecipe& recipe, const std::stri
         auto data = KRStanceClipSynthesizer::synthesizeCrouched(*bones, baseSource, recipe.baseFrame, recipe.spec,
                                                                 krClipSourceOf(sourceName, *source), problem);
         if (!data) {
-            std::cout << "[StanceClips] " << name << ": '" << clipName << "': " << problem << std::endl;
+            krConsoleLine() << "[StanceClips] " << name << ": '" << clipName << "': " << problem << std::endl;
             return;
         }
         insertDerivedClip(clipName, stanceClip(std::move(*data), source->getFrameCount(), source->getKps(), source->getDurationMs()),
                           *source, target, tag);
-        std::cout << "[StanceClips] " << name << ": built '" << clipName << "' from " << sourceName << std::endl;
+        krConsoleLine() << "[StanceClips] " << name << ": built '" << clipName << "' from " << sourceName << std::endl;
     };
     for (const auto& variant : recipe.crouched) {
         crouchVariant(variant, suffix.empty());
@@ -258,12 +259,12 @@ bool V2CarFile::buildStanceSet(const KRStanceClipRecipe& recipe, const std::stri
         std::string problem;
         auto data = KRStanceClipSynthesizer::synthesizeJump(*bones, baseSource, recipe.baseFrame, *spec, kps, problem);
         if (!data) {
-            std::cout << "[StanceClips] " << name << ": jump '" << clipName << "': " << problem << std::endl;
+            krConsoleLine() << "[StanceClips] " << name << ": jump '" << clipName << "': " << problem << std::endl;
             continue;
         }
         const int durationMs = kps > 0 ? spec->frames * 1000 / kps : 0;
         insertDerivedClip(clipName, stanceClip(std::move(*data), spec->frames, kps, durationMs), *base, target, tag);
-        std::cout << "[StanceClips] " << name << ": built jump '" << clipName << "' (" << spec->frames << " frames, " << durationMs << " ms)"
+        krConsoleLine() << "[StanceClips] " << name << ": built jump '" << clipName << "' (" << spec->frames << " frames, " << durationMs << " ms)"
                   << std::endl;
     }
     return true;

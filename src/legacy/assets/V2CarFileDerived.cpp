@@ -6,6 +6,7 @@
 #include "ai/core/KRGaitTable.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/KRBuildOnce.h"
+#include "platform/KRLogger.h"
 #include "legacy/KRCarSkeleton.h"
 #include "legacy/assets/KRClipViews.h"
 #include "legacy/KRRigSpec.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 std::shared_ptr<KRAnimation> V2CarFile::bindClip() const
 {
@@ -66,14 +66,14 @@ void V2CarFile::buildGait() const
                 table->bake(clipName, frames);
             }
         }
-        std::cout << "[GaitTable] " << name << ": " << table->clusters.size() << " contact clusters across " << animations.size()
+        krConsoleLine() << "[GaitTable] " << name << ": " << table->clusters.size() << " contact clusters across " << animations.size()
                   << " clips" << std::endl;
         if (byName && triangleCount > 0) {
             footprintShapes = KRFootprintShapes::buildFromGait(*table, chosenName, source, triangles.data(), triangleCount);
         }
         gaitTable = std::move(table);
     } else {
-        std::cout << "[GaitTable] " << name << ": no usable ground contact, falling back to bind-pose probes" << std::endl;
+        krConsoleLine() << "[GaitTable] " << name << ": no usable ground contact, falling back to bind-pose probes" << std::endl;
     }
     if (!footprintShapes && triangleCount > 0) {
         const std::vector<glm::vec3> bind = krBindPositionsOf(*chosen);
@@ -83,7 +83,7 @@ void V2CarFile::buildGait() const
         const auto& contacts = footprintShapes->contacts;
         const auto soles = std::count_if(contacts.begin(), contacts.end(),
                                          [](const KRFootprintShapes::Shape& s) { return !s.mask.empty() && s.halfSize > 0.0f; });
-        std::cout << "[Footprints] " << name << ": " << soles << " of " << contacts.size() << " contacts have a sole" << std::endl;
+        krConsoleLine() << "[Footprints] " << name << ": " << soles << " of " << contacts.size() << " contacts have a sole" << std::endl;
     }
 }
 
@@ -135,10 +135,10 @@ void V2CarFile::buildSkeleton() const
         skeleton = KRCarSkeleton::build(input);
     }
     if (!skeleton) {
-        std::cout << "[CarSkeleton] " << name << ": no recoverable rig (owner field flattened at export)" << std::endl;
+        krConsoleLine() << "[CarSkeleton] " << name << ": no recoverable rig (owner field flattened at export)" << std::endl;
         return;
     }
-    std::cout << "[CarSkeleton] " << name << ": " << skeleton->bones.size() << " bones recovered from " << sources.size() << " clips ("
+    krConsoleLine() << "[CarSkeleton] " << name << ": " << skeleton->bones.size() << " bones recovered from " << sources.size() << " clips ("
               << skeleton->memoryFootprint() / 1024 << " KB)" << std::endl;
     if (rigPath.empty()) {
         return;
@@ -146,16 +146,16 @@ void V2CarFile::buildSkeleton() const
     std::string error;
     std::optional<KRRigSpec> rig = KRRigSpec::load(rigPath, &error);
     if (!rig) {
-        std::cout << "[CarSkeleton] " << name << ": rig " << rigPath << " refused (" << error << ")" << std::endl;
+        krConsoleLine() << "[CarSkeleton] " << name << ": rig " << rigPath << " refused (" << error << ")" << std::endl;
         return;
     }
     if (vertexCountBeforeSubdivision > 0 && vertexCountBeforeSubdivision == rig->vertexCount) {
         rig->vertexCount = 0;   // written for the mesh before the loader subdivided it
     }
     const std::vector<std::string> changes = skeleton->applyRig(*rig);
-    std::cout << "[CarSkeleton] " << name << ": rig " << rigPath << " applied, " << changes.size() << " change(s)" << std::endl;
+    krConsoleLine() << "[CarSkeleton] " << name << ": rig " << rigPath << " applied, " << changes.size() << " change(s)" << std::endl;
     for (const std::string& change : changes) {
-        std::cout << "[CarSkeleton]   " << change << std::endl;
+        krConsoleLine() << "[CarSkeleton]   " << change << std::endl;
     }
 }
 
@@ -179,7 +179,7 @@ const KRLocomotionClipSynthesizer::HandAnchors* V2CarFile::getHandAnchors() cons
         if (auto anchors = KRLocomotionClipSynthesizer::handAnchors(*bones, krBindSourceOf(*bind), error)) {
             handAnchors = std::make_unique<KRLocomotionClipSynthesizer::HandAnchors>(*anchors);
         } else {
-            std::cout << "[HeldWeapon] " << name << ": no hands to hold a weapon (" << error << ")" << std::endl;
+            krConsoleLine() << "[HeldWeapon] " << name << ": no hands to hold a weapon (" << error << ")" << std::endl;
         }
     });
     return handAnchors.get();
@@ -197,7 +197,7 @@ const KRLocomotionClipSynthesizer::SpineLayout* V2CarFile::getSpineLayout() cons
         if (auto layout = KRLocomotionClipSynthesizer::spineLayout(*bones, krBindSourceOf(*bind), error)) {
             spineLayout = std::make_unique<KRLocomotionClipSynthesizer::SpineLayout>(*layout);
         } else {
-            std::cout << "[Locomotion] " << name << ": no spine twist (" << error << ")" << std::endl;
+            krConsoleLine() << "[Locomotion] " << name << ": no spine twist (" << error << ")" << std::endl;
         }
     });
     return spineLayout.get();

@@ -5,10 +5,10 @@
 #include "combat/core/KRImpactSoundMap.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/libZQ2Sound.h"
+#include "platform/KRLogger.h"
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 namespace {
 
@@ -217,10 +217,10 @@ std::shared_ptr<const std::vector<float>> V2CarFile::armorGreys(const std::strin
     std::optional<std::vector<float>> table = KRArmorMap::load(imagePath, faceUVs, &error);
     std::shared_ptr<const std::vector<float>> result;
     if (table) {
-        std::cout << "[V2CarFile] Armor map " << imagePath << " read over " << faceUVs.size() << " faces of " << name << std::endl;
+        krConsoleLine() << "[V2CarFile] Armor map " << imagePath << " read over " << faceUVs.size() << " faces of " << name << std::endl;
         result = std::make_shared<const std::vector<float>>(std::move(*table));
     } else {
-        std::cout << "[V2CarFile] Armor map for " << name << ": " << error << "; every face at the baseline" << std::endl;
+        krConsoleLine() << "[V2CarFile] Armor map for " << name << ": " << error << "; every face at the baseline" << std::endl;
     }
     armorGreyCache[imagePath] = result;
     if (result && !meshArmorGreys) {
@@ -245,10 +245,10 @@ std::shared_ptr<const std::vector<std::uint32_t>> V2CarFile::faceColours(const s
     std::optional<std::vector<std::uint32_t>> table = KRImpactSoundMap::load(imagePath, faceUVs, &error);
     std::shared_ptr<const std::vector<std::uint32_t>> result;
     if (table) {
-        std::cout << "[V2CarFile] Impact sound map " << imagePath << " read over " << faceUVs.size() << " faces of " << name << std::endl;
+        krConsoleLine() << "[V2CarFile] Impact sound map " << imagePath << " read over " << faceUVs.size() << " faces of " << name << std::endl;
         result = std::make_shared<const std::vector<std::uint32_t>>(std::move(*table));
     } else {
-        std::cout << "[V2CarFile] Impact sound map for " << name << ": " << error << "; every face takes \"*\"" << std::endl;
+        krConsoleLine() << "[V2CarFile] Impact sound map for " << name << ": " << error << "; every face takes \"*\"" << std::endl;
     }
     faceColourCache[imagePath] = result;
     return result;

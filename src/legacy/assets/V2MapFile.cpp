@@ -79,13 +79,6 @@ void requireOpen(const KRFileBytes& file, const std::string& path)
     }
 }
 
-void throwIfFailed(const KRByteCursor& cursor)
-{
-    if (!cursor.ok()) {
-        throw std::ios_base::failure(cursor.error());
-    }
-}
-
 } // namespace
 
 bool V2MapFile::s_postProcess = true;
@@ -209,7 +202,7 @@ void V2MapFile::load(std::span<const std::uint8_t> bytes, const std::string& nam
     KRByteCursor cursor(bytes, name);
     cursor.checkCount(1, wide ? wideFileSize(mapType) : narrowFileSize(mapType), "map grids");
     readV2Grids(cursor, wide);
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
 }
 
 void V2MapFile::readV2Grids(KRByteCursor& cursor, bool wideObjects)
@@ -237,7 +230,7 @@ void V2MapFile::load_v1(std::span<const std::uint8_t> bytes, const std::string& 
     KRByteCursor cursor(bytes, name);
     cursor.checkCount(1, v1FileSize(), "map grids");
     readV1Grids(cursor);
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
 }
 
 void V2MapFile::readV1Grids(KRByteCursor& cursor)

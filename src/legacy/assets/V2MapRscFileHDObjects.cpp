@@ -14,8 +14,6 @@
 
 namespace {
 
-LogStream logLine() { return KRLogger::instance().stream(KRLogChannel::Console); }
-
 std::string objectName(std::size_t model, const char* suffix)
 {
     char name[48];
@@ -71,7 +69,7 @@ void V2MapRscFile::attachHDObjectTextures()
         }
         ++attached;
     }
-    logLine() << "[V2MapRscFile] HD objects: " << attached << " of " << m_worldModels.size() << " models from "
+    krConsoleLine() << "[V2MapRscFile] HD objects: " << attached << " of " << m_worldModels.size() << " models from "
               << m_hdFolder << (KRTexture::s_hdSurfaceMaterials ? "" : " (inactive: HD Surface Materials is off)")
               << "\n";
 }
@@ -91,15 +89,15 @@ void V2MapRscFile::attachFoliageWeights()
         int width = 0, height = 0, channels = 0;
         stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
         if (!pixels) {
-            logLine() << "[V2MapRscFile] Foliage weights " << path << " could not be read\n";
+            krConsoleLine() << "[V2MapRscFile] Foliage weights " << path << " could not be read\n";
             continue;
         }
         const int painted = model->applyFoliageWeights(pixels, width, height);
         stbi_image_free(pixels);
-        logLine() << "[V2MapRscFile] Foliage weights: object " << index << ", " << painted << " vertices painted\n";
+        krConsoleLine() << "[V2MapRscFile] Foliage weights: object " << index << ", " << painted << " vertices painted\n";
         ++weighted;
     }
     if (weighted > 0) {
-        logLine() << "[V2MapRscFile] Foliage weights on " << weighted << " model(s) from " << m_hdFolder << "\n";
+        krConsoleLine() << "[V2MapRscFile] Foliage weights on " << weighted << " model(s) from " << m_hdFolder << "\n";
     }
 }

@@ -46,18 +46,11 @@ const char* mapTypeName(KRMapType type)
     }
 }
 
-void throwIfFailed(const KRByteCursor& cursor)
-{
-    if (!cursor.ok()) {
-        throw std::ios_base::failure(cursor.error());
-    }
-}
-
 // Reads a count and refuses the file when it is negative or above the limit.
 std::int32_t readCount(KRByteCursor& cursor, std::int32_t limit, const char* what, const std::string& refusal)
 {
     const std::int32_t count = cursor.getInt32(what);
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     if (count < 0 || count > limit) {
         throw std::runtime_error(refusal + std::to_string(count));
     }
@@ -108,7 +101,7 @@ void V2MapRscFile::read(std::span<const std::uint8_t> bytes, const std::string& 
     }
     const auto reserved = cursor.getBytes(kReservedBytes, "reserved block");
     m_reservedBlock.assign(reserved.begin(), reserved.end());
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     KRCrashReporter::breadcrumb("RSC", "Loading fog/sound/water data");
     readFogZones(cursor);
     readRandomSounds(cursor);
@@ -121,7 +114,7 @@ void V2MapRscFile::readHeader(KRByteCursor& cursor)
 {
     const std::int32_t textures = cursor.getInt32("texture count");
     const std::int32_t models = cursor.getInt32("model count");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     std::cout << "[V2MapRscFile] texture_count=" << textures << ", model_count=" << models
               << ", type=" << mapTypeName(m_mapType) << std::endl;
     const std::string crumb = "header: tex=" + std::to_string(textures) + " mdl=" + std::to_string(models);
@@ -139,19 +132,19 @@ void V2MapRscFile::readHeader(KRByteCursor& cursor)
     for (std::size_t i = 0; i < colourWords; ++i) {
         m_secondColours[i] = cursor.getInt32("second colours");
     }
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
 }
 
 void V2MapRscFile::readTerrainTextures(KRByteCursor& cursor)
 {
     KRCrashReporter::breadcrumb("RSC", "Reading terrain textures");
     cursor.checkCount(m_textureCount, kTextureBytes, "terrain textures");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     m_terrainPixels.reserve(static_cast<std::size_t>(m_textureCount));
     for (std::int32_t i = 0; i < m_textureCount; ++i) {
         m_terrainPixels.push_back(readTexels(cursor, kTextureSide * kTextureSide, "terrain texture"));
     }
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     if (!s_buildImages) {
         return;
     }
@@ -192,7 +185,7 @@ void V2MapRscFile::readWorldModels(KRByteCursor& cursor)
         try {
             m_worldModels[index] = std::make_unique<KRWorldModel>(m_mapType, cursor, s_buildImages);
         } catch (const std::runtime_error& refusal) {
-            throwIfFailed(cursor);
+            cursor.throwIfFailed();
             // The record was passed over whole: the map loads without this object.
             std::cout << "[RSC] Object index " << index << " skipped: " << refusal.what() << std::endl;
             continue;
@@ -213,7 +206,7 @@ void V2MapRscFile::readSkies(KRByteCursor& cursor)
 {
     KRCrashReporter::breadcrumb("RSC", "Loading sky textures");
     cursor.checkCount(firstGame() ? 1 : 3, kSkyBytes, "skies");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     if (!s_buildImages) {
         cursor.skip((firstGame() ? 1 : 3) * kSkyBytes, "skies");
         return;
@@ -230,7 +223,7 @@ void V2MapRscFile::readSkies(KRByteCursor& cursor)
 std::unique_ptr<V2Sky> V2MapRscFile::readSky(KRByteCursor& cursor, int colourTriple)
 {
     const std::vector<std::uint16_t> pixels = readTexels(cursor, kSkySide * kSkySide, "sky");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     auto image = std::make_shared<KRTexture>(pixels, pixels.size(), kSkySide, kSkySide, false, false, 1);
     auto sky = std::make_unique<V2Sky>(*m_device, std::move(image), m_shaderFolder);
     const auto* rgb = &m_skyColours[static_cast<std::size_t>(colourTriple) * 3];
@@ -266,7 +259,7 @@ void V2MapRscFile::readFogZones(KRByteCursor& cursor)
 {
     const std::int32_t count = readCount(cursor, kMaxFogZones, "fog count", "RSC file has invalid fog_count: ");
     cursor.checkCount(count, kFogZoneBytes, "fog zones");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     m_fogZones.resize(static_cast<std::size_t>(count));
     for (RscFogZone& zone : m_fogZones) {
         zone.rgb = cursor.getInt32("fog zone");
@@ -275,7 +268,7 @@ void V2MapRscFile::readFogZones(KRByteCursor& cursor)
         zone.transparency = cursor.getFloat("fog zone");
         zone.hlimit = cursor.getFloat("fog zone");
     }
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
 }
 
 std::shared_ptr<libZQ2::Sound> V2MapRscFile::readSound(KRByteCursor& cursor, const char* name, const char* label,
@@ -283,11 +276,11 @@ std::shared_ptr<libZQ2::Sound> V2MapRscFile::readSound(KRByteCursor& cursor, con
 {
     const std::int32_t length = cursor.getInt32("sound length");
     cursor.checkCount(length, 1, "sound data");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     std::vector<std::int16_t> samples(static_cast<std::size_t>(length) / 2);
     cursor.getInt16Array(samples.data(), samples.size(), "sound data");
     cursor.skip(static_cast<std::size_t>(length) % 2, "sound data");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     auto sound = std::make_shared<libZQ2::Sound>();
     sound->setName(name);
     bool playable = length != 0 && !samples.empty();
@@ -311,7 +304,7 @@ void V2MapRscFile::readRandomSounds(KRByteCursor& cursor)
     const std::int32_t count =
         readCount(cursor, kMaxSounds, "random sound count", "RSC file has invalid random_sounds_count: ");
     cursor.checkCount(count, sizeof(std::int32_t), "random sounds");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     for (std::int32_t i = 0; i < count; ++i) {
         m_randomSounds.push_back(readSound(cursor, "RndAudio", "random sound", i));
     }
@@ -322,7 +315,7 @@ void V2MapRscFile::readAmbientAreas(KRByteCursor& cursor)
     const std::int32_t count =
         readCount(cursor, kMaxSounds, "ambient sound count", "RSC file has invalid ambient_sounds_count: ");
     cursor.checkCount(count, sizeof(std::int32_t) + kAreaTableBytes + 2 * sizeof(std::int32_t), "ambient areas");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     for (std::int32_t i = 0; i < count; ++i) {
         std::shared_ptr<libZQ2::Sound> sound = readSound(cursor, "AmbientAudio", "ambient sound", i);
         auto source = std::make_shared<KRAudioSource>(sound, KRAudioSource::Normal, false);
@@ -338,7 +331,7 @@ void V2MapRscFile::readAmbientAreas(KRByteCursor& cursor)
         }
         area.rsfxCount = cursor.getInt32("ambient area");
         area.ambientVolume = cursor.getInt32("ambient area");
-        throwIfFailed(cursor);
+        cursor.throwIfFailed();
         if (area.rsfxCount < 0 || area.rsfxCount > RscAmbientArea::kRows) {
             std::printf("[Audio] Ambient area %d has out-of-range RSFXCount=%d, clamping to [0,16]\n", i,
                         area.rsfxCount);
@@ -365,7 +358,7 @@ void V2MapRscFile::readWaterBodies(KRByteCursor& cursor)
     const std::int32_t count =
         readCount(cursor, kMaxWaterBodies, "water count", "RSC file has invalid water count: ");
     cursor.checkCount(count, kWaterBytes, "water bodies");
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     m_waterBodies.resize(static_cast<std::size_t>(count));
     for (KRWaterEntity& water : m_waterBodies) {
         water.textureIndex = cursor.getInt32("water body");
@@ -373,7 +366,7 @@ void V2MapRscFile::readWaterBodies(KRByteCursor& cursor)
         water.transparency = cursor.getFloat("water body");
         water.fogColor = cursor.getInt32("water body");
     }
-    throwIfFailed(cursor);
+    cursor.throwIfFailed();
     m_registeredWater = m_waterBodies.size();
     KRCrashReporter::breadcrumb("RSC", "Creating texture array");
     createTextureArray();

@@ -34,8 +34,6 @@ constexpr int kFogMapUnit = 5;
 const std::array<glm::vec2, 6> kBaseCloudUVs = {{{0, 0}, {kCloudRepeat, 0}, {kCloudRepeat, kCloudRepeat},
                                                   {kCloudRepeat, kCloudRepeat}, {0, kCloudRepeat}, {0, 0}}};
 
-LogStream logLine() { return KRLogger::instance().stream(KRLogChannel::Console); }
-
 glm::vec3 fieldsOf(std::uint16_t pixel)
 {
     return glm::vec3((pixel >> 10) & 31, (pixel >> 5) & 31, pixel & 31) / 31.0f;
@@ -112,7 +110,7 @@ bool V2Sky::readSkyTypeFromFile(const std::string& path)
 {
     std::ifstream file(path);
     if (!file) {
-        logLine() << "Warning: Could not open config.json, defaulting to flat sky\n";
+        krConsoleLine() << "Warning: Could not open config.json, defaulting to flat sky\n";
         return false;
     }
     try {
@@ -123,10 +121,10 @@ bool V2Sky::readSkyTypeFromFile(const std::string& path)
         if (sky == map->end() || !sky->is_string()) return false;
         const std::string type = sky->get<std::string>();
         if (type == "dome") return true;
-        if (type != "flat") logLine() << "Warning: Unknown sky type '" << type << "', defaulting to flat\n";
+        if (type != "flat") krConsoleLine() << "Warning: Unknown sky type '" << type << "', defaulting to flat\n";
         return false;
     } catch (const nlohmann::json::exception& error) {
-        logLine() << "Warning: Error reading config.json: " << error.what() << ", defaulting to flat sky\n";
+        krConsoleLine() << "Warning: Error reading config.json: " << error.what() << ", defaulting to flat sky\n";
         return false;
     }
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::uint64_t nextSerial = 1;
+std::uint64_t nextBufferSerial = 1;
 
 GLenum usageHint(const KRRhiBufferDesc& desc)
 {
@@ -13,7 +13,7 @@ GLenum usageHint(const KRRhiBufferDesc& desc)
 
 } // namespace
 
-KRGLBuffer::KRGLBuffer(const KRRhiBufferDesc& desc, const void* initialData) : m_desc(desc), m_serial(nextSerial++)
+KRGLBuffer::KRGLBuffer(const KRRhiBufferDesc& desc, const void* initialData) : m_desc(desc), m_serial(nextBufferSerial++)
 {
     glGenBuffers(1, &m_name);
     glBindBuffer(GL_ARRAY_BUFFER, m_name);

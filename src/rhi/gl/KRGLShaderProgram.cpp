@@ -15,7 +15,7 @@
 
 namespace {
 
-std::uint64_t nextSerial = 1;
+std::uint64_t nextProgramSerial = 1;
 std::array<std::array<std::uint64_t, KRGLShaderProgram::kindCount>, KRGLShaderProgram::unitCount> unitRecord{};
 bool unitRecordIsTrusted = true;
 std::vector<KRGLShaderProgram*> livePrograms;
@@ -79,7 +79,7 @@ unsigned samplerTarget(GLenum type)
 } // namespace
 
 KRGLShaderProgram::KRGLShaderProgram(const KRRhiProgramDesc& desc)
-    : m_fragmentPath(desc.fragment), m_drawLabel(describeForLog(desc)), m_serial(nextSerial++)
+    : m_fragmentPath(desc.fragment), m_drawLabel(describeForLog(desc)), m_serial(nextProgramSerial++)
 {
     livePrograms.push_back(this);
     try {
