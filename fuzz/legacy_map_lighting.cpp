@@ -1,15 +1,16 @@
 // Bakes the classic object shadows into the light maps of two fixed maps, a small second-game
 // one and a first-game one, loaded and post-processed once from seed patterns of
 // fuzz_legacy_map and then emptied of objects. An input places objects and light on them and
-// gives the two objects' shadow sizes (any value, out of range included):
+// gives the two objects' shadow sizes (out of range included):
 //   byte 0       bit 0: the first-game map, else the second-game one; bit 1: also derive the
 //                shadow modulator (a pass over the whole map), for the time of day in bits 2-3
-//   bytes 1-32   two objects' shadow length, strength, circle radius and circle strength (int32)
+//   bytes 1-32   two objects' shadow length, strength, circle radius and circle strength (int32;
+//                the radius is taken modulo kWidestCircle)
 //   then         up to 8 cells of 6 bytes: column and row (uint16, wrapped into the map), the
 //                object byte (0xFF none, 0xFE landing, else an object index) and the cell's light
-// A large circle radius darkens the whole map around every cell holding that object, so the
-// cells are few. After the bake the cells get back what they held: every input starts from the
-// same maps.
+// The bake clips every circle to the map, so a wider one only darkens more of it, at the cost of
+// a pass over the whole map for each cell holding that object. After the bake the cells get back
+// what they held: every input starts from the same maps.
 #include "legacy_map_input.h"
 
 #include <cstring>
@@ -24,6 +25,8 @@ struct PlacedCell {
 
 constexpr std::size_t kCellBytes = 6;
 constexpr std::size_t kMaxCells = 8;
+// The circle radii an input can give: a circle spans at most 35 × 35 cells (clipped near an edge).
+constexpr std::int32_t kWidestCircle = 2048;
 
 std::unique_ptr<V2MapFile> fixedMap(const std::string& pattern)
 {
@@ -56,7 +59,7 @@ void giveShadows(const std::uint8_t* data)
         KRWorldModel::ObjectInfo info;
         info.shadowLength = int32At(data);
         info.shadowStrength = int32At(data + 4);
-        info.shadowCircleRadius = int32At(data + 8);
+        info.shadowCircleRadius = int32At(data + 8) % kWidestCircle;
         info.shadowCircleStrength = int32At(data + 12);
         models.push_back(std::make_unique<KRWorldModel>(info));
     }
