@@ -114,12 +114,16 @@ std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor, bool
         m_vertices.push_back(vertex);
     }
     readParts(cursor, partCount);
-    const std::vector<std::uint16_t> skin = readTexels(cursor, skinBytes, "model texture");
-    if (sprite) {
-        const std::vector<std::uint16_t> texels = readTexels(cursor, kSpriteSide * kSpriteSide * 2u, "model sprite");
-        if (buildTextures) {
+    std::vector<std::uint16_t> skin;
+    if (buildTextures) {
+        skin = readTexels(cursor, skinBytes, "model texture");
+        if (sprite) {
+            const std::vector<std::uint16_t> texels = readTexels(cursor, kSpriteSide * kSpriteSide * 2u, "model sprite");
             m_sprite = std::make_unique<KRTexture>(texels, texels.size(), kSpriteSide, kSpriteSide, false, true, 1);
         }
+    } else {
+        cursor.skip(skinBytes, "model texture");
+        cursor.skip(sprite ? kSpriteSide * kSpriteSide * 2u : 0u, "model sprite");
     }
     if (vertexCount == 0 || faceCount == 0) {
         return "World model has no vertices or faces";

@@ -48,7 +48,8 @@ public:
     // a model without vertices or faces, a bad animation block, or a record the file does not
     // hold whole. A refused record the file holds whole is still passed over (the cursor stands
     // after it, so the next record can be read); one cut short fails the cursor. Without
-    // buildTextures the skin and sprite texels are read but make no textures (both null).
+    // buildTextures the skin and sprite texels are passed over (their bounds checked) and make no
+    // textures (both null).
     KRWorldModel(KRMapType mapType, KRByteCursor& cursor, bool buildTextures = true);
     ~KRWorldModel();
 
