@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the legacy .CAR model reader, then asks the loaded model for its
 // clips, sounds, skeleton and gait: a bad file is refused with an exception, never read past
-// its end. The model's texture keeps its pixels but makes no GPU image (fuzz_texture_image
-// covers that conversion).
+// its end. The texture bytes are bounds-checked but build no texture (a fixed 256 × 256 image
+// whatever the input; fuzz_texture_image covers that conversion). The reader finds sidecars
+// beside the model, so it reads the bytes from a file in the scratch folder.
 #include "fuzz_support.h"
 
-#include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
 #include "rhi/null/KRRhiNullDevice.h"
 #include "world/core/KRGeometry.h"
@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     krfuzz::quiet();
-    KRTexture::s_prepareImages = false;
+    V2CarFile::s_buildTextures = false;
     static KRRhiNullDevice device{KRRhiDeviceDesc{}}; // models build their buffers on it
     KRGeometry::setShaderDevice(&device);
     return 0;

@@ -1,9 +1,8 @@
 // Feeds arbitrary text as the hit-zone sidecar of a small model: a table that does not fit is
 // ignored with a message and the model still loads. The reader finds the sidecar beside the
-// model, so the text goes to a file in the scratch folder.
+// model, so the text goes to a file in the scratch folder; the model builds no texture.
 #include "fuzz_support.h"
 
-#include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
 #include "rhi/null/KRRhiNullDevice.h"
 #include "world/core/KRGeometry.h"
@@ -48,7 +47,7 @@ std::filesystem::path triangleModel()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     krfuzz::quiet();
-    KRTexture::s_prepareImages = false;
+    V2CarFile::s_buildTextures = false;
     static KRRhiNullDevice device{KRRhiDeviceDesc{}}; // models build their buffers on it
     KRGeometry::setShaderDevice(&device);
     return 0;

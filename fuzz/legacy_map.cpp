@@ -1,12 +1,14 @@
-// Loads the legacy .MAP file an input describes (see legacy_map_input.h), which reads and
-// post-processes the grids, then asks the height, water, fog, sound and landing queries at
-// positions taken from the input. Short files are refused with an exception; any grid content
-// post-processes and answers queries. Baking the object shadows is fuzz_legacy_map_lighting's.
+// Reads the legacy .MAP file an input describes (see legacy_map_input.h) from memory, then asks
+// the height, water, fog, sound and landing queries at positions taken from the input. Short
+// files are refused with an exception; any grid content answers queries. The grids stay as
+// read: post-processing and the object shadow bake, whose cost grows with the map rather than
+// the input, are fuzz_legacy_map_lighting's.
 #include "legacy_map_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     krfuzz::quiet();
+    V2MapFile::s_postProcess = false;
     return 0;
 }
 
@@ -28,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             map->getAmbientAudioBlendWeights(static_cast<int>(x / 16), static_cast<int>(z / 16), 3);
         }
         map->raycastTerrain({10, 2000, 10}, {5000, -100, 4000}, 10000);
-        map->rebuildLandings();
         map->getRandomLanding();
     } catch (const std::exception&) {
     }

@@ -1,6 +1,6 @@
 // Shared by the map fuzz targets: the .MAP file an input describes (a layout byte, then bytes
-// repeated to fill the grids, cut short when the layout byte asks), and the small resource set
-// the map is post-processed and lit with.
+// repeated to fill the grids, cut short when the layout byte asks), read from memory, and the
+// small resource set the map is queried and lit with.
 #pragma once
 #include "fuzz_support.h"
 
@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,15 +61,16 @@ inline std::unique_ptr<V2MapFile> loadMap(const std::uint8_t* data, std::size_t 
     if (layout & 0x20) {
         length = length * data[1] / 256;
     }
-    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    bytes.reserve(length);
+    // Kept between inputs: under AddressSanitizer every fresh block this large is new memory,
+    // and its first touch costs a page fault per 4 KiB.
+    static std::string bytes;
+    bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     while (bytes.size() < length) {
         bytes.append(bytes, 0, std::min(bytes.size(), length - bytes.size()));
     }
     bytes.resize(length);
-    const std::filesystem::path path =
-        writeScratch("FUZZ.MAP", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    auto map = std::make_unique<V2MapFile>(type, path.string(), mapResources(), (layout & 0x40) != 0);
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    auto map = std::make_unique<V2MapFile>(type, file, "FUZZ.MAP", mapResources(), (layout & 0x40) != 0);
     map->borderWaterLevel = 30.0f;
     return map;
 }

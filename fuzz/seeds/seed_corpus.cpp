@@ -6,6 +6,8 @@
 #include "support/LegacyRscWriter.h"
 #include "support/TempDirectory.h"
 
+#include <array>
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -47,6 +49,31 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entrie
     return bytes;
 }
 
+// An input of fuzz_legacy_map_lighting: the map, the shadow sizes of its two objects, and cells
+// (column, row, object byte, light).
+std::string lightingInput(char map, const std::array<std::int32_t, 8>& shadows, const std::vector<std::array<int, 4>>& cells)
+{
+    std::string bytes(1, map);
+    for (std::int32_t value : shadows) {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    for (const auto& [column, row, object, light] : cells) {
+        for (int value : {column & 0xFF, column >> 8, row & 0xFF, row >> 8, object, light}) {
+            bytes.push_back(static_cast<char>(value));
+        }
+    }
+    return bytes;
+}
+
+// An input of fuzz_rsc_file: the layout byte, the length of the part before the sky images, and
+// the file without its sky images and reserved block.
+std::string rscInput(char layout, const krtest::LegacyRscWriter& writer)
+{
+    const std::string leading = writer.leadingBytes();
+    const auto length = static_cast<std::uint32_t>(leading.size());
+    return layout + std::string(reinterpret_cast<const char*>(&length), sizeof length) + leading + writer.trailingBytes();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,8 +99,13 @@ int main(int argc, char** argv)
                                            std::string("\x11\xFE\xFF\x01", 4), std::string("\x21\x80\x01\x02", 4)};
     for (std::size_t i = 0; i < maps.size(); ++i) {
         seed(root, "legacy_map", static_cast<int>(i), maps[i]);
-        seed(root, "legacy_map_lighting", static_cast<int>(i), maps[i]);
     }
+    const std::array<std::int32_t, 8> outOfRange = {0x7FFFFFFF, -7, 0x40000000, 0x7FFFFFFF, 600, 20, 300, 9};
+    seed(root, "legacy_map_lighting", 0,
+         lightingInput(0, outOfRange, {{10, 10, 0, 200}, {0, 0, 1, 40}, {255, 255, 1, 0}, {100, 120, 0xFE, 90}, {5, 5, 7, 255}}));
+    seed(root, "legacy_map_lighting", 1, lightingInput(1, outOfRange, {{511, 3, 1, 10}, {256, 256, 0, 56}, {2, 509, 1, 30}}));
+    seed(root, "legacy_map_lighting", 2,
+         lightingInput(6, {-600, 65537, -1, -65536, 256, 100, 128, 300}, {{128, 128, 1, 128}, {1, 254, 0, 33}}));
     seed(root, "legacy_rig_json", 0, R"({"frame": {"forward": [0, 0, 1], "frontLeg": "left"}, "vertexCount": 16,
         "subdivide": {"levels": 1, "creaseDeg": 45}, "bones": [{"owner": 1, "name": "leg", "joint": [0, -1, 0], "blend": 2},
         {"owner": 7, "weldTo": 0}]})");
@@ -86,16 +118,16 @@ int main(int argc, char** argv)
     area.rsfxCount = 2;
     area.rows = {{0, 200, 5, 2, 0}, {1, 100, 5, 0, 1}};
     resources.texture(0x03E0)
-        .model(krtest::LegacyRscModelWriter::block({8, 16, 8}, 0x4210).animation(4, {{1, 2, 3}, {3, 2, 1}}))
+        .model(krtest::LegacyRscModelWriter::block({8, 16, 8}, 0x4210).texture(2, 0xC210).animation(4, {{1, 2, 3}, {3, 2, 1}}))
         .fog(0x204060, 90.0f, 1, 0.5f, 200.0f)
         .randomSound({1, 2, 3, 4})
         .randomSoundRaw(0, "")
         .ambientArea(area)
         .water(0, 40, 0.5f, 0);
-    seed(root, "rsc_file", 0, std::string(1, '\0') + resources.bytes());
+    seed(root, "rsc_file", 0, rscInput('\0', resources));
     krtest::LegacyRscWriter firstGame(1);
-    firstGame.model(krtest::LegacyRscModelWriter::block({4, 4, 4}, 0x7FFF)).randomSound({9}).ambientArea(area);
-    seed(root, "rsc_file", 1, std::string(1, '\1') + firstGame.bytes());
+    firstGame.model(krtest::LegacyRscModelWriter::block({4, 4, 4}, 0x7FFF).texture(1)).randomSound({9}).ambientArea(area);
+    seed(root, "rsc_file", 1, rscInput('\1', firstGame));
     const std::string block8(8, '\x5A'), block16(16, '\xA5');
     seed(root, "dds_file", 0, krtest::DdsWriter("DXT1", 8, 8).mipCount(4).levelsOf(block8).bytes());
     seed(root, "dds_file", 1, krtest::DdsWriter("DXT5", 6, 3).mipCount(3).levelsOf(block16).bytes());

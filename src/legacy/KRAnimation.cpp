@@ -11,6 +11,15 @@ KRAnimation::KRAnimation(std::string name, int kps, int frameCount, int duration
 {
 }
 
+std::int16_t KRAnimation::frameComponent(float value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double scaled = std::round(8.0 * static_cast<double>(value));
+    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+}
+
 void KRAnimation::setAnimationData(std::vector<std::int16_t> data, int vertexCount, std::vector<CarFace> faces,
                                    std::vector<CarVertex> vertices)
 {

@@ -16,6 +16,10 @@ public:
 
     KRAnimation(std::string name, int kps, int frameCount, int durationMs);
 
+    // A stored frame component: 8 × the position value, rounded and held in 16 bits; a value
+    // that is not a number (a broken source position) is stored as 0.
+    static std::int16_t frameComponent(float value);
+
     // Stores the frames (frame-major, x y z per vertex), the vertex count, faces and bind pose;
     // computes the frame boxes and whether the clip closes into a loop.
     void setAnimationData(std::vector<std::int16_t> data, int vertexCount, std::vector<CarFace> faces,

@@ -1,5 +1,6 @@
 #include "legacy/KRByteCursor.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -105,8 +106,14 @@ bool KRByteCursor::getUint16Array(std::uint16_t* out, std::size_t n, const char*
     if (raw.size() != n * 2) {
         return false;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<std::uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n != 0) {   // an empty block may have no address
+            std::memcpy(out, raw.data(), raw.size());
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<std::uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+        }
     }
     return true;
 }

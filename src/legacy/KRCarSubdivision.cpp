@@ -1,5 +1,6 @@
 #include "legacy/KRCarSubdivision.h"
 
+#include "legacy/KRAnimation.h"
 #include "legacy/KRCarSkeleton.h"
 
 #include <algorithm>
@@ -145,17 +146,6 @@ void subdivideOnce(KRCarSubdivision::Result& mesh, std::set<EdgeKey>& creases, b
     creases = std::move(nextCreases);
 }
 
-// A stored frame component: 8 × the value, rounded, held in 16 bits; a value that is not a
-// number (a broken source position) is stored as 0.
-std::int16_t toComponent(float value)
-{
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double scaled = std::round(8.0 * static_cast<double>(value));
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
-}
-
 } // namespace
 
 KRCarSubdivision::Result KRCarSubdivision::subdivide(const Mesh& mesh, const Options& options)
@@ -185,9 +175,9 @@ void KRCarSubdivision::repose(const std::vector<glm::mat4>& boneMatrices, const 
         const int s = sourceVertex[i];
         const int bone = vertexBones[s];
         const glm::vec3 p = bone < 0 ? inputFramePositions[s] : glm::vec3(boneMatrices[bone] * glm::vec4(2.0f * restPositions[i], 1.0f));
-        out[i * 3] = toComponent(p.x);
-        out[i * 3 + 1] = toComponent(p.y);
-        out[i * 3 + 2] = toComponent(p.z);
+        out[i * 3] = KRAnimation::frameComponent(p.x);
+        out[i * 3 + 1] = KRAnimation::frameComponent(p.y);
+        out[i * 3 + 2] = KRAnimation::frameComponent(p.z);
     }
 }
 

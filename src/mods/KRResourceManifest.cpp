@@ -47,35 +47,8 @@ bool KRResourceManifest::isBundleAssetExtension(const std::string& extension) {
     return std::any_of(std::begin(types), std::end(types), [&](const char* type) { return lower == type; });
 }
 
-bool KRResourceManifest::isSafeRelativeSubpath(const std::string& path, std::string& reason) {
-    if (path.empty()) {
-        reason = "empty path";
-        return false;
-    }
-    if (path[0] == '/' || path[0] == '\\') {
-        reason = "absolute path";
-        return false;
-    }
-    if (path.size() >= 2 && path[1] == ':') {
-        reason = "drive-qualified path";
-        return false;
-    }
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = path.find_first_of("/\\", start);
-        const std::size_t stop = end == std::string::npos ? path.size() : end;
-        if (path.compare(start, stop - start, "..") == 0) {
-            reason = "path traversal";
-            return false;
-        }
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
 bool KRResourceManifest::isSafeRelativeAssetPath(const std::string& path, std::string& reason) {
-    if (!isSafeRelativeSubpath(path, reason))
+    if (!PathResolver::isSafeRelativeSubpath(path, reason))
         return false;
     const std::string extension = extensionOf(path);
     if (!isBundleAssetExtension(extension)) {

@@ -34,8 +34,8 @@ struct RequiredStoreMod {
 
 class KRResourceManifest {
 public:
-    // Safety of a relative path a peer or an archive names; false with the reason otherwise.
-    static bool isSafeRelativeSubpath(const std::string& path, std::string& reason);
+    // Safety of a relative path a peer or an archive names (PathResolver::isSafeRelativeSubpath, an
+    // asset type, under "mods/"); false with the reason otherwise.
     static bool isSafeRelativeAssetPath(const std::string& path, std::string& reason);
     static bool isSafeBundleEntry(const std::string& path, std::string& reason);
     // One of the 16 asset file types (".car", ".png", ".json", ...), compared in lower case.

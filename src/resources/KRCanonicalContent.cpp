@@ -34,11 +34,35 @@ KRCanonicalContent::FileEntry readFileEntry(const json& element) {
     return entry;
 }
 
+// A manifest may come from a mod: each path it names must stay inside the folder it is taken
+// from. False, with a log line naming the manifest's list and field, when it would not.
+bool staysInside(const fs::path& manifestPath, const char* list, const char* field, const std::string& path) {
+    std::string reason;
+    if (PathResolver::isSafeRelativeSubpath(path, reason))
+        return true;
+    std::cout << "[Canonical] Refused a \"" << list << "\" entry of " << krQuoted(manifestPath) << ": \"" << field
+              << "\" " << krQuoted(path) << " is not a path inside its folder (" << reason << ")\n";
+    return false;
+}
+
+// A modId names one folder of its own under the mods folder; false with the reason otherwise.
+bool isFolderName(const std::string& modId, std::string& reason) {
+    if (!PathResolver::isSafeRelativeSubpath(modId, reason))
+        return false;
+    if (modId == "." || modId.find_first_of("/\\") != std::string::npos) {
+        reason = "not a single folder";
+        return false;
+    }
+    return true;
+}
+
 template <typename Pair>
-void readPairs(const json& manifest, const char* key, std::vector<Pair>& out) {
+void readPairs(const json& manifest, const fs::path& manifestPath, const char* key, std::vector<Pair>& out) {
     for (const json& element : arrayMember(manifest, key)) {
         Pair pair{element.value("from", std::string()), element.value("to", std::string())};
-        if (!pair.from.empty() && !pair.to.empty())
+        if (pair.from.empty() || pair.to.empty())
+            continue;
+        if (staysInside(manifestPath, key, "from", pair.from) && staysInside(manifestPath, key, "to", pair.to))
             out.push_back(std::move(pair));
     }
 }
@@ -101,25 +125,27 @@ bool KRCanonicalContent::loadManifest(const fs::path& manifestPath, Provider& pr
         return false;
     }
     try {
-        readManifest(manifestPath, provider);
+        return readManifest(manifestPath, provider);
     } catch (const json::exception& error) {
         // Syntax errors and members of the wrong type refuse this manifest only.
         std::cout << "[Canonical] Bad manifest " << krQuoted(manifestPath) << ": " << error.what() << '\n';
         return false;
     }
+}
+
+bool KRCanonicalContent::readManifest(const fs::path& manifestPath, Provider& provider) const {
+    std::ifstream file(manifestPath, std::ios::binary);
+    const json manifest = json::parse(file);
+    provider.modId = manifest.value("modId", std::string());
     if (provider.modId.empty()) {
         std::cout << "[Canonical] Manifest has no modId: " << krQuoted(manifestPath) << '\n';
         return false;
     }
-    return true;
-}
-
-void KRCanonicalContent::readManifest(const fs::path& manifestPath, Provider& provider) const {
-    std::ifstream file(manifestPath, std::ios::binary);
-    const json manifest = json::parse(file);
-    provider.modId = manifest.value("modId", std::string());
-    if (provider.modId.empty())
-        return;
+    if (std::string reason; !isFolderName(provider.modId, reason)) {
+        std::cout << "[Canonical] Refused manifest " << krQuoted(manifestPath) << ": modId " << krQuoted(provider.modId)
+                  << " is not a folder name (" << reason << ")\n";
+        return false;
+    }
     provider.name = manifest.value("name", provider.modId);
     provider.version = manifest.value("version", std::string());
     provider.description = manifest.value("description", std::string());
@@ -129,7 +155,8 @@ void KRCanonicalContent::readManifest(const fs::path& manifestPath, Provider& pr
         if (!element.is_object())
             throw json::type_error::create(302, "a \"files\" element is not an object", &element);
         FileEntry entry = readFileEntry(element);
-        if (entry.src.empty())
+        if (entry.src.empty() || !staysInside(manifestPath, "files", "src", entry.src) ||
+            !staysInside(manifestPath, "files", "dest", entry.dest))
             continue;
         for (const std::string& canonical : entry.canonical)
             provider.aliases[normalizeKey(canonical)] = entry.dest;
@@ -141,8 +168,9 @@ void KRCanonicalContent::readManifest(const fs::path& manifestPath, Provider& pr
         }
         provider.files.push_back(std::move(entry));
     }
-    readPairs(manifest, "sidecars", provider.sidecars);
-    readPairs(manifest, "copies", provider.copies);
+    readPairs(manifest, manifestPath, "sidecars", provider.sidecars);
+    readPairs(manifest, manifestPath, "copies", provider.copies);
+    return true;
 }
 
 std::string KRCanonicalContent::normalizeKey(const std::string& path) {

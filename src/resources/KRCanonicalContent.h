@@ -57,7 +57,9 @@ public:
 
     // Reads every canonical/<provider>/manifest.json under the base folder; true when any loaded.
     bool load(const std::filesystem::path& baseFolder);
-    // Fills the provider from one manifest; false (with a log line) when it is refused.
+    // Fills the provider from one manifest; false (with a log line) when it is refused. A manifest
+    // may come from a mod: its modId must be one plain folder name, and an entry naming a path
+    // that leaves its folder (absolute, "..", a NUL) is left out with a log line.
     bool loadManifest(const std::filesystem::path& manifestPath, Provider& provider);
     // Lower case, forward slashes, leading "./" removed: the lookup key of a path.
     static std::string normalizeKey(const std::string& path);
@@ -85,7 +87,9 @@ public:
 
 private:
     KRCanonicalContent() = default;
-    void readManifest(const std::filesystem::path& manifestPath, Provider& provider) const;
+    // Fills the provider from the manifest; false (with a log line) when its modId is missing or
+    // names no folder of its own. Throws the JSON library's errors.
+    bool readManifest(const std::filesystem::path& manifestPath, Provider& provider) const;
     const Provider* providerContaining(const std::filesystem::path& canonicalPath) const;
     bool refreshFile(const Provider& provider, const std::filesystem::path& source,
                      const std::filesystem::path& destination, const std::string& label) const;

@@ -138,3 +138,34 @@ std::string PathResolver::modsPath() const {
 std::string PathResolver::bundleContentPath() const {
     return (fs::path(userData) / "bundle_content").string();
 }
+
+bool PathResolver::isSafeRelativeSubpath(const std::string& path, std::string& reason) {
+    if (path.empty()) {
+        reason = "empty path";
+        return false;
+    }
+    if (path.find('\0') != std::string::npos) {
+        reason = "NUL character";
+        return false;
+    }
+    if (path[0] == '/' || path[0] == '\\') {
+        reason = "absolute path";
+        return false;
+    }
+    if (path.size() >= 2 && path[1] == ':') {
+        reason = "drive-qualified path";
+        return false;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = path.find_first_of("/\\", start);
+        const std::size_t stop = end == std::string::npos ? path.size() : end;
+        if (path.compare(start, stop - start, "..") == 0) {
+            reason = "path traversal";
+            return false;
+        }
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}

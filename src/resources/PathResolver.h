@@ -27,6 +27,10 @@ public:
     static bool underRoots(const std::filesystem::path& path, const std::filesystem::path& gameRoot,
                            const std::filesystem::path& modsRoot, const std::filesystem::path& userRoot,
                            std::string& portableOut);
+    // Whether a relative path that a peer, an archive or a manifest names stays inside the folder
+    // it is taken from: not empty, not absolute or drive-qualified, no ".." element (both slashes
+    // separate elements) and no NUL character. False with the reason otherwise.
+    static bool isSafeRelativeSubpath(const std::string& path, std::string& reason);
     // True when every path element of a non-empty root begins the path (/a/b begins /a/b/c, not /a/bc).
     static bool startsWith(const std::filesystem::path& path, const std::filesystem::path& root);
     // The path's elements after as many elements as the root has, as a relative path.

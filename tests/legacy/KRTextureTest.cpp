@@ -268,7 +268,11 @@ TEST_F(KRTextureDevice, ADDSOverrideUploadsEveryCompleteLevel)
     bool applied = false;
     const std::string log = capture([&] { applied = texture.applyHDOverride(path.string()); });
     ASSERT_TRUE(applied);
-    EXPECT_THAT(log, HasSubstr("[KRTexture] Block-compressed format support: BC1/BC3 (S3TC) yes, BC4/BC5 (RGTC) yes"));
+    // The device's format support is logged once per process, by whichever test first applies
+    // an override (tests of other fixtures may run before this one).
+    if (log.find("Block-compressed") != std::string::npos) {
+        EXPECT_THAT(log, HasSubstr("[KRTexture] Block-compressed format support: BC1/BC3 (S3TC) yes, BC4/BC5 (RGTC) yes"));
+    }
     EXPECT_THAT(log, HasSubstr("[KRTexture] Albedo DDS applied: " + path.string() + " (8x8, DXT1, 4 mips)\n"));
     const auto record = device.last("Albedo");
     ASSERT_TRUE(record);
@@ -284,6 +288,7 @@ TEST_F(KRTextureDevice, ADDSOverrideUploadsEveryCompleteLevel)
     EXPECT_TRUE(texture.isHDFromDDS());
     EXPECT_EQ(texture.colourRange(), 255.0f);
     EXPECT_FALSE(device.last("KRTexture")->alive) << "the legacy albedo was replaced";
+    EXPECT_THAT(capture([&] { texture.applyHDOverride(path.string()); }), testing::Not(HasSubstr("Block-compressed")));
 }
 
 TEST_F(KRTextureDevice, ACutOutTextureLimitsTheMipsOfABC3Override)

@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using krtest::Legacy3dfWriter;
 using krtest::LegacyCarWriter;
 using krtest::TempDirectory;
@@ -213,6 +215,45 @@ TEST(V2CarFileLocomotion, RecipeClipsAreBuiltOnceAndShadowFileClips)
     EXPECT_TRUE(model->ensureLocomotionClips(disabled));
     disabled.idle = "Nope";
     EXPECT_FALSE(model->ensureLocomotionClips(disabled));
+}
+
+// A model file may hold vertices that are not numbers: the clips held in its bind pose store
+// such a vertex at the origin.
+TEST(V2CarFileLocomotion, ABindVertexThatIsNoNumberIsHeldAtTheOrigin)
+{
+    TempDirectory folder;
+    LegacyCarWriter writer;
+    writer.name("Broken");
+    const std::vector<glm::vec3> bind = LegacyCarWriter::rigidBodyPose(0, 0);
+    for (std::size_t v = 0; v < bind.size(); ++v) {
+        writer.vertex(bind[v], static_cast<std::int16_t>(v / 8));
+    }
+    for (int part = 0; part < 3; ++part) {
+        for (const auto& f : krtest::kBoxFaces) {
+            writer.face(part * 8 + f[0], part * 8 + f[1], part * 8 + f[2]);
+        }
+    }
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    writer.vertex({notANumber, 1, notANumber}, 0).texture(1);
+    std::vector<std::vector<glm::vec3>> walk;
+    for (int f = 0; f < 8; ++f) {
+        const float swing = 30.0f * std::sin(f * 2.0f * 3.14159265f / 8.0f);
+        walk.push_back(LegacyCarWriter::rigidBodyPose(swing, -swing));
+        walk.back().push_back({0, 1, 0});
+    }
+    writer.animation("WALK", 10, walk);
+    const auto model = load(writer.writeTo(folder / "BROKEN.CAR"));
+    KRLocomotionRecipe recipe;
+    recipe.enabled = true;
+    recipe.idle = "Hr_idle";
+    capture([&] { EXPECT_TRUE(model->ensureLocomotionClips(recipe)); });
+    const auto held = model->findAnimation("Hr_idle");
+    ASSERT_NE(held, nullptr);
+    const std::size_t last = bind.size();
+    ASSERT_GE(held->data().size(), 3 * (last + 1));
+    EXPECT_EQ(held->data()[3 * last], 0);
+    EXPECT_EQ(held->data()[3 * last + 1], 16);   // 8 × the bind position, which is twice the file's
+    EXPECT_EQ(held->data()[3 * last + 2], 0);
 }
 
 TEST(V2CarFileLocomotion, AModelWithoutClipsSaysSoOnce)

@@ -7,6 +7,7 @@
 #include "support/Legacy3dfWriter.h"
 #include "support/LegacyCarWriter.h"
 #include "support/ModelDeviceScope.h"
+#include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
 #include "world/core/KRGeometry.h"
 
@@ -118,6 +119,26 @@ TEST(V2CarFileLoad, RigidBodyWithClipsSoundsAndFaces)
     EXPECT_THAT(log, HasSubstr("Loaded OK " + path.string()));
 }
 
+// Without building textures a model loads as before with an empty texture in its geometry.
+TEST(V2CarFileLoad, WithoutTexturesEverythingElseLoads)
+{
+    TempDirectory folder;
+    const auto path = LegacyCarWriter::rigidBody().writeTo(folder / "BODY.CAR");
+    std::string log;
+    const auto full = loadCapturing(path, &log);
+    const krtest::ScopedValue<bool> withoutTextures(V2CarFile::s_buildTextures, false);
+    const auto checked = loadCapturing(path, &log);
+    EXPECT_EQ(checked->animationNames, full->animationNames);
+    EXPECT_EQ(checked->getSoundNames(), full->getSoundNames());
+    EXPECT_EQ(checked->mortalFaceCount, full->mortalFaceCount);
+    ASSERT_EQ(checked->faceUVs.size(), full->faceUVs.size());
+    EXPECT_FLOAT_EQ(checked->faceUVs[0].v2, full->faceUVs[0].v2);
+    EXPECT_EQ(checked->getGeometry()->getVertices().size(), full->getGeometry()->getVertices().size());
+    const KRTexture& texture = *checked->getGeometry()->getTexture();
+    EXPECT_EQ(texture.getWidth(), 0);
+    EXPECT_TRUE(texture.pixels().empty());
+}
+
 TEST(V2CarFileLoad, NamesAreCutTrimmedAndDuplicatesKept)
 {
     TempDirectory folder;
@@ -201,19 +222,24 @@ TEST(V2CarFileLoad, RefusesTruncatedInflatedAndInconsistentFiles)
         {"negative texture size", LegacyCarWriter(body).headerCount("texture", -512), 0, "negative texture size"},
         {"face beyond the vertices", LegacyCarWriter(triangle()).face(0, 1, 3), 0, "face 1 names vertex 3, but the model has 3 vertices"},
         {"negative face index", LegacyCarWriter(triangle()).face(-1, 1, 2), 0, "face 1 names vertex -1"},
+        {"cut inside the texture", triangle(), 100, "ends early"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TempDirectory folder;
-        const auto path = c.writer.writeTo(folder / "BAD.CAR", c.dropLast);
-        std::string log;
-        try {
-            loadCapturing(path, &log);
-            ADD_FAILURE() << "loaded";
-        } catch (const std::exception& error) {
-            EXPECT_THAT(error.what(), HasSubstr(c.message));
+    // A model that builds no texture keeps every check of the file.
+    for (bool buildTextures : {true, false}) {
+        const krtest::ScopedValue<bool> textures(V2CarFile::s_buildTextures, buildTextures);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (buildTextures ? "" : ", no texture built"));
+            TempDirectory folder;
+            const auto path = c.writer.writeTo(folder / "BAD.CAR", c.dropLast);
+            std::string log;
+            try {
+                loadCapturing(path, &log);
+                ADD_FAILURE() << "loaded";
+            } catch (const std::exception& error) {
+                EXPECT_THAT(error.what(), HasSubstr(c.message));
+            }
+            EXPECT_THAT(log, HasSubstr("Failed to load " + path.string() + ": "));
         }
-        EXPECT_THAT(log, HasSubstr("Failed to load " + path.string() + ": "));
     }
     std::string log;
     EXPECT_THROW(loadCapturing(std::filesystem::path("/nonexistent/NONE.CAR"), &log), std::exception);

@@ -1,11 +1,39 @@
 #include "MapFixture.h"
+#include "support/ScopedValue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
+
 using krtest::LegacyMapWriter;
 using krtest::MapFixture;
 using testing::HasSubstr;
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& file)
+{
+    return {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
+}
+
+// A map with a landing, light, water, fog and a sound area, in either layout.
+LegacyMapWriter sampleMap(KRMapType type)
+{
+    LegacyMapWriter writer(type);
+    writer.fillHeight(60).height(3, 4, 77).texture(3, 4, 12, 34).landing(7, 8).light(11, 12, 50, 60, 70).ambient(5, 6, 7);
+    for (int y = 1; y < 20; ++y) {
+        writer.fog(0, y, 9).flags(20, y, 0x80).height(20, y, static_cast<std::uint8_t>(10 + y % 2));
+    }
+    if (type == KRMapType::V1) {
+        writer.waterLevel(15, 16, 99);
+    } else {
+        writer.water(15, 16, 3);
+    }
+    return writer;
+}
+
+} // namespace
 
 TEST(V2MapFileSizes, NarrowAndWideFileLengthsOfEveryType)
 {
@@ -190,4 +218,66 @@ TEST(V2MapFileLoad, NeedsItsResourceFileWhilePostProcessing)
         EXPECT_STREQ(error.what(), "Lost reference to RSC file during map build!");
     }
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Cannot aquire reference to RSC for postProcess!"));
+}
+
+// The bytes of a file read as the file does, post-processing included; short bytes are refused.
+TEST(V2MapFileLoad, BytesOfAFileReadAsTheFile)
+{
+    for (KRMapType type : {KRMapType::Small, KRMapType::V1}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        MapFixture fixture;
+        const LegacyMapWriter writer = sampleMap(type);
+        testing::internal::CaptureStdout();
+        const auto fromFile = fixture.load(writer, type);
+        const std::string file = writer.bytes();
+        const V2MapFile fromBytes(type, bytesOf(file), "AREA.MAP", fixture.resources, false);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(fromBytes.heightMap, fromFile->heightMap);
+        EXPECT_EQ(fromBytes.textureMap, fromFile->textureMap);
+        EXPECT_EQ(fromBytes.v1TextureMap, fromFile->v1TextureMap);
+        EXPECT_EQ(fromBytes.objectMap, fromFile->objectMap);
+        EXPECT_EQ(fromBytes.flagMap, fromFile->flagMap);
+        EXPECT_EQ(fromBytes.v1FlagMap, fromFile->v1FlagMap);
+        EXPECT_EQ(fromBytes.waterMap, fromFile->waterMap);
+        EXPECT_EQ(fromBytes.v1WaterLevelMap, fromFile->v1WaterLevelMap);
+        EXPECT_EQ(fromBytes.fogMap, fromFile->fogMap);
+        EXPECT_EQ(fromBytes.ambientMap, fromFile->ambientMap);
+        EXPECT_EQ(fromBytes.landings, fromFile->landings);
+        EXPECT_EQ(fromBytes.baselineLightDay, fromFile->baselineLightDay);
+        EXPECT_EQ(fromBytes.baselineLightDusk, fromFile->baselineLightDusk);
+        EXPECT_EQ(fromBytes.lightMapDay, fromFile->lightMapDay);
+
+        testing::internal::CaptureStdout();
+        try {
+            V2MapFile cut(type, bytesOf(file).first(file.size() - 1), "AREA.MAP", fixture.resources, false);
+            ADD_FAILURE() << "short bytes loaded";
+        } catch (const std::ios_base::failure& error) {
+            EXPECT_THAT(error.what(), HasSubstr("AREA.MAP"));
+        }
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("I/O error: "));
+    }
+}
+
+// Without post-processing the grids stay as read: the fog border stripe is kept, and there are
+// no landings, light baselines or first-game water levels (so the shadow bake does nothing).
+TEST(V2MapFileLoad, WithoutPostProcessingTheGridsStayAsRead)
+{
+    const krtest::ScopedValue<bool> raw(V2MapFile::s_postProcess, false);
+    for (KRMapType type : {KRMapType::Small, KRMapType::V1}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        MapFixture fixture;
+        const std::string file = sampleMap(type).bytes();
+        testing::internal::CaptureStdout();
+        V2MapFile map(type, bytesOf(file), "AREA.MAP", fixture.resources, false);
+        map.applyClassicObjectShadows(*fixture.resources);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(log, testing::Not(HasSubstr("[Map] Fog map:")));
+        EXPECT_THAT(log, HasSubstr("No baseline brightness snapshot; skipping bake."));
+        EXPECT_EQ(map.getFogIndexAt(0, 10), 8);
+        EXPECT_EQ(map.getObjectAt(7 + 8 * map.side), 0xFFFE);
+        EXPECT_TRUE(map.landings.empty());
+        EXPECT_TRUE(map.baselineLightDay.empty());
+        EXPECT_TRUE(map.v1WaterLevelMap.empty());
+        EXPECT_EQ(map.lightMapDay[11 + 12 * map.side], 60);
+    }
 }

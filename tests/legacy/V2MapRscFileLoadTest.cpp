@@ -12,6 +12,7 @@
 #include "legacy/KRAnimation.h"
 #include "support/DdsWriter.h"
 #include "support/LegacyRscWriter.h"
+#include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
 #include "world/core/KRWorldModel.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -30,10 +32,19 @@ using testing::HasSubstr;
 struct RscFixture : testing::Test {
     krtest::TempDirectory folder;
     krtest::ScopedTextureDevice textures;
+    // Loads read the file's bytes without building images, as a program that only checks files.
+    bool checkOnly = false;
 
     std::unique_ptr<V2MapRscFile> load(const LegacyRscWriter& writer, KRMapType type = KRMapType::V2,
                                        std::size_t dropLast = 0)
     {
+        if (checkOnly) {
+            std::string bytes = writer.bytes();
+            bytes.resize(bytes.size() - std::min(dropLast, bytes.size()));
+            const krtest::ScopedValue<bool> withoutImages(V2MapRscFile::s_buildImages, false);
+            const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            return std::make_unique<V2MapRscFile>(textures.device, type, file, "AREA.RSC", folder.path().string());
+        }
         const auto path = writer.writeTo(folder / "AREA.RSC", dropLast);
         return std::make_unique<V2MapRscFile>(textures.device, type, path.string(), folder.path().string());
     }
@@ -274,11 +285,57 @@ TEST_F(RscFixture, HostileFilesAreRefusedWithAMessage)
         {"cut inside the water", secondGameFile(), 3, "water bodies", true},
         {"cut inside an ambient table", with([](auto& w) { w.count("water", 0); }), 50, "ambient area", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto [message, ioFailure] = refusal(c.writer, KRMapType::V2, c.dropLast);
-        EXPECT_THAT(message, HasSubstr(c.message));
-        EXPECT_EQ(ioFailure, c.ioFailure);
+    // Reading without images keeps every check of the file.
+    for (bool check : {false, true}) {
+        checkOnly = check;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (check ? ", read without images" : ""));
+            const auto [message, ioFailure] = refusal(c.writer, KRMapType::V2, c.dropLast);
+            EXPECT_THAT(message, HasSubstr(c.message));
+            EXPECT_EQ(ioFailure, c.ioFailure);
+        }
+    }
+}
+
+// Read without images, a file yields everything else as a full load does, and nothing is made
+// on the render device: no terrain textures, model skins or sprites, skies or starfield.
+TEST_F(RscFixture, WithoutImagesEverythingElseLoadsAndNoTextureIsMade)
+{
+    std::filesystem::create_directories(folder / "GAME/Images/Sky");
+    krtest::DdsWriter("DXT1", 8, 8).levelsOf(std::string(8, '\x11')).writeTo(folder / "GAME/Images/Sky/STARS_MILKYWAY.DDS");
+    for (KRMapType type : {KRMapType::V2, KRMapType::V1}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        LegacyRscWriter writer = type == KRMapType::V1 ? LegacyRscWriter(1) : secondGameFile();
+        writer.texture(0x001F).model(LegacyRscModelWriter::block({16, 16, 16}, 0x7FFF)).fog(0, 50.0f, 0, 1.0f, 0.0f)
+            .randomSound(tone(6)).ambientArea(areaWithEnvironment(2, 5));
+        checkOnly = false;
+        const auto full = load(writer, type);
+        const std::size_t made = textures.device.textures.size();
+        checkOnly = true;
+        const auto checked = load(writer, type);
+        EXPECT_EQ(textures.device.textures.size(), made);
+
+        EXPECT_EQ(checked->getTextureCount(), full->getTextureCount());
+        EXPECT_EQ(checked->terrainPixels(), full->terrainPixels());
+        EXPECT_EQ(checked->getTexture(0), nullptr);
+        EXPECT_EQ(checked->getDaySky(), nullptr);
+        EXPECT_EQ(checked->getStarfield(), nullptr);
+        ASSERT_EQ(checked->getWorldModelCount(), full->getWorldModelCount());
+        for (int i = 0; i < full->getWorldModelCount(); ++i) {
+            const KRWorldModel& model = *checked->getWorldModel(i);
+            EXPECT_EQ(model.faces().size(), full->getWorldModel(i)->faces().size());
+            EXPECT_EQ(model.getObjectInfo()->radius, full->getWorldModel(i)->getObjectInfo()->radius);
+            EXPECT_EQ(model.isAnimated(), full->getWorldModel(i)->isAnimated());
+            EXPECT_EQ(model.skin(), nullptr);
+            EXPECT_EQ(model.sprite(), nullptr);
+        }
+        EXPECT_EQ(checked->getFogCount(), full->getFogCount());
+        EXPECT_EQ(checked->getFog(0).altitude, full->getFog(0).altitude);
+        ASSERT_EQ(checked->randomSounds().size(), full->randomSounds().size());
+        EXPECT_EQ(checked->randomSounds().back()->getWaveDataInternal(), tone(6));
+        EXPECT_EQ(checked->getAmbientAreaCount(), full->getAmbientAreaCount());
+        EXPECT_EQ(checked->getWaterCount(), full->getWaterCount());
+        EXPECT_EQ(checked->getWater(0).level, full->getWater(0).level);
     }
 }
 

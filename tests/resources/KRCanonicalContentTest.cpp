@@ -1,6 +1,9 @@
 #include "resources/KRCanonicalContent.h"
 #include "resources/PathResolver.h"
 #include "resources/GameTree.h"
+#include "resources/KRPathText.h"
+
+#include <set>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -108,6 +111,110 @@ TEST_F(KRCanonicalContentTest, NamesProviderFilesByTheBasePathTheyStandFor) {
     EXPECT_EQ(registry.canonicalFor(tree.mods / "other/x.map"), std::nullopt);
     EXPECT_TRUE(registry.isInsideProvider(tree.mods / "q/anything"));
     EXPECT_FALSE(registry.isInsideProvider(tree.mods / "qq/anything"));
+}
+
+// Every file below the folder that is not below the user data folder.
+std::set<fs::path> filesOutsideUserData(const krtest::GameTree& tree) {
+    std::set<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
+        if (entry.is_regular_file() && !PathResolver::startsWith(entry.path(), tree.userData))
+            files.insert(entry.path());
+    }
+    return files;
+}
+
+// A manifest may come from a mod: a modId that is not one plain folder name refuses it.
+TEST_F(KRCanonicalContentTest, RefusesModIdsThatAreNoFolderOfTheirOwn) {
+    const fs::path outside = tree.root() / "outside";
+    tree.write(outside, "mod.json", "{}");   // an absolute modId naming this folder would be installed
+    tree.write(tree.base, "side/s.json", "{}");
+    const std::pair<std::string, std::string> cases[] = {
+        {"..", "path traversal"},
+        {"../outside", "path traversal"},
+        {"..\\outside", "path traversal"},
+        {outside.string(), "absolute path"},
+        {"\\outside", "absolute path"},
+        {".", "not a single folder"},
+        {"a/b", "not a single folder"},
+        {std::string("p\0", 2), "NUL character"},
+        {"", ""},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        tree.addProvider("id" + std::to_string(i),
+                         {{"modId", cases[i].first}, {"sidecars", {{{"from", "side/s.json"}, {"to", "s.json"}}}}});
+    }
+    const std::set<fs::path> before = filesOutsideUserData(tree);
+    const std::string log = tree.loadProviders();
+    EXPECT_TRUE(registry.providers().empty());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [modId, reason] = cases[i];
+        const fs::path manifest = tree.base / "canonical" / ("id" + std::to_string(i)) / "manifest.json";
+        const std::string expected = reason.empty()
+            ? "[Canonical] Manifest has no modId: " + krQuoted(manifest) + "\n"
+            : "[Canonical] Refused manifest " + krQuoted(manifest) + ": modId " + krQuoted(modId) +
+                  " is not a folder name (" + reason + ")\n";
+        EXPECT_THAT(log, testing::HasSubstr(expected)) << i;
+    }
+    EXPECT_EQ(registry.refreshInstalled(tree.base), 0);
+    EXPECT_EQ(filesOutsideUserData(tree), before);
+}
+
+// An entry naming a path that leaves its folder is left out with a log line; the rest of the
+// manifest loads, and refreshing the installed provider writes nothing outside the user data.
+TEST_F(KRCanonicalContentTest, LeavesOutEntriesWhosePathsLeaveTheirFolder) {
+    const fs::path outside = tree.root() / "outside";
+    tree.write(outside, "secret.txt", "secret");
+    // Relative to the provider's mod folder (dest, to) and to the base folder (src, from).
+    const std::vector<std::string> escapingTheModFolder = {
+        "..", "../../../../outside/written.json", "sub/../../../../../outside/written.json",
+        (outside / "written.json").string(), "..\\..\\..\\..\\outside\\written.json", "C:/outside/written.json",
+        std::string("written.json\0.lua", 17), ""};
+    const std::vector<std::string> escapingTheBaseFolder = {"../outside/secret.txt", (outside / "secret.txt").string(),
+                                                            "..\\outside\\secret.txt"};
+    json files = json::array({fileEntry("A", "a.map", {"game/a.map"})});
+    json sidecars = json::array({{{"from", "side/s.json"}, {"to", "s.json"}}});
+    json copies = json::array({{{"from", "A"}, {"to", "copy/a.map"}}});
+    for (const std::string& path : escapingTheModFolder) {
+        files.push_back(fileEntry("B", path, {"game/b.map"}));
+        sidecars.push_back({{"from", "side/s.json"}, {"to", path}});
+        copies.push_back({{"from", "A"}, {"to", path}});
+    }
+    for (const std::string& path : escapingTheBaseFolder) {
+        files.push_back(fileEntry(path, "b.map", {"game/b.map"}));
+        sidecars.push_back({{"from", path}, {"to", "stolen.txt"}});
+        copies.push_back({{"from", path}, {"to", "stolen.txt"}});
+    }
+    tree.addProvider("p", {{"modId", "p"}, {"files", files}, {"sidecars", sidecars}, {"copies", copies}});
+    const std::string log = tree.loadProviders();
+
+    const KRCanonicalContent::Provider* provider = registry.provider("p");
+    ASSERT_NE(provider, nullptr);
+    ASSERT_EQ(provider->files.size(), 1u);
+    EXPECT_EQ(provider->files[0].dest, "a.map");
+    ASSERT_EQ(provider->sidecars.size(), 1u);
+    EXPECT_EQ(provider->sidecars[0].to, "s.json");
+    ASSERT_EQ(provider->copies.size(), 1u);
+    EXPECT_EQ(provider->copies[0].to, "copy/a.map");
+    EXPECT_EQ(registry.providerFor("game/b.map"), "");
+    const fs::path manifest = tree.base / "canonical/p/manifest.json";
+    EXPECT_THAT(log, testing::HasSubstr("[Canonical] Refused a \"sidecars\" entry of " + krQuoted(manifest) +
+                                        ": \"to\" \"../../../../outside/written.json\" is not a path inside its "
+                                        "folder (path traversal)\n"));
+    // Every entry is refused once: empty sidecar and copy paths are passed over without a word.
+    std::size_t refusals = 0;
+    for (std::size_t at = log.find("[Canonical] Refused a "); at != std::string::npos;
+         at = log.find("[Canonical] Refused a ", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 3 * (escapingTheModFolder.size() + escapingTheBaseFolder.size()) - 2);
+
+    tree.write(tree.mods, "p/mod.json", "{}");
+    tree.write(tree.base, "side/s.json", "{}");
+    const std::set<fs::path> before = filesOutsideUserData(tree);
+    EXPECT_EQ(capturedLog([&] { EXPECT_EQ(registry.refreshInstalled(tree.base), 1); }),
+              "[Canonical] Refreshed p/s.json from this build\n");
+    EXPECT_TRUE(fs::exists(tree.mods / "p/s.json"));
+    EXPECT_FALSE(fs::exists(tree.mods / "p/stolen.txt"));
+    EXPECT_EQ(filesOutsideUserData(tree), before);
 }
 
 class ProviderInstallTest : public KRCanonicalContentTest {

@@ -18,6 +18,7 @@ TEST(KRResourceManifestSafetyTest, BundleEntriesMustBeRelativeModAssets) {
         {"C:mods/a.png", "drive-qualified path"},
         {"mods/../a.png", "path traversal"},
         {"mods\\..\\a.png", "path traversal"},
+        {std::string("mods/a.png\0x.png", 16), "NUL character"},   // the system would see "mods/a.png"
         {"mods/a/b", "disallowed file type (none)"},
         {"mods/a/.json", "disallowed file type (none)"},
         {"mods/a/b.exe", "disallowed file type .exe"},

@@ -116,6 +116,11 @@ std::int32_t LegacyRscWriter::countOr(const std::string& field, std::size_t real
 
 std::string LegacyRscWriter::bytes() const
 {
+    return leadingBytes() + imageBytes() + trailingBytes();
+}
+
+std::string LegacyRscWriter::leadingBytes() const
+{
     std::string out;
     putInt32(out, countOr("textures", m_textures.size()));
     putInt32(out, countOr("models", m_models.size()));
@@ -136,12 +141,24 @@ std::string LegacyRscWriter::bytes() const
     for (const std::string& model : m_models) {
         out += model;
     }
+    return out;
+}
+
+std::string LegacyRscWriter::imageBytes() const
+{
+    std::string out;
     for (int sky = firstGame() ? 1 : 0; sky <= (firstGame() ? 1 : 2); ++sky) {
         for (int i = 0; i < 256 * 256; ++i) {
             putInt16(out, static_cast<std::int16_t>(m_skyTexels[static_cast<std::size_t>(sky)]));
         }
     }
     out.append(16384, '\0');
+    return out;
+}
+
+std::string LegacyRscWriter::trailingBytes() const
+{
+    std::string out;
     putInt32(out, countOr("fog", m_fogCount));
     out += m_fog;
     putInt32(out, countOr("random", m_randomSounds.size()));

@@ -56,6 +56,11 @@ public:
     LegacyRscWriter& count(const std::string& field, std::int32_t value);
 
     std::string bytes() const;
+    // The three parts of bytes(): the header, terrain textures and models; the sky images and the
+    // reserved block; the fog zones, sounds, ambient areas and water bodies.
+    std::string leadingBytes() const;
+    std::string imageBytes() const;
+    std::string trailingBytes() const;
     // Writes bytes() minus dropLast bytes to path and returns it.
     std::filesystem::path writeTo(const std::filesystem::path& path, std::size_t dropLast = 0) const;
 

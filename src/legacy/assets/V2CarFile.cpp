@@ -70,6 +70,8 @@ int clipDurationMs(int frames, int kps)
 
 } // namespace
 
+bool V2CarFile::s_buildTextures = true;
+
 // Everything read from the file before it becomes members.
 struct V2CarFile::LoadState {
     fs::path path;
@@ -196,11 +198,16 @@ void V2CarFile::readTexture(LoadState& state, bool pixelPerfect)
     in.checkCount(state.textureBytes, 1, "texture size");
     const auto bytes = in.getBytes(static_cast<std::size_t>(std::max(state.textureBytes, 0)), "texture");
     state.check();
-    std::vector<std::uint16_t> texels((bytes.size() + 1) / 2, 0);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        texels[i / 2] = static_cast<std::uint16_t>(texels[i / 2] | (bytes[i] << ((i % 2) * 8)));
+    std::vector<std::uint16_t> texels;
+    int side = 0;
+    if (s_buildTextures) {
+        side = kTextureSide;
+        texels.assign((bytes.size() + 1) / 2, 0);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            texels[i / 2] = static_cast<std::uint16_t>(texels[i / 2] | (bytes[i] << ((i % 2) * 8)));
+        }
     }
-    state.texture = std::make_shared<KRTexture>(texels, texels.size(), kTextureSide, kTextureSide, pixelPerfect, true, 1);
+    state.texture = std::make_shared<KRTexture>(texels, texels.size(), side, side, pixelPerfect, true, 1);
 }
 
 void V2CarFile::applyTextureSidecars(LoadState& state, const KRPathUtilities::SidecarOverrides& overrides)

@@ -33,6 +33,11 @@ class Sound;
 
 class V2CarFile {
 public:
+    // Whether a model builds its 256 × 256 texture from the file's texels; on by default. Off,
+    // the texture bytes are still read and bounds-checked but the model gets an empty texture,
+    // for programs that only check model files (set before loading models).
+    static bool s_buildTextures;
+
     // Loads the model. Throws when the file cannot be read to its end, its counts do not fit
     // the file, or a face names a vertex the model lacks; sidecar problems are only logged.
     explicit V2CarFile(const std::string& path, bool pixelPerfect = false,

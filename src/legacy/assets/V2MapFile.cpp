@@ -71,7 +71,17 @@ void readNarrowObjects(KRByteCursor& cursor, std::vector<std::uint16_t>& objects
     std::transform(bytes.begin(), bytes.end(), objects.begin(), widenObjectByte);
 }
 
+// An I/O failure naming the path and the system's reason when the file did not open.
+void requireOpen(const KRFileBytes& file, const std::string& path)
+{
+    if (!file.isOpen()) {
+        throw std::ios_base::failure("cannot open " + path + ": " + file.error());
+    }
+}
+
 } // namespace
+
+bool V2MapFile::s_postProcess = true;
 
 int V2MapFile::sideForType(KRMapType type)
 {
@@ -103,20 +113,32 @@ V2MapFile::V2MapFile(KRMapType type, const std::string& requestedPath, std::weak
     : mapType(type)
 {
     const std::string path = KRLegacyLoadReport::findAndAnnounce(requestedPath);
-    if (sideForType(type) == 0) {
-        throw std::runtime_error("Unknown map type " + std::to_string(static_cast<int>(type)) + " for " + path);
-    }
+    requireKnownType(path);
     allocateArrays();
     KRLegacyLoadReport::run([&] {
-        if (type == KRMapType::V1) {
-            load_v1(path, resources);
-        } else {
-            load(path, resources, wideObjectIndex);
-        }
+        KRFileBytes file(path);
+        requireOpen(file, path);
+        loadBytes(file.bytes(), path, resources, wideObjectIndex);
     });
 }
 
+V2MapFile::V2MapFile(KRMapType type, std::span<const std::uint8_t> bytes, const std::string& name,
+                     std::weak_ptr<V2MapRscFile> resources, bool wideObjectIndex)
+    : mapType(type)
+{
+    requireKnownType(name);
+    allocateArrays();
+    KRLegacyLoadReport::run([&] { loadBytes(bytes, name, resources, wideObjectIndex); });
+}
+
 V2MapFile::~V2MapFile() = default;
+
+void V2MapFile::requireKnownType(const std::string& name) const
+{
+    if (sideForType(mapType) == 0) {
+        throw std::runtime_error("Unknown map type " + std::to_string(static_cast<int>(mapType)) + " for " + name);
+    }
+}
 
 void V2MapFile::allocateArrays()
 {
@@ -150,39 +172,37 @@ void V2MapFile::allocateArrays()
     ambientMap.assign(static_cast<std::size_t>(halfCellCount), 0);
 }
 
-namespace {
-
-// An I/O failure naming the path and the system's reason when the file did not open.
-void requireOpen(const KRFileBytes& file, const std::string& path)
+void V2MapFile::loadBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                          const std::weak_ptr<V2MapRscFile>& resources, bool wideObjectIndex)
 {
-    if (!file.isOpen()) {
-        throw std::ios_base::failure("cannot open " + path + ": " + file.error());
+    if (mapType == KRMapType::V1) {
+        load_v1(bytes, name);
+    } else {
+        load(bytes, name, wideObjectIndex);
+    }
+    if (s_postProcess) {
+        postProcess(resources);
     }
 }
 
-} // namespace
-
-void V2MapFile::load(const std::string& path, const std::weak_ptr<V2MapRscFile>& resources, bool wideObjectIndex)
+void V2MapFile::load(std::span<const std::uint8_t> bytes, const std::string& name, bool wideObjectIndex)
 {
-    KRFileBytes file(path);
-    requireOpen(file, path);
-    const std::size_t size = file.bytes().size();
+    const std::size_t size = bytes.size();
     bool wide = wideObjectIndex;
     if (size == narrowFileSize(mapType) && wideObjectIndex) {
-        std::cout << "[V2MapFile] " << path << " is a narrow object index (" << size
+        std::cout << "[V2MapFile] " << name << " is a narrow object index (" << size
                   << " bytes); ignoring the wide hint" << std::endl;
         wide = false;
     } else if (size == wideFileSize(mapType) && !wideObjectIndex) {
-        std::cout << "[V2MapFile] " << path << " is a wide object index (" << size << " bytes); reading it as one"
+        std::cout << "[V2MapFile] " << name << " is a wide object index (" << size << " bytes); reading it as one"
                   << std::endl;
         wide = true;
     }
-    std::cout << "[V2MapFile] Loading " << path << " wideObjectIndex=" << (wide ? 1 : 0) << std::endl;
-    KRByteCursor cursor(file.bytes(), path);
+    std::cout << "[V2MapFile] Loading " << name << " wideObjectIndex=" << (wide ? 1 : 0) << std::endl;
+    KRByteCursor cursor(bytes, name);
     cursor.checkCount(1, wide ? wideFileSize(mapType) : narrowFileSize(mapType), "map grids");
     readV2Grids(cursor, wide);
     cursor.throwIfFailed();
-    postProcess(resources);
 }
 
 void V2MapFile::readV2Grids(KRByteCursor& cursor, bool wideObjects)
@@ -205,15 +225,12 @@ void V2MapFile::readV2Grids(KRByteCursor& cursor, bool wideObjects)
     readBytes(cursor, ambientMap, "ambient sound grid");
 }
 
-void V2MapFile::load_v1(const std::string& path, const std::weak_ptr<V2MapRscFile>& resources)
+void V2MapFile::load_v1(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    KRFileBytes file(path);
-    requireOpen(file, path);
-    KRByteCursor cursor(file.bytes(), path);
+    KRByteCursor cursor(bytes, name);
     cursor.checkCount(1, v1FileSize(), "map grids");
     readV1Grids(cursor);
     cursor.throwIfFailed();
-    postProcess(resources);
 }
 
 void V2MapFile::readV1Grids(KRByteCursor& cursor)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,11 +33,20 @@ public:
         int steps = 0;                       // height samples the walk took before it stopped
     };
 
+    // Whether a map post-processes what it read (border repair, landings, first-game fog and
+    // water levels, the light baselines the shadow bake starts from); on by default. Off, the
+    // grids stay as read, for programs that only check map files (set before loading maps).
+    static bool s_postProcess;
+
     // Reads the map at path in the layout of type and post-processes it with the resource
     // file. Throws std::runtime_error "File not found: " + path when no such file exists (in
     // any letter case), and rethrows read failures (a short or unreadable file) after logging.
     V2MapFile(KRMapType type, const std::string& path, std::weak_ptr<V2MapRscFile> resources,
               bool wideObjectIndex);
+    // Reads the map from the bytes of a .MAP file (name: named in messages) and post-processes it
+    // as above; a short file throws std::ios_base::failure after logging.
+    V2MapFile(KRMapType type, std::span<const std::uint8_t> bytes, const std::string& name,
+              std::weak_ptr<V2MapRscFile> resources, bool wideObjectIndex);
     ~V2MapFile();
     V2MapFile(const V2MapFile&) = delete;
     V2MapFile& operator=(const V2MapFile&) = delete;
@@ -183,9 +193,12 @@ public:
     std::function<int()> landingRandom;
 
 private:
+    void requireKnownType(const std::string& name) const;
     void allocateArrays();
-    void load(const std::string& path, const std::weak_ptr<V2MapRscFile>& resources, bool wideObjectIndex);
-    void load_v1(const std::string& path, const std::weak_ptr<V2MapRscFile>& resources);
+    void loadBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                   const std::weak_ptr<V2MapRscFile>& resources, bool wideObjectIndex);
+    void load(std::span<const std::uint8_t> bytes, const std::string& name, bool wideObjectIndex);
+    void load_v1(std::span<const std::uint8_t> bytes, const std::string& name);
     void readV2Grids(KRByteCursor& cursor, bool wideObjects);
     void readV1Grids(KRByteCursor& cursor);
     void postProcess(const std::weak_ptr<V2MapRscFile>& resources);

@@ -52,6 +52,8 @@ glm::vec4 colourTriple(const std::array<std::int32_t, 9>& colours, int triple)
 
 } // namespace
 
+bool V2MapRscFile::s_buildImages = true;
+
 V2MapRscFile::V2MapRscFile()
     : m_terrain(std::make_unique<KRTerrainTextureSet>()),
       m_random(std::random_device{}()),
@@ -59,9 +61,8 @@ V2MapRscFile::V2MapRscFile()
 {
 }
 
-V2MapRscFile::V2MapRscFile(KRRhiDevice& device, KRMapType mapType, const std::string& path,
-                           const std::string& rootFolder, const std::string& hdFolder, float terrainRelief,
-                           bool seamBorders)
+V2MapRscFile::V2MapRscFile(KRRhiDevice& device, KRMapType mapType, const std::string& rootFolder,
+                           const std::string& hdFolder, float terrainRelief, bool seamBorders)
     : m_device(&device),
       m_mapType(mapType),
       m_rootFolder(rootFolder),
@@ -76,7 +77,6 @@ V2MapRscFile::V2MapRscFile(KRRhiDevice& device, KRMapType mapType, const std::st
     if (KRTexture::device() != &device) {
         throw std::invalid_argument("V2MapRscFile: textures upload to another render device than the one given");
     }
-    load(path);
 }
 
 V2MapRscFile::~V2MapRscFile()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ public:
     static constexpr int kSoundRate = 22050;
     static constexpr int kFirstGameWaterSlots = 24;
 
+    // Whether a loaded file builds its images: the converted terrain textures with their atlas
+    // and texture array, the world models' skins and sprites, the skies and the starfield; on by
+    // default. Off, every texel and sky image is still read or passed over with its bounds
+    // checked (terrainPixels() keeps the terrain textures) but there are no textures, skies or
+    // starfield, for programs that only check resource files (set before loading).
+    static bool s_buildImages;
+
     // An empty resource set, filled through the setters (tests, editors).
     V2MapRscFile();
     // Loads the file at path (found in any letter case). device: the render device, which must be
@@ -75,6 +83,10 @@ public:
     // a file cut short; the message is printed first.
     V2MapRscFile(KRRhiDevice& device, KRMapType mapType, const std::string& path, const std::string& rootFolder,
                  const std::string& hdFolder = {}, float terrainRelief = 1.0f, bool seamBorders = false);
+    // Loads the bytes of a resource file (name: named in messages) as above.
+    V2MapRscFile(KRRhiDevice& device, KRMapType mapType, std::span<const std::uint8_t> bytes, const std::string& name,
+                 const std::string& rootFolder, const std::string& hdFolder = {}, float terrainRelief = 1.0f,
+                 bool seamBorders = false);
     ~V2MapRscFile();
     V2MapRscFile(const V2MapRscFile&) = delete;
     V2MapRscFile& operator=(const V2MapRscFile&) = delete;
@@ -162,7 +174,10 @@ public:
     static const char* environmentName(std::uint32_t environment);
 
 private:
-    void load(const std::string& path);
+    // The settings of a load before anything is read; checks the device.
+    V2MapRscFile(KRRhiDevice& device, KRMapType mapType, const std::string& rootFolder, const std::string& hdFolder,
+                 float terrainRelief, bool seamBorders);
+    void read(std::span<const std::uint8_t> bytes, const std::string& name);
     void readHeader(KRByteCursor& cursor);
     void readTerrainTextures(KRByteCursor& cursor);
     void convertTerrainTextures();

@@ -66,30 +66,48 @@ std::vector<std::uint16_t> readTexels(KRByteCursor& cursor, std::size_t count, c
 
 } // namespace
 
-void V2MapRscFile::load(const std::string& requestedPath)
+V2MapRscFile::V2MapRscFile(KRRhiDevice& device, KRMapType mapType, const std::string& path,
+                           const std::string& rootFolder, const std::string& hdFolder, float terrainRelief,
+                           bool seamBorders)
+    : V2MapRscFile(device, mapType, rootFolder, hdFolder, terrainRelief, seamBorders)
 {
-    const std::string path = KRLegacyLoadReport::findAndAnnounce(requestedPath);
+    const std::string found = KRLegacyLoadReport::findAndAnnounce(path);
     KRLegacyLoadReport::run([&] {
-        KRFileBytes file(path);
+        KRFileBytes file(found);
         if (!file.isOpen()) {
-            throw std::ios_base::failure("cannot open " + path + ": " + file.error());
+            throw std::ios_base::failure("cannot open " + found + ": " + file.error());
         }
-        KRByteCursor cursor(file.bytes(), path);
-        readHeader(cursor);
-        readTerrainTextures(cursor);
-        readWorldModels(cursor);
-        readSkies(cursor);
-        loadStarfield();
-        const auto reserved = cursor.getBytes(kReservedBytes, "reserved block");
-        m_reservedBlock.assign(reserved.begin(), reserved.end());
-        cursor.throwIfFailed();
-        KRCrashReporter::breadcrumb("RSC", "Loading fog/sound/water data");
-        readFogZones(cursor);
-        readRandomSounds(cursor);
-        readAmbientAreas(cursor);
-        readWaterBodies(cursor);
-        KRCrashReporter::breadcrumb("RSC", firstGame() ? "Load complete (V1)" : "Load complete");
+        read(file.bytes(), found);
     });
+}
+
+V2MapRscFile::V2MapRscFile(KRRhiDevice& device, KRMapType mapType, std::span<const std::uint8_t> bytes,
+                           const std::string& name, const std::string& rootFolder, const std::string& hdFolder,
+                           float terrainRelief, bool seamBorders)
+    : V2MapRscFile(device, mapType, rootFolder, hdFolder, terrainRelief, seamBorders)
+{
+    KRLegacyLoadReport::run([&] { read(bytes, name); });
+}
+
+void V2MapRscFile::read(std::span<const std::uint8_t> bytes, const std::string& name)
+{
+    KRByteCursor cursor(bytes, name);
+    readHeader(cursor);
+    readTerrainTextures(cursor);
+    readWorldModels(cursor);
+    readSkies(cursor);
+    if (s_buildImages) {
+        loadStarfield();
+    }
+    const auto reserved = cursor.getBytes(kReservedBytes, "reserved block");
+    m_reservedBlock.assign(reserved.begin(), reserved.end());
+    cursor.throwIfFailed();
+    KRCrashReporter::breadcrumb("RSC", "Loading fog/sound/water data");
+    readFogZones(cursor);
+    readRandomSounds(cursor);
+    readAmbientAreas(cursor);
+    readWaterBodies(cursor);
+    KRCrashReporter::breadcrumb("RSC", firstGame() ? "Load complete (V1)" : "Load complete");
 }
 
 void V2MapRscFile::readHeader(KRByteCursor& cursor)
@@ -127,6 +145,9 @@ void V2MapRscFile::readTerrainTextures(KRByteCursor& cursor)
         m_terrainPixels.push_back(readTexels(cursor, kTextureSide * kTextureSide, "terrain texture"));
     }
     cursor.throwIfFailed();
+    if (!s_buildImages) {
+        return;
+    }
     convertTerrainTextures();
     // Element 0 is the atlas of all terrain textures; element i + 1 terrain texture i.
     const KRLegacyTerrainAtlas atlas(m_terrainPixels);
@@ -162,7 +183,7 @@ void V2MapRscFile::readWorldModels(KRByteCursor& cursor)
     KRCrashReporter::breadcrumb("RSC", crumb.c_str());
     for (std::size_t index = 0; index < m_worldModels.size(); ++index) {
         try {
-            m_worldModels[index] = std::make_unique<KRWorldModel>(m_mapType, cursor);
+            m_worldModels[index] = std::make_unique<KRWorldModel>(m_mapType, cursor, s_buildImages);
         } catch (const std::runtime_error& refusal) {
             cursor.throwIfFailed();
             // The record was passed over whole: the map loads without this object.
@@ -186,6 +207,10 @@ void V2MapRscFile::readSkies(KRByteCursor& cursor)
     KRCrashReporter::breadcrumb("RSC", "Loading sky textures");
     cursor.checkCount(firstGame() ? 1 : 3, kSkyBytes, "skies");
     cursor.throwIfFailed();
+    if (!s_buildImages) {
+        cursor.skip((firstGame() ? 1 : 3) * kSkyBytes, "skies");
+        return;
+    }
     if (firstGame()) {
         m_daySky = readSky(cursor, 0);
         return;
@@ -349,5 +374,7 @@ void V2MapRscFile::readWaterBodies(KRByteCursor& cursor)
 
 void V2MapRscFile::createTextureArray()
 {
-    m_terrain->createTextureArray(*m_device);
+    if (s_buildImages) {
+        m_terrain->createTextureArray(*m_device);
+    }
 }

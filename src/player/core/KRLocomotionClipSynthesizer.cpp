@@ -1,5 +1,7 @@
 #include "player/core/KRLocomotionClipSynthesizer.h"
 
+#include "legacy/KRAnimation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -85,8 +87,7 @@ void KRLocomotionClipSynthesizer::appendFrame(const std::vector<glm::vec3>& pose
 {
     for (const glm::vec3& p : pose) {
         for (int axis = 0; axis < 3; ++axis) {
-            const double scaled = std::round(8.0 * static_cast<double>(p[axis]));
-            data.push_back(static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0)));
+            data.push_back(KRAnimation::frameComponent(p[axis]));
         }
     }
 }

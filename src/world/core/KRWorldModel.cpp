@@ -52,10 +52,10 @@ std::vector<std::uint16_t> readTexels(KRByteCursor& cursor, std::size_t bytes, c
 
 KRWorldModel::KRWorldModel(const ObjectInfo& info) : m_info(info) {}
 
-KRWorldModel::KRWorldModel(KRMapType mapType, KRByteCursor& cursor)
+KRWorldModel::KRWorldModel(KRMapType mapType, KRByteCursor& cursor, bool buildTextures)
 {
     readObjectInfo(cursor);
-    const std::string meshRefusal = readMesh(mapType, cursor);
+    const std::string meshRefusal = readMesh(mapType, cursor, buildTextures);
     std::string animationRefusal;
     if (static_cast<std::uint32_t>(m_info.flags) & 0x80000000u) {
         animationRefusal = readAnimation(cursor, meshRefusal.empty());
@@ -82,7 +82,7 @@ void KRWorldModel::readObjectInfo(KRByteCursor& cursor)
     m_info.shadowLength = m_info.shadowLength / 128 * 128;
 }
 
-std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor)
+std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor, bool buildTextures)
 {
     const std::uint32_t vertexCount = cursor.getUint32("model vertex count");
     const std::uint32_t faceCount = cursor.getUint32("model face count");
@@ -114,16 +114,24 @@ std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor)
         m_vertices.push_back(vertex);
     }
     readParts(cursor, partCount);
-    const std::vector<std::uint16_t> skin = readTexels(cursor, skinBytes, "model texture");
-    if (sprite) {
-        const std::vector<std::uint16_t> texels = readTexels(cursor, kSpriteSide * kSpriteSide * 2u, "model sprite");
-        m_sprite = std::make_unique<KRTexture>(texels, texels.size(), kSpriteSide, kSpriteSide, false, true, 1);
+    std::vector<std::uint16_t> skin;
+    if (buildTextures) {
+        skin = readTexels(cursor, skinBytes, "model texture");
+        if (sprite) {
+            const std::vector<std::uint16_t> texels = readTexels(cursor, kSpriteSide * kSpriteSide * 2u, "model sprite");
+            m_sprite = std::make_unique<KRTexture>(texels, texels.size(), kSpriteSide, kSpriteSide, false, true, 1);
+        }
+    } else {
+        cursor.skip(skinBytes, "model texture");
+        cursor.skip(sprite ? kSpriteSide * kSpriteSide * 2u : 0u, "model sprite");
     }
     if (vertexCount == 0 || faceCount == 0) {
         return "World model has no vertices or faces";
     }
-    m_skin = std::make_unique<KRTexture>(skin, skin.size(), kSkinSide, kSkinSide, false, true, 1);
-    skinOpaqueShare = m_skin->opaqueShare();
+    if (buildTextures) {
+        m_skin = std::make_unique<KRTexture>(skin, skin.size(), kSkinSide, kSkinSide, false, true, 1);
+        skinOpaqueShare = m_skin->opaqueShare();
+    }
     std::size_t foliageFaces = 0;
     for (const CarFace& face : m_faces) {
         foliageFaces += (face.flags & kFoliageFaceFlags) == kFoliageFaceFlags ? 1 : 0;

@@ -47,8 +47,10 @@ public:
     // Reads one model record at the cursor. Throws std::runtime_error for counts out of range,
     // a model without vertices or faces, a bad animation block, or a record the file does not
     // hold whole. A refused record the file holds whole is still passed over (the cursor stands
-    // after it, so the next record can be read); one cut short fails the cursor.
-    KRWorldModel(KRMapType mapType, KRByteCursor& cursor);
+    // after it, so the next record can be read); one cut short fails the cursor. Without
+    // buildTextures the skin and sprite texels are passed over (their bounds checked) and make no
+    // textures (both null).
+    KRWorldModel(KRMapType mapType, KRByteCursor& cursor, bool buildTextures = true);
     ~KRWorldModel();
 
     // The model's object-info record.
@@ -81,7 +83,7 @@ public:
 private:
     void readObjectInfo(KRByteCursor& cursor);
     // Each consumes its block and gives the reason it refuses the record (empty when none).
-    std::string readMesh(KRMapType mapType, KRByteCursor& cursor);
+    std::string readMesh(KRMapType mapType, KRByteCursor& cursor, bool buildTextures);
     void readParts(KRByteCursor& cursor, std::uint32_t count);
     void buildBoneSway();
     void buildFootprint();
