@@ -10,6 +10,7 @@ struct KRHandOver {
     bool roomSession = false;
     bool hdrRoom = false;
     bool mapEditor = false;
+    bool joinedHunt = false;         // the session was started by joining a host
     bool followHostToLobby = false;  // the last hunt ended with its host in the lobby
     bool automationFollowUp = false; // the scripted run ended the last hunt with another to follow
     std::int32_t huntIndex = 0;      // sessions started so far in this process

@@ -8,6 +8,7 @@
 
 #include "config/KRGameConfiguration.h"
 #include "main/KRHandOver.h"
+#include "main/KRHuntEarnings.h"
 #include "main/KRServiceSeams.h"
 #include "platform/KRLaunchOptions.h"
 
@@ -55,5 +56,6 @@ struct KRProcessRecord {
     bool deferredCleanupPending = false;
 
     KRHandOver handOver;
+    KRHuntEarnings earnings;                    // what the running hunt earned, saved on the way back
     std::int32_t verboseFrameCount = 0;         // the first frames of the process print their progress                        // what the menu loop hands to the next session
 };

@@ -9,6 +9,7 @@
 #include "main/KRSessionRecord.h"
 #include "menus/KRMenuSystem.h"
 #include "mods/KRModLoader.h"
+#include "platform/DebugConfig.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/shell/KRScriptedRun.h"
 #include "platform/shell/LocalVideoManager.h"
@@ -57,7 +58,9 @@ void KRSessionEnd::cleanUp(KRProcessRecord& process, KRSessionRecord& session)
 void KRSessionEnd::returnToMenu(KRProcessRecord& process, KRSessionRecord& session)
 {
     g_requestExitToMenu = false;
+    saveEarnings(process);
     process.handOver.launchedFromMenu = false;
+    process.handOver.joinedHunt = false;
     reloadConfiguration(process);
     std::cout << "[Session] cMapRsc use_count after config reload: " << useCount(session) << "\n";
     if (process.menu)
@@ -70,6 +73,18 @@ void KRSessionEnd::returnToMenu(KRProcessRecord& process, KRSessionRecord& sessi
     process.video->window->setPointerCaptured(false);
     if (process.menu)
         process.menu->resumeMenuMusic();
+}
+
+// Only a hunt the menu prepared counts toward the menu's profile; a joined hunt's selections were
+// the host's and are forgotten.
+void KRSessionEnd::saveEarnings(KRProcessRecord& process)
+{
+    KRMenuSystem* menu = process.menu.get();
+    KRPlayerProfile* profile = process.handOver.launchedFromMenu && menu ? menu->currentProfile() : nullptr;
+    process.earnings.persist(profile, DebugConfig::getInstance().trophiesAndScoreLocked(),
+                             [menu] { return menu->saveCurrentProfile(); });
+    if (process.handOver.joinedHunt && menu)
+        menu->forgetHuntSelections();
 }
 
 void KRSessionEnd::reloadConfiguration(KRProcessRecord& process)

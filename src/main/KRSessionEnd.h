@@ -1,6 +1,7 @@
 // The end of a game session: the clean-up in its fixed order, the choice between the menu and the
-// ordered shutdown, and the return path to the menu (configuration reloaded from disk, the terrain
-// modification overlay handed to the deferred clean-up, the world released).
+// ordered shutdown, and the return path to the menu (the hunt's earnings saved to the profile, the
+// configuration reloaded from disk, the terrain modification overlay handed to the deferred
+// clean-up, the world released).
 #pragma once
 
 struct KRProcessRecord;
@@ -19,6 +20,7 @@ public:
     static void returnToMenu(KRProcessRecord& process, KRSessionRecord& session);
 
 private:
+    static void saveEarnings(KRProcessRecord& process);
     static void reloadConfiguration(KRProcessRecord& process);
     static void deferModificationOverlay(KRProcessRecord& process);
 };

@@ -6,6 +6,7 @@
 #include "legacy/KRMapType.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
+#include "legacy/assets/V2Sky.h"
 #include "main/KRFailureExits.h"
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
@@ -99,6 +100,7 @@ bool KRSessionSetup::loadWorld(KRProcessRecord& process, KRSessionRecord& sessio
     }
     const auto type = static_cast<KRMapType>(session.mapType);
     KRRhiDevice& device = *process.video->device;
+    V2Sky::setSkyType(config.map.sky);
     try {
         session.rsc = std::make_shared<V2MapRscFile>(device, type, session.rscPath, config.basePath, std::string(),
                                                      config.video.terrainRelief, config.video.terrainSeamBorders);

@@ -1,8 +1,10 @@
 // The menu system as the entry point's loops drive it: activation, one frame's update (whose
-// result the entry point acts on) and drawing, the music, the screen refresh and the video
-// settings chosen in the options. A build without menus has none.
+// result the entry point acts on) and drawing, the music, the screen refresh, the video settings
+// chosen in the options and the player's profile. A build without menus has none.
 #pragma once
 #include <cstdint>
+
+class KRPlayerProfile;
 
 class KRMenuSystem {
 public:
@@ -30,4 +32,7 @@ public:
     virtual void reinitialize() = 0;
     // The host's hunt selections are not kept after a joined hunt.
     virtual void forgetHuntSelections() = 0;
+    // The profile the player is logged in with (none without one), and writing it to its file.
+    virtual KRPlayerProfile* currentProfile() = 0;
+    virtual bool saveCurrentProfile() = 0;
 };

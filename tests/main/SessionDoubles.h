@@ -91,6 +91,15 @@ public:
     VideoSettings getCurrentVideoSettings() const override { return video; }
     void reinitialize() override { calls.push_back("reinitialize"); }
     void forgetHuntSelections() override { calls.push_back("forgetHuntSelections"); }
+    KRPlayerProfile* currentProfile() override { return profile; }
+    bool saveCurrentProfile() override
+    {
+        calls.push_back("saveCurrentProfile");
+        return saves;
+    }
+
+    KRPlayerProfile* profile = nullptr;
+    bool saves = true;
 };
 
 // Records calls into a shared list, so their order among several doubles shows.

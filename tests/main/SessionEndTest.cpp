@@ -1,6 +1,7 @@
 // The session's end: menu or shutdown, the return path with the overlay handed to the deferred
 // clean-up, the next set-up's clean-up, and the ordered shutdown's phases.
 #include "SessionDoubles.h"
+#include "hud/core/KRPlayerProfile.h"
 #include "main/KRSessionEnd.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSessionSetup.h"
@@ -69,6 +70,35 @@ TEST_F(SessionEndFlow, TheReturnPathDefersTheOverlayUntilTheNextSetUp)
                                    "[Session] Deferred cleanup complete\n");
     EXPECT_THAT(driven.log, ElementsAre("first destroyed", "clearGeometryCaches"));
     EXPECT_FALSE(driven.process.deferredCleanupPending);
+}
+
+TEST_F(SessionEndFlow, OnlyAHuntTheMenuPreparedSavesToTheProfileAndAJoinForgetsTheHostsSelections)
+{
+    KRPlayerProfile profile;
+    menu->profile = &profile;
+    struct Case {
+        bool launchedFromMenu, joined;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {false, false, {"refreshCurrentScreen", "resumeMenuMusic"}},
+        {true, false, {"saveCurrentProfile", "refreshCurrentScreen", "resumeMenuMusic"}},
+        {true, true, {"saveCurrentProfile", "forgetHuntSelections", "refreshCurrentScreen", "resumeMenuMusic"}},
+    };
+    for (const Case& c : cases) {
+        menu->calls.clear();
+        driven.process.handOver.launchedFromMenu = c.launchedFromMenu;
+        driven.process.handOver.joinedHunt = c.joined;
+        driven.process.earnings.poacherBounty = 3;
+        g_requestExitToMenu = true;
+        CaptureStdout();
+        EXPECT_TRUE(KRSessionEnd::end(driven.process, session));
+        GetCapturedStdout();
+        EXPECT_EQ(menu->calls, c.calls);
+        EXPECT_FALSE(driven.process.earnings.pending());
+        EXPECT_FALSE(driven.process.handOver.launchedFromMenu);
+        EXPECT_FALSE(driven.process.handOver.joinedHunt);
+    }
 }
 
 TEST_F(SessionEndFlow, WithoutAMenuAnExitRequestShutsDown)
