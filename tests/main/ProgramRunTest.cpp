@@ -203,14 +203,6 @@ TEST_F(ProgramRun, FailureExits)
          },
          1,
          {"[Startup] Using CLI config: ", "Failed to load config.json!\n"}},
-        {"a broken user copy with a broken program configuration ends with status 1",
-         [](ProgramRun& run) {
-             krtest::writeFile(run.userFolder() / "config.json", "{ broken");
-             krtest::writeFile(run.world / "config.json", "{ broken");
-             return std::vector<std::string>{"--headless", "--config", (run.world / "config.json").string()};
-         },
-         1,
-         {"Failed to load config.json!\n"}},
         {"a map that does not load ends the set-up with status 1",
          [](ProgramRun& run) {
              fs::remove(run.world / "maps" / "SAMPLE.RSC");

@@ -73,4 +73,22 @@ TEST(WindowedRun, ScreenshotsShowTheDaySkyAndTheRunEndsCleanly)
     }
 }
 
+TEST(WindowedRun, ADriverBelowTheRequiredOpenGLEndsStartUpWithStatusOne)
+{
+    if (const std::string missing = krtest::missingDisplay(); !missing.empty())
+        KR_DISPLAY_MISSING(missing);
+    krtest::TempDirectory home;
+    krtest::ChildOptions child;
+    child.args = {"--skip-menu"};
+    child.env["HOME"] = home.path().string();
+    child.env["XDG_DATA_HOME"] = (home / "data").string();
+    child.env["MESA_GL_VERSION_OVERRIDE"] = "3.3";
+    child.env["KR_EXIT_AFTER"] = "1";
+    const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
+    const std::string log = krtest::readFile(home / "data" / "Tarvok" / "console.log");
+    EXPECT_EQ(result.exitCode, 1) << log << result.out << result.err;
+    EXPECT_THAT(log, ::testing::HasSubstr("[Startup] FATAL: ")) << log;
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("[Shutdown] Clean exit"))) << log;
+}
+
 } // namespace
