@@ -6,6 +6,7 @@
 
 #include "config/KRGameConfiguration.h"
 #include "hud/core/KRProfileManager.h"
+#include "platform/KRGameHelpers.h"
 #include "platform/KRLaunchOptions.h"
 #include "platform/KRPathUtilities.h"
 #include "resources/KRCanonicalContent.h"
@@ -18,16 +19,6 @@ namespace {
 constexpr const char* kBundledConfig = "config.json";
 constexpr const char* kDefaultBasePath = "runtime/vkr/";
 
-// Appends one line to the startup log in the user data folder.
-void appendStartupLog(const std::string& line)
-{
-    const fs::path log = KRPathUtilities::getStartupLogPath();
-    std::error_code error;
-    fs::create_directories(log.parent_path(), error);
-    std::ofstream out(log, std::ios::binary | std::ios::app);
-    if (out) out << line << '\n';
-}
-
 struct Choice {
     std::string path;
     bool userCopy = false;      // the player's own copy, which may fall back to the bundled one
@@ -37,18 +28,18 @@ Choice chooseFile(const KRLaunchOptions& options)
 {
     const fs::path cli = options.resolveConfigPath();
     if (!cli.empty()) {
-        appendStartupLog("Using CLI config: " + cli.string());
+        KRGameHelpers::appendStartupLog("Using CLI config: " + cli.string());
         return {cli.string(), false};
     }
     const fs::path user = options.server ? KRProfileManager::defaultsConfigPath() : KRProfileManager::startupConfigPath();
     std::error_code error;
     if (fs::exists(user, error)) {
         std::cout << "[Startup] Found user config: " << user.string() << std::endl;
-        appendStartupLog("Using user config: " + user.string());
+        KRGameHelpers::appendStartupLog("Using user config: " + user.string());
         return {user.string(), true};
     }
     std::cout << "[Startup] Using bundled config: " << kBundledConfig << std::endl;
-    appendStartupLog(std::string("Using bundled config: ") + kBundledConfig);
+    KRGameHelpers::appendStartupLog(std::string("Using bundled config: ") + kBundledConfig);
     return {kBundledConfig, false};
 }
 
@@ -67,7 +58,7 @@ bool loadWithFallback(KRGameConfiguration& config, const Choice& choice)
 {
     if (config.load(choice.path)) return true;
     std::cout << "Failed to load config.json!" << std::endl;
-    appendStartupLog("ERROR: Failed to load config.json");
+    KRGameHelpers::appendStartupLog("ERROR: Failed to load config.json");
     if (!choice.userCopy) return false;
     std::cout << "[Startup] Failed to load user config, falling back to bundled config..." << std::endl;
     if (!config.load(kBundledConfig)) {
@@ -80,21 +71,26 @@ bool loadWithFallback(KRGameConfiguration& config, const Choice& choice)
 
 } // namespace
 
-bool KRConfigStartup::load(KRGameConfiguration& config, const KRLaunchOptions& options)
+bool KRConfigStartup::load(KRGameConfiguration& config, const KRLaunchOptions& options, bool& userConfigUsed)
 {
     std::cout << "[Startup] Loading config.json..." << std::endl;
     const Choice choice = chooseFile(options);
+    userConfigUsed = choice.userCopy;
     KRCanonicalContent::instance().load(preReadBasePath(choice.path));
     config.staticConfig = !options.configPath.empty() && !options.server;
     if (!loadWithFallback(config, choice)) return false;
     std::cout << "[Startup] Config loaded successfully" << std::endl;
-    if (choice.userCopy || options.server) {
+    return true;
+}
+
+void KRConfigStartup::loadBaseContent(KRGameConfiguration& config, const KRLaunchOptions& options, bool userConfigUsed)
+{
+    if (userConfigUsed || options.server) {
         std::cout << "[Startup] Loading game content from base config" << std::endl;
-        appendStartupLog("Loading game content from bundled config");
+        KRGameHelpers::appendStartupLog("Loading game content from bundled config");
         if (!config.loadGameContentFromBase(kBundledConfig)) {
             std::cout << "[Startup] Warning: Failed to load game content from base config" << std::endl;
-            appendStartupLog("Warning: Failed to load game content from base config");
+            KRGameHelpers::appendStartupLog("Warning: Failed to load game content from base config");
         }
     }
-    return true;
 }

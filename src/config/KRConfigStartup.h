@@ -9,5 +9,8 @@ class KRConfigStartup {
 public:
     // Loads the start-up configuration into `config`. False when the program must stop: the
     // chosen file failed and there was no user copy to fall back from, or the fallback failed too.
-    static bool load(KRGameConfiguration& config, const KRLaunchOptions& options);
+    // userConfigUsed tells whether the profile's own copy was chosen.
+    static bool load(KRGameConfiguration& config, const KRLaunchOptions& options, bool& userConfigUsed);
+    // Re-reads the game content of the program's own config.json over a user copy or for a server.
+    static void loadBaseContent(KRGameConfiguration& config, const KRLaunchOptions& options, bool userConfigUsed);
 };

@@ -22,6 +22,8 @@
 #include "world/core/KRMuzzleFlashConfig.h"
 #include "world/core/KRSprayConfig.h"
 
+class KRConfigSection;
+
 struct KRGameConfigurationRecords::WeaponConfig {
     struct ZoomConfig {
         bool enabled = false;
@@ -194,6 +196,10 @@ struct KRGameConfigurationRecords::WeaponConfig {
     // Reads the entry's "melee" block into melee, logging its notes under the prefix ("[Weapon]");
     // a swinging weapon without "rounds" gets no magazine (rounds and maxAmmo -1).
     void applyMeleeBlock(const nlohmann::json& entry, const std::string& logPrefix);
+    // Reads the magazine ("rounds", negative for none; "maxAmmo", twice the rounds unless a whole
+    // number is given), "ammoName" and "weaponSlot" (1 to 9, else slot 1 with a warning under the
+    // prefix naming the weapon).
+    void readAmmunitionAndSlot(const KRConfigSection& section, const std::string& name, const std::string& logPrefix);
 
     bool operator==(const WeaponConfig&) const = default;
 };

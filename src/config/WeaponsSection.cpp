@@ -78,6 +78,28 @@ void KRGameConfigurationRecords::WeaponConfig::applyMeleeBlock(const json& entry
     }
 }
 
+void KRGameConfigurationRecords::WeaponConfig::readAmmunitionAndSlot(const KRConfigSection& s, const std::string& name,
+                                                                    const std::string& logPrefix)
+{
+    s.read("rounds", rounds);
+    if (rounds < 0) rounds = -1;
+    const json* magazines = s.get("maxAmmo");
+    if (magazines && magazines->is_number_integer()) {
+        const double value = KRConfigSection::numberOf(*magazines, s.pathOf("maxAmmo"));
+        maxAmmo = value < 0 ? -1 : KRConfigSection::toInt32(value);
+    } else {
+        maxAmmo = KRConfigSection::toInt32(2.0 * rounds);
+    }
+    s.readIfString("ammoName", ammoName);
+    const double slot = s.value("weaponSlot", 1.0);
+    if (slot < 1.0 || slot >= 10.0) {
+        std::cout << logPrefix << " Warning: weaponSlot for '" << name << "' must be 1-9. Using slot 1." << std::endl;
+        weaponSlot = 1;
+    } else {
+        weaponSlot = KRConfigSection::toInt32(slot);
+    }
+}
+
 void KRGameConfiguration::parseWeaponConfig(const json& document)
 {
     if (!document.is_object() || !document.contains("weapons") || !document["weapons"].is_object()) return;
@@ -160,23 +182,8 @@ KRGameConfiguration::WeaponConfig KRGameConfiguration::parseWeaponEntry(const js
     }
 
     // Ammunition and slot.
-    s.read("rounds", w.rounds);
-    const json* maxAmmo = s.get("maxAmmo");
-    if (maxAmmo && maxAmmo->is_number_integer()) {
-        const double value = KRConfigSection::numberOf(*maxAmmo, s.pathOf("maxAmmo"));
-        w.maxAmmo = value < 0 ? -1 : KRConfigSection::toInt32(value);
-    } else {
-        w.maxAmmo = KRConfigSection::toInt32(2.0 * w.rounds);
-    }
-    s.readIfString("ammoName", w.ammoName);
+    w.readAmmunitionAndSlot(s, name, "[Weapon]");
     readPath(s, "bulletImage", w.bulletImage, path);
-    const double slot = s.value("weaponSlot", 1.0);
-    if (slot < 1.0 || slot >= 10.0) {
-        warn(name, "weaponSlot for '", "' must be 1-9. Using slot 1.");
-        w.weaponSlot = 1;
-    } else {
-        w.weaponSlot = KRConfigSection::toInt32(slot);
-    }
 
     // Grip and animations.
     if (const json* grip = s.get("avatarGrip"); grip && grip->is_object()) w.avatarGrip = *grip;

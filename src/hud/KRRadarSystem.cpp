@@ -82,6 +82,23 @@ void KRRadarSystem::toggleFlashlight()
               << std::endl;
 }
 
+bool KRRadarSystem::pickFirstCustomItem()
+{
+    if (customItems.empty())
+        return false;
+    equipmentViewOpen = true;
+    chosenEquipmentItem = 0;
+    return true;
+}
+
+std::string KRRadarSystem::pickFirstEquipmentAction()
+{
+    if (equipmentActions.empty())
+        return {};
+    equipmentViewOpen = true;
+    return equipmentActions.front();
+}
+
 void KRRadarSystem::cycleToNextCall()
 {
     if (callCount > 0)

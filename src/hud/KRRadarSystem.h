@@ -2,6 +2,7 @@
 // views. Here: the state and operations that the input code drives.
 #pragma once
 #include <string>
+#include <vector>
 
 class KRRadarSystem {
 public:
@@ -25,6 +26,10 @@ public:
     void cycleNightVisionMode();
     void toggleFlashlight();
     void cycleToNextCall();
+    // Chooses the first custom equipment item's action row; false when none is carried.
+    bool pickFirstCustomItem();
+    // Chooses the first equipment action row that can act and returns its label; empty when none.
+    std::string pickFirstEquipmentAction();
     void showCallIcon() { callIconShowing = true; }
     // The vision mode in force: 0 while dead.
     int visionMode() const { return dead ? VisionOff : nightVisionMode; }
@@ -48,6 +53,8 @@ public:
     int selectedCall = -1;
     int callCount = 0;
     bool callIconShowing = false;
+    std::vector<std::string> customItems;       // carried custom equipment, in the order shown
+    std::vector<std::string> equipmentActions;  // labels of the action rows that can act now
     bool explorerCover = false;       // the "explorerCover" equipment is on
     bool nightVisionUsable = false;   // night-vision equipment carried
     bool nightVisionHeldOff = false;

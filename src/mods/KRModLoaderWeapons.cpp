@@ -39,28 +39,6 @@ void warnWeapon(const std::string& text) {
     std::cout << "[ModLoader] Warning: " << text << '\n';
 }
 
-void readAmmunition(const KRConfigSection& s, WeaponConfig& w, const std::string& key, const PathFunction& resolve) {
-    s.read("rounds", w.rounds);
-    if (w.rounds < 0)
-        w.rounds = -1;
-    const json* maxAmmo = s.get("maxAmmo");
-    if (maxAmmo && maxAmmo->is_number_integer()) {
-        const double value = KRConfigSection::numberOf(*maxAmmo, s.pathOf("maxAmmo"));
-        w.maxAmmo = value < 0 ? -1 : KRConfigSection::toInt32(value);
-    } else {
-        w.maxAmmo = KRConfigSection::toInt32(2.0 * w.rounds);
-    }
-    s.readIfString("ammoName", w.ammoName);
-    readPath(s, "bulletImage", w.bulletImage, resolve);
-    const double slot = s.value("weaponSlot", 1.0);
-    if (slot < 1.0 || slot >= 10.0) {
-        warnWeapon("weaponSlot for '" + key + "' must be 1-9. Using slot 1.");
-        w.weaponSlot = 1;
-    } else {
-        w.weaponSlot = KRConfigSection::toInt32(slot);
-    }
-}
-
 void readProjectiles(const KRConfigSection& p, WeaponConfig& w, const std::string& key, const PathFunction& resolve) {
     w.muzzleVelocity = p.has("muzzleVelocity") ? p.value("muzzleVelocity", 800.0f) : p.value("velocity", 800.0f);
     for (auto [name, field] : {std::pair{"damage", &w.damage}, std::pair{"recoil", &w.recoil}, std::pair{"sway", &w.sway},
@@ -236,7 +214,8 @@ KRModLoader::WeaponConfig KRModLoader::parseModWeapon(const json& entry, const s
                 w.groups.push_back(group.get<std::string>());
         }
     }
-    readAmmunition(s, w, key, resolve);
+    w.readAmmunitionAndSlot(s, key, "[ModLoader]");
+    readPath(s, "bulletImage", w.bulletImage, resolve);
     if (auto clips = s.child("animations")) {
         for (auto [name, field] : {std::pair{"draw", &w.draw}, std::pair{"holster", &w.holster}, std::pair{"fire", &w.fire},
                                    std::pair{"reload", &w.reload}, std::pair{"reloadPartial", &w.reloadPartial},

@@ -1,14 +1,31 @@
 #include "platform/KRAppLauncher.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <spawn.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The argument vector of a program: its path, the arguments, then a null; the strings stay in texts.
+std::vector<char*> argumentVector(std::vector<std::string>& texts)
+{
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
 
 fs::path KRAppLauncher::getExecutablePath()
 {
@@ -28,17 +45,12 @@ fs::path KRAppLauncher::getExecutablePath()
 int KRAppLauncher::spawnProgram(const fs::path& program, const std::vector<std::string>& arguments)
 {
     std::printf("[AppLauncher] Using executable path: %s\n", program.c_str());
-    std::vector<char*> argv;
-    std::string programText = program.string();
-    argv.push_back(programText.data());
-    std::vector<std::string> argumentCopies = arguments;
-    for (std::string& argument : argumentCopies) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> texts{program.string()};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = argumentVector(texts);
     std::fflush(stdout);
     pid_t child = 0;
-    const int error = posix_spawn(&child, programText.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&child, texts.front().c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0) {
         std::printf("[AppLauncher] posix_spawn failed: %d\n", error);
         std::fflush(stdout);
@@ -74,6 +86,18 @@ void KRAppLauncher::relaunchAndExit(const std::vector<std::string>& arguments)
         std::exit(0);
     }
     std::printf("[AppLauncher] Failed to launch new instance\n");
+    std::fflush(stdout);
+}
+
+void KRAppLauncher::replaceProcess(const fs::path& program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> texts{program.string()};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = argumentVector(texts);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    execv(texts.front().c_str(), argv.data());
+    std::printf("[AppLauncher] execv failed: %s\n", std::strerror(errno));
     std::fflush(stdout);
 }
 

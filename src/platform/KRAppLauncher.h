@@ -21,6 +21,9 @@ public:
     // Starts program directly with program and then arguments as its argument vector, without
     // waiting for it; its process id, 0 on failure.
     static int spawnProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+    // Replaces this process with program, given program and then arguments as its argument vector
+    // (no shell); returns, with a line, only when that failed.
+    static void replaceProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 };
 
 // Brings the program's window to the front; window managers on Linux decide that themselves,

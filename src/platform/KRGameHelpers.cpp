@@ -10,6 +10,11 @@ namespace KRGameHelpers {
 void logStartup(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
+    appendStartupLog(line);
+}
+
+void appendStartupLog(const std::string& line)
+{
     const std::filesystem::path logPath = KRPathUtilities::getStartupLogPath();
     std::error_code ignored;
     std::filesystem::create_directories(logPath.parent_path(), ignored);

@@ -7,6 +7,8 @@ namespace KRGameHelpers {
 
 // Writes one start-up line to standard output and appends it to the startup log.
 void logStartup(const std::string& line);
+// Appends one line to the startup log in the user data folder (its folder made first).
+void appendStartupLog(const std::string& line);
 
 // Times one phase of loading a session and reports it once, as "[LoadTime] <phase>: <ms> ms".
 class LoadPhaseTimer {

@@ -10,8 +10,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// tarvok run with a home folder of the test's own.
-krtest::ChildResult runTarvok(const krtest::TempDirectory& home, std::vector<std::string> args)
+enum Display { InheritDisplay, WithoutDisplay };
+
+// tarvok run with a home folder of the test's own; a headless run ends after a second.
+krtest::ChildResult runTarvok(const krtest::TempDirectory& home, std::vector<std::string> args,
+                              Display display = InheritDisplay)
 {
     krtest::ChildOptions options;
     options.args = std::move(args);
@@ -20,6 +23,11 @@ krtest::ChildResult runTarvok(const krtest::TempDirectory& home, std::vector<std
     options.env["XDG_CACHE_HOME"] = (home / "cache").string();
     options.env["KR_CONSOLE_LOG"] = std::nullopt;
     options.env["KR_WATCHDOG_SECONDS"] = std::nullopt;
+    options.env["KR_EXIT_AFTER"] = "1";
+    if (display == WithoutDisplay) {
+        options.env["DISPLAY"] = std::nullopt;
+        options.env["WAYLAND_DISPLAY"] = std::nullopt;
+    }
     return krtest::runChild(krtest::tarvokBinary(), options);
 }
 
@@ -53,12 +61,13 @@ TEST(Program, HeadlessRunPrintsItsStartUpNotesAndExitsCleanly)
     EXPECT_FALSE(fs::exists(home / "data" / "Tarvok" / "console.log"));
 }
 
+// Without a display the window cannot open: the run ends with status 1 after logging why.
 TEST(Program, WindowedRunWritesTheConsoleLogAfterMovingTheFormerUserFolder)
 {
     krtest::TempDirectory home;
     krtest::writeFile(home / "data" / "ValdrethonKR" / "profiles" / "hunter.json", "{}");
-    auto result = runTarvok(home, {"--skip-menu"});
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    auto result = runTarvok(home, {"--skip-menu"}, WithoutDisplay);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_EQ(result.out, "");
 
     const fs::path userFolder = home / "data" / "Tarvok";
@@ -68,10 +77,12 @@ TEST(Program, WindowedRunWritesTheConsoleLogAfterMovingTheFormerUserFolder)
     EXPECT_THAT(log, ::testing::StartsWith("=== Tarvok session start "));
     auto expected = kStartUpLines;
     expected.push_back("[Startup] --skip-menu flag detected, bypassing menu\n");
+    expected.push_back("[Startup] Initializing video manager...\n");
+    expected.push_back("[Startup] FATAL: ");
     EXPECT_TRUE(inOrder(log, expected)) << log;
 
-    auto second = runTarvok(home, {});
-    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    auto second = runTarvok(home, {}, WithoutDisplay);
+    EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
     EXPECT_EQ(krtest::readFile(userFolder / "console.prev.log"), log);
 }
 

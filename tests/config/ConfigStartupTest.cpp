@@ -19,6 +19,7 @@ protected:
         options.args.insert(options.args.begin(), "--headless");
         options.env["HOME"] = home.path().string();
         options.env["XDG_DATA_HOME"] = (home / "data").string();
+        options.env["KR_EXIT_AFTER"] = "1";   // a headless run plays until then
         options.workingDirectory = workingDirectory.empty() ? home.path().string() : workingDirectory;
         return krtest::runChild(krtest::tarvokBinary(), options);
     }

@@ -52,8 +52,9 @@ TEST_F(SampleWorldTest, WorldLoadsWithTheLegacyReaders)
 
 TEST_F(SampleWorldTest, ProgramLoadsTheWorldHeadless)
 {
-    const krtest::ChildResult result = krtest::runChild(
-        krtest::tarvokBinary(), {.args = {"--headless", "--config", (folder / "config.json").string()}});
+    const krtest::ChildResult result =
+        krtest::runChild(krtest::tarvokBinary(), {.args = {"--headless", "--config", (folder / "config.json").string()},
+                                                  .env = {{"KR_EXIT_AFTER", "1"}}});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("[V2MapRscFile] texture_count=3, model_count=1, type=Small"));
     EXPECT_THAT(result.out, HasSubstr("[Session] World loaded: Sample Island (3 terrain textures, 1 world models"));

@@ -16,7 +16,6 @@
 #include "render/core/KRGeneratedClouds.h"
 #include "rhi/KREmbeddedShaders.h"
 #include "rhi/null/KRRhiNullDevice.h"
-#include "support/TempDirectory.h"
 #include "support/WorkingFolder.h"
 
 using testing::HasSubstr;
@@ -59,26 +58,20 @@ Camera camera() { return Camera(glm::vec3(10, 20, 30), 1.0f, 1.5f, 0.1f, 1000.0f
 
 TEST(V2Sky, SkyTypeComesFromTheMapSection)
 {
-    krtest::TempDirectory folder;
-    struct Case { const char* name; const char* config; bool dome; const char* message; };
+    struct Case { const char* type; bool dome; const char* message; };
     const Case cases[] = {
-        {"dome", R"({"map": {"sky": "dome"}})", true, ""},
-        {"flat", R"({"map": {"sky": "flat"}})", false, ""},
-        {"capital D", R"({"map": {"sky": "Dome"}})", false, "Warning: Unknown sky type 'Dome', defaulting to flat"},
-        {"no key", R"({"map": {}})", false, ""},
-        {"no map", R"({"video": {}})", false, ""},
-        {"broken", R"({"map": )", false, "Warning: Error reading config.json: "},
-        {"missing", nullptr, false, "Warning: Could not open config.json, defaulting to flat sky"},
+        {"dome", true, ""},
+        {"flat", false, ""},
+        {"", false, ""},
+        {"Dome", false, "Warning: Unknown sky type 'Dome', defaulting to flat\n"},
     };
     for (const Case& c : cases) {
-        const auto path = folder / (std::string(c.name) + ".json");
-        if (c.config) krtest::writeFile(path, c.config);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(V2Sky::readSkyTypeFromFile(path.string()), c.dome) << c.name;
-        const std::string log = testing::internal::GetCapturedStdout();
-        if (*c.message) EXPECT_THAT(log, HasSubstr(c.message)) << c.name;
-        else EXPECT_EQ(log, "") << c.name;
+        V2Sky::setSkyType(c.type);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.type;
+        EXPECT_EQ(V2Sky::domeSky(), c.dome) << c.type;
     }
+    V2Sky::setSkyType("flat");
 }
 
 TEST(V2Sky, DomeIsATriangleListFromHorizonToZenith)
@@ -102,9 +95,9 @@ TEST(V2Sky, DomeIsATriangleListFromHorizonToZenith)
     EXPECT_EQ(V2Sky::generateDomeGeometry(4).positions.size(), 6u * 4 * 2);
 }
 
-TEST(V2Sky, ReadsItsImageFromTheStreamAndTakesTheDomeFromTheConfiguration)
+TEST(V2Sky, ReadsItsImageFromTheStreamAndTakesTheDomeFromTheMapSection)
 {
-    WorkingFolder folder(R"({"map": {"sky": "dome"}})");
+    V2Sky::setSkyType("dome");
     KRRhiNullDevice device({});
     TextureDevice textureDevice(device);
     std::string bytes(V2Sky::kImageBytes, '\0');
@@ -114,6 +107,7 @@ TEST(V2Sky, ReadsItsImageFromTheStreamAndTakesTheDomeFromTheConfiguration)
     testing::internal::CaptureStdout();
     V2Sky sky(device, stream, "shaders/");
     testing::internal::GetCapturedStdout();
+    V2Sky::setSkyType("flat");
     EXPECT_TRUE(sky.isDome());
     EXPECT_EQ(sky.domeVertexCount(), 3072);
     ASSERT_EQ(sky.image().pixels().size(), 65536u);

@@ -216,7 +216,7 @@ TEST_F(V2SkyRender, TextureCloudsShowTheSkyImageOverhead)
 {
     struct Case {
         const char* label;
-        const char* config;
+        const char* skyType;
         int cloudMode;
         bool cloudsOn;
         bool dome;
@@ -224,17 +224,19 @@ TEST_F(V2SkyRender, TextureCloudsShowTheSkyImageOverhead)
         int tolerance;
     };
     const Case cases[] = {
-        {"flat plane", R"({"map": {"sky": "flat"}})", KRCloudModeTexture, true, false, kCloudColour, kCloudTolerance},
-        {"dome", R"({"map": {"sky": "dome"}})", KRCloudModeTexture, true, true, kCloudColour, kCloudTolerance},
-        {"no cloud mode", R"({"map": {"sky": "flat"}})", KRCloudModeNone, true, false, kSkyColour, kSkyTolerance},
-        {"dome, no cloud mode", R"({"map": {"sky": "dome"}})", KRCloudModeNone, true, true, kSkyColour, kSkyTolerance},
+        {"flat plane", "flat", KRCloudModeTexture, true, false, kCloudColour, kCloudTolerance},
+        {"dome", "dome", KRCloudModeTexture, true, true, kCloudColour, kCloudTolerance},
+        {"no cloud mode", "flat", KRCloudModeNone, true, false, kSkyColour, kSkyTolerance},
+        {"dome, no cloud mode", "dome", KRCloudModeNone, true, true, kSkyColour, kSkyTolerance},
         {"clouds switched off", "", KRCloudModeTexture, false, false, kSkyColour, kSkyTolerance},
         {"generated without a renderer", "", KRCloudModeGenerated, true, false, kSkyColour, kSkyTolerance},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        WorkingFolder folder(c.config);
+        WorkingFolder folder;
+        V2Sky::setSkyType(c.skyType);
         const auto sky = makeSky(kCloudPixel, "shaders/");
+        V2Sky::setSkyType("flat");
         ASSERT_EQ(sky->isDome(), c.dome);
         sky->setCloudMode(c.cloudMode);
         sky->setCloudsEnabled(c.cloudsOn);
@@ -245,10 +247,12 @@ TEST_F(V2SkyRender, TextureCloudsShowTheSkyImageOverhead)
 
 TEST_F(V2SkyRender, CloudsLookingAtTheHorizonFadeIntoTheSkyBelowThem)
 {
-    for (const char* config : {R"({"map": {"sky": "flat"}})", R"({"map": {"sky": "dome"}})"}) {
-        SCOPED_TRACE(config);
-        WorkingFolder folder(config);
+    for (const char* skyType : {"flat", "dome"}) {
+        SCOPED_TRACE(skyType);
+        WorkingFolder folder;
+        V2Sky::setSkyType(skyType);
         const auto sky = makeSky(kCloudPixel);
+        V2Sky::setSkyType("flat");
         const Bytes image = draw([&] { sky->Render(kHorizon); });
         // Top rows look about 28 degrees up into the clouds; the lower half looks below the horizon.
         EXPECT_LE(largestDifference(image, kSide - 2, kSide - 1, kCloudColour), kCloudTolerance);

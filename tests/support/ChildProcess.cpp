@@ -65,6 +65,7 @@ ChildResult runChild(const std::string& program, const ChildOptions& options)
 
     ChildResult result;
     bool outOpen = true, errOpen = true;
+    bool signalSent = options.signalToSend == 0;
     auto deadline = std::chrono::steady_clock::now() + options.timeout;
     while (outOpen || errOpen) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -80,6 +81,10 @@ ChildResult runChild(const std::string& program, const ChildOptions& options)
             drain(outPipe[0], result.out, outOpen);
         if (errOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
             drain(errPipe[0], result.err, errOpen);
+        if (!signalSent && result.out.find(options.signalAfterOutput) != std::string::npos) {
+            kill(pid, options.signalToSend);
+            signalSent = true;
+        }
     }
     close(outPipe[0]);
     close(errPipe[0]);

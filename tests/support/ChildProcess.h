@@ -24,6 +24,8 @@ struct ChildOptions {
     std::string workingDirectory;                                // empty: inherit
     std::string stdinText;                                       // written to its standard input, then closed
     std::chrono::milliseconds timeout{60000};                   // killed with SIGKILL after this
+    std::string signalAfterOutput;                               // when standard output first holds this text,
+    int signalToSend = 0;                                        // this signal is sent once (0: none)
 };
 
 ChildResult runChild(const std::string& program, const ChildOptions& options = {});

@@ -4,11 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 
 #include <glm/gtc/matrix_transform.hpp>
-#include <nlohmann/json.hpp>
 
 #include "platform/KRClock.h"
 #include "legacy/KRByteCursor.h"
@@ -95,7 +93,7 @@ V2Sky::V2Sky(KRRhiDevice& device, std::istream& stream, const std::string& shade
 }
 
 V2Sky::V2Sky(KRRhiDevice& device, std::shared_ptr<KRTexture> image, const std::string& shaderFolder)
-    : m_device(device), m_image(std::move(image)), m_dome(readSkyTypeFromConfig()), m_cloudUVs(kBaseCloudUVs)
+    : m_device(device), m_image(std::move(image)), m_dome(s_domeSky), m_cloudUVs(kBaseCloudUVs)
 {
     buildShaders(shaderFolder);
     deriveZenithColor();
@@ -104,29 +102,13 @@ V2Sky::V2Sky(KRRhiDevice& device, std::shared_ptr<KRTexture> image, const std::s
 
 V2Sky::~V2Sky() = default;
 
-bool V2Sky::readSkyTypeFromConfig() { return readSkyTypeFromFile("config.json"); }
+bool V2Sky::s_domeSky = false;
 
-bool V2Sky::readSkyTypeFromFile(const std::string& path)
+void V2Sky::setSkyType(const std::string& type)
 {
-    std::ifstream file(path);
-    if (!file) {
-        krConsoleLine() << "Warning: Could not open config.json, defaulting to flat sky\n";
-        return false;
-    }
-    try {
-        const nlohmann::json config = nlohmann::json::parse(file);
-        const auto map = config.find("map");
-        if (map == config.end() || !map->is_object()) return false;
-        const auto sky = map->find("sky");
-        if (sky == map->end() || !sky->is_string()) return false;
-        const std::string type = sky->get<std::string>();
-        if (type == "dome") return true;
-        if (type != "flat") krConsoleLine() << "Warning: Unknown sky type '" << type << "', defaulting to flat\n";
-        return false;
-    } catch (const nlohmann::json::exception& error) {
-        krConsoleLine() << "Warning: Error reading config.json: " << error.what() << ", defaulting to flat sky\n";
-        return false;
-    }
+    s_domeSky = type == "dome";
+    if (!s_domeSky && !type.empty() && type != "flat")
+        krConsoleLine() << "Warning: Unknown sky type '" << type << "', defaulting to flat\n";
 }
 
 V2Sky::DomeGeometry V2Sky::generateDomeGeometry(int segments)

@@ -51,9 +51,10 @@ public:
     V2Sky(const V2Sky&) = delete;
     V2Sky& operator=(const V2Sky&) = delete;
 
-    // The map section's sky type in "config.json" of the working folder: true for "dome".
-    static bool readSkyTypeFromConfig();
-    static bool readSkyTypeFromFile(const std::string& path);
+    // The shape of every sky made from now on, from the loaded map section's "sky": a dome for
+    // "dome", else the flat plane (any text but "flat" or none is reported).
+    static void setSkyType(const std::string& type);
+    static bool domeSky() { return s_domeSky; }
     // The dome's triangle list; no triangles below 2 segments.
     static DomeGeometry generateDomeGeometry(int segments);
     // The fixed-function state of every sky draw.
@@ -116,6 +117,8 @@ public:
     const KRTexture& image() const { return *m_image; }
 
 private:
+    static bool s_domeSky;
+
     void deriveZenithColor();
     void buildShaders(const std::string& shaderFolder);
     void loadIntoHardwareMemory();

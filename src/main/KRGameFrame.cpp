@@ -1,0 +1,179 @@
+#include "main/KRGameFrame.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <iostream>
+#include <thread>
+
+#include "main/KRFailureExits.h"
+#include "main/KRProcessRecord.h"
+#include "main/KRSessionRecord.h"
+#include "main/KRSkyView.h"
+#include "platform/KRClock.h"
+#include "platform/KRCrashReporter.h"
+#include "platform/KRProfiler.h"
+#include "platform/shell/KRScriptedRun.h"
+#include "platform/shell/LocalVideoManager.h"
+#include "platform/window/KRPlatformWindow.h"
+#include "platform/window/KRScreenshot.h"
+#include "render/KRFrameLimiter.h"
+#include "rhi/KRRhiDevice.h"
+#include "session/KRSessionRequests.h"
+
+namespace {
+
+// A profiler scope opened only on the profiler's own thread.
+class OwnerScope {
+public:
+    explicit OwnerScope(const char* name) : m_open(KRProfiler::GetInstance().isOwnerThread())
+    {
+        if (m_open)
+            KRProfiler::GetInstance().BeginScope(name);
+    }
+    ~OwnerScope()
+    {
+        if (m_open)
+            KRProfiler::GetInstance().EndScope();
+    }
+    OwnerScope(const OwnerScope&) = delete;
+    OwnerScope& operator=(const OwnerScope&) = delete;
+
+private:
+    bool m_open;
+};
+
+} // namespace
+
+KRGameFrame::KRGameFrame(KRProcessRecord& process, KRSessionRecord& session, Sleep sleep)
+    : m_process(process), m_session(session), m_sleep(std::move(sleep)), m_last(krClockSeconds())
+{
+    if (!m_sleep)
+        m_sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+}
+
+void KRGameFrame::run()
+{
+    while (!shouldLeave()) {
+        try {
+            runFrame();
+        } catch (const std::exception& error) {
+            KRFailureExits::reportFrameException(error);
+            return;
+        }
+    }
+}
+
+bool KRGameFrame::shouldLeave() const
+{
+    return m_process.video->window->closeRequested() || g_requestExitToMenu;
+}
+
+double KRGameFrame::frameTime(double now, double last) { return std::min(now - last, kMaxFrameSeconds); }
+
+bool KRGameFrame::drawable() const
+{
+    const KRPlatformWindow& window = *m_process.video->window;
+    const KRPlatformWindow::Size size = window.framebufferSize();
+    return size.width > 0 && size.height > 0 && !window.iconified();
+}
+
+void KRGameFrame::runFrame()
+{
+    OwnerScope total("Frame_Total");
+    KRCrashReporter::instance().heartbeat();
+    m_process.video->window->pump();
+    if (!drawable()) {
+        m_sleep(kMinimisedSleep);
+        m_last = krClockSeconds();
+        return;
+    }
+    std::chrono::steady_clock::time_point frameStart;
+    double now = 0.0;
+    {
+        OwnerScope setup("Frame_Setup");
+        m_process.video->makeContextCurrent();
+        frameStart = m_process.frameLimiter->now();
+        now = krClockSeconds();
+        m_dt = frameTime(now, m_last);
+        m_last = now;
+    }
+    beginScene();
+    interfaceFrame(now);
+    renderWorld();
+    present();
+    endOfFrame(now, frameStart);
+}
+
+void KRGameFrame::beginScene()
+{
+    OwnerScope scope("Scene_BeginFrame");
+    if (m_process.verboseFrameCount < kVerboseFrames)
+        std::cout << "\n=== MAIN RENDER LOOP - Frame " << m_process.verboseFrameCount << " ===\n";
+}
+
+void KRGameFrame::interfaceFrame(double now)
+{
+    OwnerScope scope("ImGui_NewFrame");
+    if (m_process.imgui) {
+        m_process.imgui->newFrame();
+        ImGui::NewFrame();
+    }
+    if (m_session.scriptedRun)
+        m_session.scriptedRun->update(now);
+}
+
+void KRGameFrame::renderWorld()
+{
+    OwnerScope scope("Rendering_Terrain");
+    if (m_session.skyView) {
+        const KRPlatformWindow::Size size = m_process.video->window->framebufferSize();
+        m_session.skyView->render(*m_process.video->device, size.width, size.height);
+    }
+}
+
+void KRGameFrame::present()
+{
+    {
+        OwnerScope scope("UI_Rendering");
+        if (m_process.imgui) {
+            ImGui::Render();
+            m_process.imgui->render(ImGui::GetDrawData());
+        }
+    }
+    OwnerScope scope("GPU_Sync_SwapBuffers");
+    if (m_process.verboseFrameCount < kVerboseFrames)
+        std::cout << "  Presenting...\n";
+    if (m_session.screenshotRequested) {
+        m_session.screenshotRequested = false;
+        const KRPlatformWindow::Size size = m_process.video->window->framebufferSize();
+        KRScreenshot::write(m_process.video->device->swapchain(), size.width, size.height, KRScreenshot::directory());
+    }
+    m_process.video->swapBuffers();
+}
+
+void KRGameFrame::endOfFrame(double now, std::chrono::steady_clock::time_point frameStart)
+{
+    {
+        OwnerScope scope("Frame_EndOfFrame");
+        m_process.video->window->pump();
+        if (m_process.verboseFrameCount < kVerboseFrames) {
+            std::cout << "  Frame " << m_process.verboseFrameCount << " complete!\n";
+            if (++m_process.verboseFrameCount == kVerboseFrames)
+                std::cout << "=== Disabling main loop verbose logging after 10 frames ===\n";
+            std::cout.flush();
+        }
+        m_process.frameLimiter->tick();
+    }
+    report(now);
+    m_process.frameLimiter->limitFrame(frameStart);
+}
+
+void KRGameFrame::report(double now)
+{
+    const double interval = m_process.config.profilerReportSeconds;
+    if (interval <= 0.0 || now - m_lastReport <= interval)
+        return;
+    KRProfiler::GetInstance().PrintReport(true);
+    m_lastReport = now;
+}

@@ -1,0 +1,17 @@
+// What a pass of the outer loop decided about the next session, read by the session set-up.
+#pragma once
+#include <cstdint>
+
+struct KRHandOver {
+    enum SessionKind : std::int32_t { None = 0, Hunt = 1, TrophyRoom = 2, CalibrationRoom = 3 };
+
+    std::int32_t sessionKind = None;
+    bool launchedFromMenu = false;   // the menu or the lobby prepared the session's settings
+    bool roomSession = false;
+    bool hdrRoom = false;
+    bool mapEditor = false;
+    bool joinedHunt = false;         // the session was started by joining a host
+    bool followHostToLobby = false;  // the last hunt ended with its host in the lobby
+    bool automationFollowUp = false; // the scripted run ended the last hunt with another to follow
+    std::int32_t huntIndex = 0;      // sessions started so far in this process
+};

@@ -1,0 +1,84 @@
+#include "main/KRMenuResults.h"
+
+#include <iostream>
+
+#include "main/KRProcessRecord.h"
+#include "platform/KRAppLauncher.h"
+#include "platform/shell/LocalVideoManager.h"
+#include "platform/window/KRPlatformWindow.h"
+
+void KRMenuResults::handle(KRMenuSystem::Result result, KRProcessRecord& process, const Relaunch& relaunch)
+{
+    KRMenuSystem& menu = *process.menu;
+    switch (result) {
+    case KRMenuSystem::Play:
+        process.handOver.sessionKind = KRHandOver::Hunt;
+        menu.setActive(false);
+        std::cout << "[Menu] Starting game (hunt mode)...\n";
+        break;
+    case KRMenuSystem::Quit:
+        process.handOver.sessionKind = KRHandOver::None;
+        process.video->window->requestClose();
+        break;
+    case KRMenuSystem::StartHunt:
+        startSession(process, false, "[Menu] Starting hunt session...\n");
+        break;
+    case KRMenuSystem::TrophyRoom:
+    case KRMenuSystem::CalibrationRoom:
+        startRoom(process, result == KRMenuSystem::CalibrationRoom);
+        break;
+    case KRMenuSystem::MenuHunt:
+        startSession(process, true, "[Menu] Starting menu-launched hunt session...\n");
+        break;
+    case KRMenuSystem::MapEditor:
+        startSession(process, true, "[Menu] Starting map editor session for: " + process.config.map.map + "\n");
+        process.handOver.mapEditor = true;
+        break;
+    case KRMenuSystem::Relaunch:
+        relaunchProgram(process, relaunch);
+        break;
+    case KRMenuSystem::ReloadMods:
+        std::cout << "[Menu] Reloading menu with new mod selection\n";
+        menu.reinitialize();
+        break;
+    case KRMenuSystem::Join:   // joining needs the network session, which this build does not have
+    case KRMenuSystem::Nothing:
+    case KRMenuSystem::Navigate:
+        break;
+    }
+}
+
+void KRMenuResults::startSession(KRProcessRecord& process, bool launchedFromMenu, const std::string& line)
+{
+    KRHandOver& handOver = process.handOver;
+    handOver.sessionKind = KRHandOver::Hunt;
+    handOver.launchedFromMenu = launchedFromMenu;
+    handOver.roomSession = false;
+    process.menu->pauseMenuMusic();
+    process.menu->setActive(false);
+    std::cout << line;
+}
+
+void KRMenuResults::startRoom(KRProcessRecord& process, bool hdrRoom)
+{
+    KRHandOver& handOver = process.handOver;
+    handOver.sessionKind = hdrRoom ? KRHandOver::CalibrationRoom : KRHandOver::TrophyRoom;
+    handOver.roomSession = true;
+    handOver.launchedFromMenu = true;
+    handOver.hdrRoom = hdrRoom;
+    process.menu->pauseMenuMusic();
+    process.menu->setActive(false);
+    std::cout << (hdrRoom ? "[Menu] Starting HDR calibration room...\n" : "[Menu] Starting trophy room session...\n");
+}
+
+// The program starts again in this process with its own arguments; when that cannot happen the
+// window is asked to close, so the program shuts down in order.
+void KRMenuResults::relaunchProgram(KRProcessRecord& process, const Relaunch& relaunch)
+{
+    std::cout << "[Menu] Restarting application to apply video settings..." << std::endl;
+    const std::filesystem::path executable = KRAppLauncher::getExecutablePath();
+    if (!executable.empty())
+        relaunch(executable, process.arguments);
+    process.handOver.sessionKind = KRHandOver::None;
+    process.video->window->requestClose();
+}

@@ -1,0 +1,15 @@
+#include "main/KRProcessRecord.h"
+
+#include "audio/LocalAudioManager.h"
+#include "main/KRShutdown.h"
+#include "menus/KRMenuSystem.h"
+#include "mods/KRModLoader.h"
+#include "platform/shell/LocalVideoManager.h"
+#include "render/KRFrameLimiter.h"
+#include "resources/PathResolver.h"
+#include "rhi/KRRhiDevice.h"
+#include "world/KRTerrainModificationSystem.h"
+
+KRProcessRecord::KRProcessRecord() = default;
+
+KRProcessRecord::~KRProcessRecord() { KRShutdown::releaseProcess(*this); }

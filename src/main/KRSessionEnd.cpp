@@ -1,0 +1,107 @@
+#include "main/KRSessionEnd.h"
+
+#include <iostream>
+
+#include "audio/LocalAudioManager.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "main/KRProcessRecord.h"
+#include "main/KRSessionRecord.h"
+#include "menus/KRMenuSystem.h"
+#include "mods/KRModLoader.h"
+#include "platform/DebugConfig.h"
+#include "platform/KRCrashReporter.h"
+#include "platform/shell/KRScriptedRun.h"
+#include "platform/shell/LocalVideoManager.h"
+#include "platform/window/KRPlatformWindow.h"
+#include "session/KRSessionRequests.h"
+#include "world/KRTerrainModificationSystem.h"
+
+namespace {
+
+constexpr const char* kBundledConfig = "config.json";
+
+long useCount(const KRSessionRecord& session) { return session.rsc.use_count(); }
+
+} // namespace
+
+bool KRSessionEnd::end(KRProcessRecord& process, KRSessionRecord& session)
+{
+    cleanUp(process, session);
+    process.handOver.automationFollowUp = session.scriptedRun && session.scriptedRun->endedForNextHunt();
+    if (!returnsToMenu(g_requestExitToMenu, process.menuAvailable, process.handOver.automationFollowUp))
+        return false;
+    KRCrashReporter::breadcrumb("MENU", "Returning to menu");
+    std::cout << "[Menu] Returning to menu...\n"
+              << "[Session] cMapRsc use_count at menu return start: " << useCount(session) << "\n";
+    returnToMenu(process, session);
+    return true;
+}
+
+bool KRSessionEnd::returnsToMenu(bool exitToMenuRequested, bool menuAvailable, bool automationFollowUp)
+{
+    return exitToMenuRequested && (menuAvailable || automationFollowUp);
+}
+
+void KRSessionEnd::cleanUp(KRProcessRecord& process, KRSessionRecord& session)
+{
+    KRCrashReporter::instance().suspendWatchdog();
+    std::cout << "[Session] Cleaning up game session...\n"
+              << "[Session] cMapRsc use_count at very start of cleanup: " << useCount(session) << "\n";
+    g_requestChangeHunt = false;
+    if (process.audio) {
+        process.audio->stopAllAudio();
+        process.audio->unbind();
+    }
+}
+
+void KRSessionEnd::returnToMenu(KRProcessRecord& process, KRSessionRecord& session)
+{
+    g_requestExitToMenu = false;
+    saveEarnings(process);
+    process.handOver.launchedFromMenu = false;
+    process.handOver.joinedHunt = false;
+    reloadConfiguration(process);
+    std::cout << "[Session] cMapRsc use_count after config reload: " << useCount(session) << "\n";
+    if (process.menu)
+        process.menu->refreshCurrentScreen();
+    deferModificationOverlay(process);
+    std::cout << "[Session] cMapRsc use_count before final reset: " << useCount(session) << "\n";
+    session.skyView.reset();
+    session.map.reset();
+    session.rsc.reset();
+    process.video->window->setPointerCaptured(false);
+    if (process.menu)
+        process.menu->resumeMenuMusic();
+}
+
+// Only a hunt the menu prepared counts toward the menu's profile; a joined hunt's selections were
+// the host's and are forgotten.
+void KRSessionEnd::saveEarnings(KRProcessRecord& process)
+{
+    KRMenuSystem* menu = process.menu.get();
+    KRPlayerProfile* profile = process.handOver.launchedFromMenu && menu ? menu->currentProfile() : nullptr;
+    process.earnings.persist(profile, DebugConfig::getInstance().trophiesAndScoreLocked(),
+                             [menu] { return menu->saveCurrentProfile(); });
+    if (process.handOver.joinedHunt && menu)
+        menu->forgetHuntSelections();
+}
+
+void KRSessionEnd::reloadConfiguration(KRProcessRecord& process)
+{
+    KRGameConfiguration& config = process.config;
+    config.reload();
+    config.loadGameContentFromBase(kBundledConfig);
+    if (process.modLoader)
+        process.modLoader->mergeIntoConfig(config);
+    std::cout << "[Session] Game config reloaded successfully\n";
+}
+
+// The overlay lives on, unbound from the map, until the next session's set-up destroys it.
+void KRSessionEnd::deferModificationOverlay(KRProcessRecord& process)
+{
+    if (process.gameModeModSystem)
+        process.gameModeModSystem->bindRscFile(nullptr);
+    process.deferredModSystem = std::move(process.gameModeModSystem);
+    process.deferredCleanupPending = true;
+}

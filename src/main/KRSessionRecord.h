@@ -1,0 +1,42 @@
+// Everything one game session owns, made by the session set-up and destroyed by the teardown in
+// the reverse order. Objects of subsystems that are not part of this build stay empty.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "config/KRGameConfiguration.h"
+
+class KRScriptedRun;
+class KRSkyView;
+class KRTerrainModificationSystem;
+class V2MapFile;
+class V2MapRscFile;
+
+struct KRSessionRecord {
+    KRSessionRecord();
+    ~KRSessionRecord();
+    KRSessionRecord(const KRSessionRecord&) = delete;
+    KRSessionRecord& operator=(const KRSessionRecord&) = delete;
+
+    // The session's settings (made by the session configuration).
+    std::string mapPath;
+    std::string rscPath;
+    std::string mapBasePath;
+    std::int32_t mapType = 0;
+    std::string trophyBanner;
+    KRGameConfiguration::WeatherConfig weather;
+    float dayCycle = 0.0f;               // minutes of a day; 0 for a fixed time of day
+    bool isHost = false;
+    bool networkSession = false;
+
+    // The session's objects, in the order they are made.
+    std::shared_ptr<V2MapRscFile> rsc;
+    std::shared_ptr<V2MapFile> map;
+    std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
+    std::unique_ptr<KRScriptedRun> scriptedRun;
+    bool screenshotRequested = false;    // the scripted run asks the next present for a screenshot
+
+    // Destroys the session's objects in the reverse order of their making.
+    void tearDown();
+};

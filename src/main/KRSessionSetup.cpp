@@ -1,0 +1,132 @@
+#include "main/KRSessionSetup.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "legacy/KRMapType.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "legacy/assets/V2Sky.h"
+#include "main/KRFailureExits.h"
+#include "main/KRProcessRecord.h"
+#include "main/KRSessionRecord.h"
+#include "main/KRSkyView.h"
+#include "platform/KRCrashReporter.h"
+#include "platform/shell/KRScriptedRun.h"
+#include "platform/shell/LocalVideoManager.h"
+#include "resources/KRCanonicalContent.h"
+#include "rhi/KRRhiDevice.h"
+#include "session/KRSessionRequests.h"
+#include "world/KRTerrainModificationSystem.h"
+
+namespace {
+
+constexpr const char* kRainSound = "game/audio/rain.wav";
+
+} // namespace
+
+bool KRSessionSetup::setUp(KRProcessRecord& process, KRSessionRecord& session)
+{
+    KRCrashReporter::instance().suspendWatchdog();
+    performDeferredCleanup(process);
+    configure(process, session);
+    if (!loadWorld(process, session))
+        return false;
+    startScriptedRun(process, session);
+    ++process.handOver.huntIndex;
+    KRCrashReporter::instance().resumeWatchdog();
+    return true;
+}
+
+void KRSessionSetup::performDeferredCleanup(KRProcessRecord& process)
+{
+    if (!process.deferredCleanupPending)
+        return;
+    std::cout << "[Session] Performing deferred cleanup from previous session...\n";
+    process.deferredModSystem.reset();
+    process.services.clearGeometryCaches();
+    process.deferredCleanupPending = false;
+    std::cout << "[Session] Deferred cleanup complete\n";
+}
+
+void KRSessionSetup::configure(KRProcessRecord& process, KRSessionRecord& session)
+{
+    KRGameConfiguration& config = process.config;
+    if (!process.handOver.mapEditor && !process.skipMenu)
+        config.map.editorMode = false;
+    if (config.dayCycles)
+        session.dayCycle = config.sun.dayLengthMinutes;
+    const bool mapNamed = !config.map.map.empty();   // the resolved paths hold the base folder without one
+    session.mapPath = mapNamed ? config.map.mapPath : std::string();
+    session.rscPath = mapNamed ? config.map.rscPath : std::string();
+    session.mapBasePath = config.basePath;
+    session.mapType = config.map.type;
+    chooseWeather(process, session);
+}
+
+void KRSessionSetup::chooseWeather(KRProcessRecord& process, KRSessionRecord& session)
+{
+    using Weather = KRGameConfiguration::WeatherConfig;
+    Weather& weather = session.weather;
+    weather = process.weather;
+    if (process.handOver.hdrRoom) {
+        weather.type = Weather::None;
+        weather.intensity = 0.0f;
+        weather.fogEnabled = false;
+        weather.windStrength = 0.0f;
+        weather.windDirection = 0.0f;
+        std::cout << "[Session] Weather for HDR calibration: forced clear\n";
+    }
+    if (!process.config.video.rainEnabled && weather.type == Weather::Rain) {
+        std::cout << "[Weather] Rain suppressed by video.rainEnabled = false (session weather override)\n";
+        weather.type = Weather::None;
+        weather.intensity = 0.0f;
+        weather.fogEnabled = false;
+    }
+    if ((weather.type == Weather::Rain || session.networkSession) && weather.rainAmbient.empty()) {
+        const std::string rain = KRCanonicalContent::instance().resolveBaseAsset(process.config.basePath, kRainSound);
+        std::error_code error;
+        if (std::filesystem::exists(rain, error))
+            weather.rainAmbient = rain;
+    }
+}
+
+bool KRSessionSetup::loadWorld(KRProcessRecord& process, KRSessionRecord& session)
+{
+    const KRGameConfiguration& config = process.config;
+    if (session.mapPath.empty()) {
+        std::cout << "[Session] No map configured; nothing to load\n";
+        return true;
+    }
+    const auto type = static_cast<KRMapType>(session.mapType);
+    KRRhiDevice& device = *process.video->device;
+    V2Sky::setSkyType(config.map.sky);
+    try {
+        session.rsc = std::make_shared<V2MapRscFile>(device, type, session.rscPath, config.basePath, std::string(),
+                                                     config.video.terrainRelief, config.video.terrainSeamBorders);
+        session.rsc->setCloudMode(config.map.clouds, config.map.cloudLayers, config.video.cloudRenderScale,
+                                  config.map.cloudSeed, config.video.cloudTemporalBlend);
+        session.map = std::make_shared<V2MapFile>(type, session.mapPath, session.rsc, false);
+    } catch (const std::exception& error) {
+        KRFailureExits::reportMapLoadFailure(error.what(), session.mapPath, session.rscPath);
+        session.map.reset();
+        session.rsc.reset();
+        return false;
+    }
+    std::cout << "[Session] World loaded: " << config.map.name << " (" << session.rsc->getTextureCount()
+              << " terrain textures, " << session.rsc->getWorldModelCount() << " world models, "
+              << session.rsc->getWaterCount() << " water bodies)\n";
+    if (!process.options.headless && session.rsc->getDaySky() != nullptr)
+        session.skyView = std::make_unique<KRSkyView>(*session.rsc->getDaySky());
+    return true;
+}
+
+void KRSessionSetup::startScriptedRun(KRProcessRecord& process, KRSessionRecord& session)
+{
+    KRScriptedRun::Dependencies dependencies;
+    dependencies.window = process.video->window.get();
+    dependencies.screenshotRequested = &session.screenshotRequested;
+    dependencies.endHunt = [] { g_requestExitToMenu = true; };
+    dependencies.huntIndex = process.handOver.huntIndex;
+    session.scriptedRun = std::make_unique<KRScriptedRun>(std::move(dependencies));
+}

@@ -1,0 +1,38 @@
+// The menu system as the entry point's loops drive it: activation, one frame's update (whose
+// result the entry point acts on) and drawing, the music, the screen refresh, the video settings
+// chosen in the options and the player's profile. A build without menus has none.
+#pragma once
+#include <cstdint>
+
+class KRPlayerProfile;
+
+class KRMenuSystem {
+public:
+    // What update returns; Navigate is handled inside the menu and never returned.
+    enum Result : std::int32_t {
+        Nothing = 0, Play = 1, Quit = 2, Navigate = 3, StartHunt = 4, TrophyRoom = 5, MenuHunt = 6, Join = 7,
+        Relaunch = 8, MapEditor = 9, ReloadMods = 10, CalibrationRoom = 11
+    };
+    struct VideoSettings {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        bool fullscreen = false;
+    };
+
+    virtual ~KRMenuSystem() = default;
+    virtual bool isActive() const = 0;
+    virtual void setActive(bool active) = 0;
+    virtual Result update(double dt) = 0;
+    virtual void render() = 0;
+    virtual void refreshCurrentScreen() = 0;
+    virtual void pauseMenuMusic() = 0;
+    virtual void resumeMenuMusic() = 0;
+    virtual VideoSettings getCurrentVideoSettings() const = 0;
+    // Runs the reinitialise-menu callback installed at start-up (another mod selection).
+    virtual void reinitialize() = 0;
+    // The host's hunt selections are not kept after a joined hunt.
+    virtual void forgetHuntSelections() = 0;
+    // The profile the player is logged in with (none without one), and writing it to its file.
+    virtual KRPlayerProfile* currentProfile() = 0;
+    virtual bool saveCurrentProfile() = 0;
+};

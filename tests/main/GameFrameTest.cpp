@@ -1,0 +1,132 @@
+// The session loop's frame: the loop test, the capped frame time, the minimised-window sleep, the
+// verbose lines of the process's first ten frames and the two kinds of exception out of a frame.
+#include "SessionDoubles.h"
+#include "main/KRGameFrame.h"
+#include "main/KRSessionRecord.h"
+#include "platform/KRCrashReporter.h"
+#include "session/KRSessionRequests.h"
+#include "support/ScriptedClock.h"
+#include "support/TempDirectory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+struct GameFrame : testing::Test {
+    krtest::DrivenProcess driven;
+    KRSessionRecord session;
+    krtest::ScriptedClock clock{100.0};
+    std::vector<std::chrono::milliseconds> sleeps;
+
+    KRGameFrame frame()
+    {
+        return KRGameFrame(driven.process, session, [this](std::chrono::milliseconds duration) {
+            sleeps.push_back(duration);
+            clock.advance(duration.count() / 1000.0);
+        });
+    }
+};
+
+TEST_F(GameFrame, FrameTimeIsTheTimeSinceTheLastFrameCappedAtAQuarterSecond)
+{
+    EXPECT_NEAR(KRGameFrame::frameTime(10.02, 10.0), 0.02, 1e-9);
+    EXPECT_DOUBLE_EQ(KRGameFrame::frameTime(13.0, 10.0), 0.25);
+    EXPECT_DOUBLE_EQ(KRGameFrame::frameTime(10.25, 10.0), 0.25);
+
+    KRGameFrame loop = frame();
+    CaptureStdout();
+    clock.advance(3.0);
+    loop.runFrame();
+    EXPECT_DOUBLE_EQ(loop.lastFrameTime(), 0.25);
+    clock.advance(0.02);
+    loop.runFrame();
+    GetCapturedStdout();
+    EXPECT_NEAR(loop.lastFrameTime(), 0.02, 1e-9);
+}
+
+TEST_F(GameFrame, AMinimisedWindowSleepsAndTheNextFrameIsTimedFromTheLastSleep)
+{
+    KRGameFrame loop = frame();
+    driven.window->minimised = true;
+    const int countBefore = driven.process.verboseFrameCount;
+    for (int i = 0; i < 20; ++i)
+        loop.runFrame();
+    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(20, KRGameFrame::kMinimisedSleep));
+    EXPECT_EQ(driven.process.verboseFrameCount, countBefore);   // no frame ran
+
+    driven.window->minimised = false;
+    clock.advance(0.01);
+    CaptureStdout();
+    loop.runFrame();
+    GetCapturedStdout();
+    EXPECT_NEAR(loop.lastFrameTime(), 0.01, 1e-9);
+}
+
+TEST_F(GameFrame, OnlyTheFirstTenFramesOfTheProcessPrintTheirProgress)
+{
+    CaptureStdout();
+    KRGameFrame first = frame();
+    for (int i = 0; i < 12; ++i)
+        first.runFrame();
+    KRGameFrame second = frame();
+    for (int i = 0; i < 3; ++i)
+        second.runFrame();
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(countOf(out, " complete!\n"), 10u);
+    EXPECT_THAT(out, HasSubstr("  Frame 9 complete!\n=== Disabling main loop verbose logging after 10 frames ===\n"));
+    EXPECT_EQ(countOf(out, "=== MAIN RENDER LOOP - Frame "), 10u);
+    EXPECT_EQ(countOf(out, "  Presenting...\n"), 10u);
+}
+
+TEST_F(GameFrame, TheLoopEndsWhenTheWindowClosesOrTheMenuIsRequested)
+{
+    driven.process.verboseFrameCount = KRGameFrame::kVerboseFrames;
+    driven.window->closeAfterPumps = 6;   // two pumps a frame
+    KRGameFrame loop = frame();
+    loop.run();
+    EXPECT_EQ(driven.window->pumps, 6);
+
+    driven.window->closeAfterPumps = -1;
+    g_requestExitToMenu = true;
+    EXPECT_TRUE(loop.shouldLeave());
+    g_requestExitToMenu = false;
+    EXPECT_FALSE(loop.shouldLeave());
+}
+
+TEST_F(GameFrame, AStandardExceptionEndsTheLoopWithACrashReportAndAnyOtherLeavesIt)
+{
+    krtest::TempDirectory reports;
+    KRCrashReporter::instance().setCrashReportDir(reports.path().string());
+    driven.process.verboseFrameCount = KRGameFrame::kVerboseFrames;
+    driven.window->onPump = [this] {
+        if (driven.window->pumps == 3)
+            throw std::runtime_error("the weather broke");
+    };
+    KRGameFrame loop = frame();
+    CaptureStdout();
+    loop.run();
+    const std::string out = GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("Game loop exception: the weather broke\n"));
+    EXPECT_EQ(driven.window->pumps, 3);
+    EXPECT_FALSE(std::filesystem::is_empty(reports.path()));
+
+    driven.window->onPump = [] { throw 42; };
+    EXPECT_THROW(loop.run(), int);
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// The program run as a child process on the sample world: start-up lines in order, ten verbose
+// frames, the ordered shutdown on SIGTERM or after the scripted run's time, two sessions in a row,
+// and the failure exits of start-up and set-up.
+#include "support/ChildProcess.h"
+#include "support/TempDirectory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Whether the parts appear in text in this order.
+bool inOrder(const std::string& text, const std::vector<std::string>& parts)
+{
+    size_t at = 0;
+    for (const auto& part : parts) {
+        at = text.find(part, at);
+        if (at == std::string::npos)
+            return false;
+        at += part.size();
+    }
+    return true;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+const std::vector<std::string> kStartUpLines = {
+    "[CrashReporter] Signal handlers installed",
+    "[Shutdown] Termination handlers installed",
+    "[Startup] Shader sources: ",
+    "[Startup] Loading config.json...\n",
+    "[Startup] Config loaded successfully\n",
+    "Base Path: \"",
+    "Map Type: Small\n",
+    "[Startup] Initializing video manager...\n",
+    "[Startup] HD surface materials: OFF\n",
+    "[Startup] Video manager initialized\n",
+    "ImGui initialized successfully (early init for menu)\n",
+    "[Session] World loaded: Sample Island",
+    "  Frame 0 complete!\n",
+    "  Frame 9 complete!\n",
+    "=== Disabling main loop verbose logging after 10 frames ===\n",
+};
+
+const std::vector<std::string> kShutdownLines = {
+    "[Session] Cleaning up game session...\n",
+    "[Shutdown] Beginning ordered shutdown sequence...\n",
+    "[Shutdown] Phase 1: Stopping network and async systems...\n",
+    "[Shutdown] Phase 2: Cleaning up AI and characters...\n",
+    "[Shutdown] Phase 3: Cleaning up game systems...\n",
+    "[Shutdown] Phase 4: Releasing terrain and map resources...\n",
+    "[Shutdown] Phase 5: Shutting down audio...\n",
+    "[Shutdown] Ordered shutdown complete, exiting main loop.\n",
+    "[Shutdown] Final cleanup phase...\n",
+};
+
+constexpr const char* kCleanExit = "[Shutdown] Clean exit - returning from main().\n";
+
+struct ProgramRun : testing::Test {
+    krtest::TempDirectory home;
+    krtest::TempDirectory world;
+
+    void SetUp() override { writeWorld(); }
+
+    // An empty home and a fresh sample world.
+    void reset()
+    {
+        for (const fs::path& folder : {home.path(), world.path()}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        writeWorld();
+    }
+
+    void writeWorld()
+    {
+        const krtest::ChildResult result = krtest::runChild(KR_SAMPLE_WORLD_TOOL, {.args = {world.path().string()}});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+
+    fs::path userFolder() const { return home / "data" / "Tarvok"; }
+    std::string worldConfig() const { return (world / "config.json").string(); }
+
+    krtest::ChildOptions options(std::vector<std::string> args) const
+    {
+        krtest::ChildOptions child;
+        child.args = std::move(args);
+        child.env["HOME"] = home.path().string();
+        child.env["XDG_DATA_HOME"] = (home / "data").string();
+        child.env["XDG_CACHE_HOME"] = (home / "cache").string();
+        child.env["KR_CONSOLE_LOG"] = std::nullopt;
+        child.env["KR_WATCHDOG_SECONDS"] = "2";
+        child.env["KR_EXIT_AFTER"] = std::nullopt;
+        return child;
+    }
+
+    // No crash or stall report was written in the user folder.
+    void expectNoReports() const
+    {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(userFolder(), error)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_THAT(name, Not(HasSubstr("crash_report"))) << name;
+            EXPECT_THAT(name, Not(HasSubstr("stall_report"))) << name;
+        }
+    }
+};
+
+TEST_F(ProgramRun, HeadlessAndServerRunsShowTenFramesAndShutDownInOrderOnSigterm)
+{
+    const std::vector<std::vector<std::string>> launches = {
+        {"--headless", "--skip-menu", "--config", worldConfig()},
+        {"--server", "--config", worldConfig()},
+    };
+    for (const auto& args : launches) {
+        SCOPED_TRACE(args.front());
+        krtest::ChildOptions child = options(args);
+        child.signalAfterOutput = "=== Disabling main loop verbose logging";
+        child.signalToSend = SIGTERM;
+        const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        EXPECT_TRUE(inOrder(result.out, kStartUpLines)) << result.out;
+        EXPECT_TRUE(inOrder(result.out, kShutdownLines)) << result.out;
+        EXPECT_EQ(occurrences(result.out, " complete!\n"), 10u);
+        EXPECT_THAT(result.out, testing::EndsWith(kCleanExit));
+        expectNoReports();
+    }
+}
+
+TEST_F(ProgramRun, TheRunScriptsCommandLineEndsAfterTheScriptedTime)
+{
+    krtest::ChildOptions child = options({"--headless", "--config", worldConfig()});
+    child.env["KR_EXIT_AFTER"] = "2";
+    const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    auto expected = kStartUpLines;
+    expected.push_back("[Automation] KR_EXIT_AFTER=2s reached, closing window\n");
+    expected.insert(expected.end(), kShutdownLines.begin(), kShutdownLines.end());
+    EXPECT_TRUE(inOrder(result.out, expected)) << result.out;
+    EXPECT_THAT(result.out, testing::EndsWith(kCleanExit));
+    expectNoReports();
+}
+
+TEST_F(ProgramRun, AScriptedSecondHuntFollowsTheFirstThroughTheReturnPath)
+{
+    krtest::ChildOptions child = options({"--headless", "--config", worldConfig()});
+    child.env["KR_HUNTS"] = "2";
+    child.env["KR_END_HUNT_AFTER"] = "1";
+    child.env["KR_EXIT_AFTER"] = "1";
+    const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(inOrder(result.out, {"[Session] World loaded: Sample Island",
+                                     "[Automation] KR_END_HUNT_AFTER: ending hunt 1, another follows\n",
+                                     "[Session] Cleaning up game session...\n",
+                                     "[Menu] Returning to menu...\n",
+                                     "[Session] Game config reloaded successfully\n",
+                                     "[Session] Performing deferred cleanup from previous session...\n",
+                                     "[Session] Deferred cleanup complete\n",
+                                     "[Session] World loaded: Sample Island",
+                                     "[Automation] KR_EXIT_AFTER=1s reached, closing window\n",
+                                     "[Shutdown] Beginning ordered shutdown sequence...\n", kCleanExit}))
+        << result.out;
+    EXPECT_EQ(occurrences(result.out, "[Session] World loaded: "), 2u);
+    EXPECT_EQ(occurrences(result.out, "[Menu] Returning to menu...\n"), 1u);
+    EXPECT_EQ(occurrences(result.out, " complete!\n"), 10u);   // the first frames of the process only
+}
+
+struct FailureExit {
+    const char* name;
+    std::function<std::vector<std::string>(ProgramRun&)> prepare;   // writes what it needs, gives the arguments
+    int exitCode;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ProgramRun, FailureExits)
+{
+    const std::vector<FailureExit> cases = {
+        {"a broken user copy falls back to the program's own configuration",
+         [](ProgramRun& run) {
+             krtest::writeFile(run.userFolder() / "config.json", "{ broken");
+             return std::vector<std::string>{"--headless"};
+         },
+         0,
+         {"[Startup] Found user config: ", "Failed to load config.json!\n",
+          "[Startup] Failed to load user config, falling back to bundled config...\n",
+          "[Startup] Bundled config loaded as fallback\n", "[Startup] Config loaded successfully\n", kCleanExit}},
+        {"a --config that does not load ends with status 1",
+         [](ProgramRun& run) {
+             krtest::writeFile(run.world / "broken.json", "{ broken");
+             return std::vector<std::string>{"--headless", "--config", (run.world / "broken.json").string()};
+         },
+         1,
+         {"[Startup] Using CLI config: ", "Failed to load config.json!\n"}},
+        {"a map that does not load ends the set-up with status 1",
+         [](ProgramRun& run) {
+             fs::remove(run.world / "maps" / "SAMPLE.RSC");
+             return std::vector<std::string>{"--headless", "--config", run.worldConfig()};
+         },
+         1,
+         {"[Startup] Video manager initialized\n", "Error loading map files: "}},
+    };
+    for (const FailureExit& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        krtest::ChildOptions child = options(c.prepare(*this));
+        child.env["KR_EXIT_AFTER"] = "1";
+        const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        EXPECT_TRUE(inOrder(result.out, c.lines)) << result.out;
+        EXPECT_FALSE(result.signaled) << result.out;
+    }
+}
+
+} // namespace

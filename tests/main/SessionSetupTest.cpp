@@ -1,0 +1,92 @@
+// The session's settings from the working configuration: map files only when a map is named, the
+// day cycle, and the weather with its calibration-room, rain-switch and rain-sound rules.
+#include "SessionDoubles.h"
+#include "main/KRSessionRecord.h"
+#include "main/KRSessionSetup.h"
+#include "support/TempDirectory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Weather = KRGameConfiguration::WeatherConfig;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+struct SessionSetup : testing::Test {
+    krtest::DrivenProcess driven;
+    KRSessionRecord session;
+    krtest::TempDirectory base;
+
+    void SetUp() override { driven.process.config.basePath = base.path().string() + "/"; }
+
+    std::string configure()
+    {
+        CaptureStdout();
+        KRSessionSetup::configure(driven.process, session);
+        return GetCapturedStdout();
+    }
+};
+
+TEST_F(SessionSetup, MapFilesAreTakenOnlyWhenTheConfigurationNamesAMap)
+{
+    KRGameConfiguration& config = driven.process.config;
+    config.map.mapPath = config.basePath;   // what resolving an empty name gives
+    configure();
+    EXPECT_EQ(session.mapPath, "");
+    EXPECT_EQ(session.rscPath, "");
+
+    config.map.map = "ISLAND.MAP";
+    config.map.mapPath = config.basePath + "ISLAND.MAP";
+    config.map.rscPath = config.basePath + "ISLAND.RSC";
+    config.map.type = 3;
+    configure();
+    EXPECT_EQ(session.mapPath, config.map.mapPath);
+    EXPECT_EQ(session.rscPath, config.map.rscPath);
+    EXPECT_EQ(session.mapType, 3);
+}
+
+TEST_F(SessionSetup, TheDayCycleRunsWhenTheConfigurationTurnsItOn)
+{
+    driven.process.config.sun.dayLengthMinutes = 24.0f;
+    configure();
+    EXPECT_EQ(session.dayCycle, 0.0f);
+    driven.process.config.dayCycles = true;
+    configure();
+    EXPECT_EQ(session.dayCycle, 24.0f);
+}
+
+TEST_F(SessionSetup, TheCalibrationRoomIsClearAndRainRunsDryWithRainOff)
+{
+    driven.process.weather.type = Weather::Snow;
+    driven.process.weather.windStrength = 3.0f;
+    driven.process.handOver.hdrRoom = true;
+    EXPECT_EQ(configure(), "[Session] Weather for HDR calibration: forced clear\n");
+    EXPECT_EQ(session.weather.type, Weather::None);
+    EXPECT_EQ(session.weather.windStrength, 0.0f);
+    EXPECT_FALSE(session.weather.fogEnabled);
+
+    driven.process.handOver.hdrRoom = false;
+    driven.process.weather.type = Weather::Rain;
+    driven.process.config.video.rainEnabled = false;
+    EXPECT_EQ(configure(), "[Weather] Rain suppressed by video.rainEnabled = false (session weather override)\n");
+    EXPECT_EQ(session.weather.type, Weather::None);
+}
+
+TEST_F(SessionSetup, RainWithoutItsOwnSoundTakesTheGamesRainSoundWhenItExists)
+{
+    driven.process.weather.type = Weather::Rain;
+    configure();
+    EXPECT_EQ(session.weather.rainAmbient, "");
+
+    krtest::writeFile(base / "game" / "audio" / "rain.wav", "RIFF");
+    configure();
+    EXPECT_EQ(session.weather.rainAmbient, (base / "game" / "audio" / "rain.wav").string());
+
+    driven.process.weather.rainAmbient = "storm.wav";
+    configure();
+    EXPECT_EQ(session.weather.rainAmbient, "storm.wav");
+}
+
+} // namespace
