@@ -204,10 +204,24 @@ void KRGameConfiguration::writeWeapons(json& document) const
     if (!weaponsJson.is_null() && !weaponsJson.empty()) document["weapons"] = weaponsJson;
 }
 
+// The map wind, and the model sway settings of the block it was read from: a save must not switch
+// sway on for a file whose block left it off, nor drop its tuning.
 void KRGameConfiguration::writeWind(json& document) const
 {
-    if (weather.windStrength > 0.0f)
-        document["wind"] = {{"enabled", true}, {"strength", weather.windStrength}, {"directionAngle", weather.windDirection}};
+    if (!(weather.windStrength > 0.0f))
+        return;
+    json wind = {{"enabled", true}, {"strength", weather.windStrength}, {"directionAngle", weather.windDirection}};
+    if (modelWind.windBlockPresent) {
+        const KRWindSettings& sway = modelWind.wind;
+        wind["enabled"] = sway.enabled;
+        wind["speed"] = sway.speed;
+        wind["gustSpeedScale"] = sway.gustSpeedScale;
+        wind["gustAmpScale"] = sway.gustAmpScale;
+        wind["tremorScale"] = sway.tremorScale;
+        wind["swayFraction"] = sway.swayFraction;
+        wind["minInstances"] = sway.minInstances;
+    }
+    document["wind"] = std::move(wind);
 }
 
 void KRGameConfiguration::writeHunterMovement(json& document) const

@@ -7,6 +7,7 @@
 #include "main/KRProcessRecord.h"
 #include "main/KRProcessStartup.h"
 #include "main/KRSessionEnd.h"
+#include "main/KRServiceWiring.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSessionSetup.h"
 #include "main/KRShutdown.h"
@@ -34,6 +35,7 @@ int KRProgram::runProcess(int argc, char** argv)
     KRProcessRecord process;
     process.arguments.assign(argv + 1, argv + argc);
     process.options = KRLaunchOptions::parse(argc, argv);
+    KRServiceWiring::install(process.services);
     KRProcessStartup::prepareProcess(process);
     if (!KRProcessStartup::loadConfiguration(process) || !KRInterfaceStartup::start(process))
         return 1;

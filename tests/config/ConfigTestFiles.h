@@ -49,12 +49,18 @@ inline nlohmann::json withBase(nlohmann::json sections = nlohmann::json::object(
     return sections;
 }
 
-// Runs a reader and returns what it printed.
+// Runs a reader and returns what it printed. A reader that throws ends the capture before the
+// exception goes on, so the next capture of the same test program can start.
 template <typename Action>
 std::string captured(Action&& action)
 {
     testing::internal::CaptureStdout();
-    action();
+    try {
+        action();
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
     return testing::internal::GetCapturedStdout();
 }
 

@@ -35,6 +35,17 @@ TEST(TailSections, WrittenOnlyWhenTheyDifferFromAnAbsentSection)
              c.weather.windDirection = 90.0f;
          },
          withInput({{"wind", {{"enabled", true}, {"strength", static_cast<double>(0.3f)}, {"directionAngle", 90.0}}}})},
+        {"wind read from a block keeps its sway settings",
+         [](KRGameConfiguration& c) {
+             c.weather.windStrength = 0.5f;
+             c.modelWind.windBlockPresent = true;
+             c.modelWind.wind.speed = 3.0f;
+             c.modelWind.wind.minInstances = 7;
+         },
+         withInput({{"wind",
+                     {{"enabled", false}, {"strength", 0.5}, {"directionAngle", 0.0}, {"speed", 3.0},
+                      {"gustSpeedScale", static_cast<double>(1.8f)}, {"gustAmpScale", static_cast<double>(0.6f)},
+                      {"tremorScale", 1.0}, {"swayFraction", static_cast<double>(0.026f)}, {"minInstances", 7}}}})},
         {"negative wind", [](KRGameConfiguration& c) { c.weather.windStrength = -1.0f; }, withInput(json::object())},
         {"not-a-number wind", [](KRGameConfiguration& c) { c.weather.windStrength = std::nanf(""); }, withInput(json::object())},
         {"shots off", [](KRGameConfiguration& c) { c.logConfig.shots = false; },

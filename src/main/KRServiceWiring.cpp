@@ -1,0 +1,18 @@
+#include "main/KRServiceWiring.h"
+
+#include "ai/KRDeferredAudioQueue.h"
+#include "ai/KRThreadPool.h"
+#include "main/KRServiceSeams.h"
+#include "world/core/KRGeometry.h"
+
+void KRServiceWiring::install(KRServiceSeams& services)
+{
+    services.aiWorkerCount = [] { return getAIThreadPool().workerCount(); };
+    services.aiParallelFor = [](std::size_t count, const KRServiceSeams::Body& body) {
+        getAIThreadPool().parallelFor(count, [&body](std::size_t index) { body(index); });
+    };
+    services.clearAIDeferredAudio = [] { clearAIDeferredAudioQueue(); };
+    services.shutdownAIPool = [] { shutdownAIThreadPool(); };
+    services.clearGeometryCaches = [] { KRGeometry::clearAllCaches(); };
+    services.setGeometryShaderDevice = [](KRRhiDevice* device) { KRGeometry::setShaderDevice(device); };
+}
