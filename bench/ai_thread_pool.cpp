@@ -69,7 +69,9 @@ KR_BENCH_RATIO(BM_PoolCreatureSteps, BM_SerialCreatureSteps);
 
 } // namespace
 
-void* operator new(std::size_t size)
+// The counting replacements stay out of line: inlined, the compiler would pair the malloc inside
+// with a standard sized delete and warn of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
@@ -78,7 +80,6 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-// Kept out of line: inlined, the compiler would pair the free with a standard operator new.
 [[gnu::noinline]] void operator delete(void* memory) noexcept
 {
     std::free(memory);

@@ -108,8 +108,8 @@ void KRGameConfiguration::parseHunterHurtSoundConfig(const json& document)
     HunterHurtSoundConfig& sounds = hunterHurtSounds;
     if (!sounds.defaultsSeeded) {
         sounds.defaultsSeeded = true;
-        for (int i = 1; i <= 5; ++i)
-            sounds.botTracks.push_back(constructPath("game/audio/HUM_HURT" + std::to_string(i) + ".wav"));
+        for (char i = '1'; i <= '5'; ++i)
+            sounds.botTracks.push_back(constructPath(std::string("game/audio/HUM_HURT") + i + ".wav"));
     }
     const std::optional<KRConfigSection> section = KRConfigSection::find(document, "hunterHurtSounds", "hunterHurtSounds");
     if (!section) return;
