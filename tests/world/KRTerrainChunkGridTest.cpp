@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct ChunkGridCase {
@@ -11,6 +15,11 @@ struct ChunkGridCase {
     int chunkSize, across, down;
     int lastColumns, lastRows;   // tiles of the last chunk column and row
 };
+
+void PrintTo(const ChunkGridCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ChunkGridCases : public ::testing::TestWithParam<ChunkGridCase> {};
 

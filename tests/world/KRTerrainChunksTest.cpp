@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -119,6 +122,11 @@ struct TileCase {
     std::uint16_t slimIndices[6];  // of the tile at grid point (1, 1) of chunk 0: a = 34
 };
 
+void PrintTo(const TileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TileCases : public ::testing::TestWithParam<TileCase> {};
 
 TEST_P(TileCases, DirectionPicksTheCornerTextureCoordinatesAndRotationTheDiagonal)
@@ -194,6 +202,11 @@ struct SlopeCase {
     float angle;             // of the tiles of column 29, degrees
     bool walkable;
 };
+
+void PrintTo(const SlopeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SlopeCases : public ::testing::TestWithParam<SlopeCase> {};
 

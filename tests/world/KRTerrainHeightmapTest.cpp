@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include <vector>
 
 namespace {
@@ -26,6 +29,11 @@ struct HeightQueryCase {
     float x, z;
     float height;
 };
+
+void PrintTo(const HeightQueryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class HeightQueryCases : public ::testing::TestWithParam<HeightQueryCase> {};
 
@@ -94,6 +102,11 @@ struct RefreshCase {
     bool uploads;
     int x, z, width, height;   // the region uploaded
 };
+
+void PrintTo(const RefreshCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RefreshCases : public ::testing::TestWithParam<RefreshCase> {};
 
