@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 
 #include <glm/common.hpp>
 
@@ -122,9 +123,10 @@ void KRTerrainChunks::buildChunkSlim(int chunkX, int chunkZ)
 
 void KRTerrainChunks::logGeometrySize() const
 {
-    const double mebibytes = static_cast<double>(m_grid.geometryBytes(m_slimGeometry)) / (1024.0 * 1024.0);
-    std::cout << "[Chunked] Built " << m_chunks.size() << " terrain chunks; geometry " << std::fixed
-              << std::setprecision(1) << mebibytes << std::defaultfloat << " MiB ("
+    std::ostringstream mebibytes;
+    mebibytes << std::fixed << std::setprecision(1)
+              << static_cast<double>(m_grid.geometryBytes(m_slimGeometry)) / (1024.0 * 1024.0);
+    std::cout << "[Chunked] Built " << m_chunks.size() << " terrain chunks; geometry " << mebibytes.str() << " MiB ("
               << (m_slimGeometry ? "shared grid, 16-bit indices" : "per-tile vertices, 32-bit indices") << ")"
               << std::endl;
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -289,6 +290,26 @@ TEST(KRTerrainVertexLayouts, DescribeTheFortyAndTwentyFourByteVertices)
     ASSERT_EQ(slim.attributeCount, 2);
     EXPECT_EQ(slim.attributes[1].offset, 12);
     EXPECT_EQ(&terrainVertexLayout(), &fat);
+}
+
+TEST_F(TerrainChunksTest, BuildLogsTheGridAndItsGeometrySizeAndLeavesTheOutputFormatAlone)
+{
+    const auto map = fixture.loadFlat();
+    KRTerrainChunks chunks(fixture.device, map, true);
+    const std::streamsize precision = std::cout.precision();
+    const std::ios::fmtflags format = std::cout.flags();
+    ::testing::internal::CaptureStdout();
+    chunks.build();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::cout.precision(), precision) << "later log lines keep their number format";
+    EXPECT_EQ(std::cout.flags(), format);
+    // 64 chunks of 33 x 33 points of 24 bytes and 6144 16-bit indices: 2.3 MiB.
+    for (const char* line : {"[Chunked] Building terrain: 8x8 chunks (32x32 tiles each)\n",
+                             "[Chunked] Precomputing terrain normals for 256x256 tiles\n",
+                             "[Chunked] Built 64 terrain chunks; geometry 2.3 MiB (shared grid, 16-bit indices)\n",
+                             "[Chunked] Generating AI walkability map\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in " << log;
+    }
 }
 
 } // namespace

@@ -157,4 +157,16 @@ TEST(KRTerrainHeightmap, RefreshWithoutATextureUploadsNothing)
     EXPECT_TRUE(fixture.device.textures.empty());
 }
 
+TEST(KRTerrainHeightmap, FlatMapLogsTheSameHeightTwice)
+{
+    krtest::TerrainMapFixture fixture;
+    const auto map = fixture.load(LegacyMapWriter(KRMapType::Small).fillHeight(5));
+    KRTerrainHeightmap heights(fixture.device, map);
+    ::testing::internal::CaptureStdout();
+    heights.createTexture();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Terrain height range: 20 to 20\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Created heightmap texture with 256x256 resolution\n"), std::string::npos) << log;
+}
+
 } // namespace
