@@ -227,7 +227,8 @@ void KRGLTFLoader::processNodes(Load& load, const std::vector<int>& roots)
         const tinygltf::Node& node = load.document.nodes[static_cast<std::size_t>(index)];
         const glm::mat4 world = parentMatrix * getNodeTransform(node);
         if (node.mesh >= 0 && static_cast<std::size_t>(node.mesh) < load.document.meshes.size()) {
-            for (const tinygltf::Primitive& primitive : load.document.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
+            const tinygltf::Mesh& mesh = load.document.meshes[static_cast<std::size_t>(node.mesh)];
+            for (const tinygltf::Primitive& primitive : mesh.primitives) {
                 processPrimitive(load, primitive, animated ? glm::mat4(1.0f) : world, index, animated);
             }
         }

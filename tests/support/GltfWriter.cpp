@@ -27,7 +27,7 @@ int GltfWriter::addView(const void* data, std::size_t bytes)
 
 int GltfWriter::addFloats(const std::vector<float>& values, int type)
 {
-    const int components = type == TINYGLTF_TYPE_VEC2 ? 2 : type == TINYGLTF_TYPE_VEC3 ? 3 : type == TINYGLTF_TYPE_VEC4 ? 4 : 1;
+    const int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(type));
     tinygltf::Accessor accessor;
     accessor.bufferView = addView(values.data(), values.size() * sizeof(float));
     accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;

@@ -532,7 +532,8 @@ TEST(KRGLTFLoader, RefusesATruncatedBinaryFile)
     krtest::TempDirectory folder;
     ASSERT_TRUE(writer.write(folder / "whole.glb", true));
     const std::string bytes = krtest::readFile(folder / "whole.glb");
-    for (const std::size_t length : {std::size_t{0}, std::size_t{11}, std::size_t{20}, bytes.size() / 2, bytes.size() - 1}) {
+    const std::size_t whole = bytes.size();
+    for (const std::size_t length : {std::size_t{0}, std::size_t{11}, std::size_t{20}, whole / 2, whole - 1}) {
         SCOPED_TRACE(length);
         krtest::writeFile(folder / "cut.glb", bytes.substr(0, length));
         KRGLTFLoader loader;
