@@ -40,6 +40,10 @@ std::shared_ptr<KRGLTFAnimation> KRGLTFAnimationReader::load(int index, std::str
             problem = "a channel of animation '" + source.name + "' names no sampler";
             return nullptr;
         }
+        if (channel.target_node < 0 || static_cast<std::size_t>(channel.target_node) >= m_document.nodes.size()) {
+            problem = "a channel of animation '" + source.name + "' targets no node";
+            return nullptr;
+        }
         if (channel.target_path == "weights") {
             weightSamplers.insert(channel.sampler);
         }

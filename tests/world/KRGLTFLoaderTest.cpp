@@ -506,6 +506,17 @@ INSTANTIATE_TEST_SUITE_P(
                                             TINYGLTF_TYPE_VEC3, "CUBICSPLINE");
                     },
                     "fewer values than keys"},
+        HostileCase{"WeightsShorterThanKeys",
+                    [](GltfWriter& writer, tinygltf::Primitive&) {
+                        writer.addAnimation("short", 0, "weights", {0, 1, 2, 3}, {0, 1}, TINYGLTF_TYPE_SCALAR,
+                                            "LINEAR");
+                    },
+                    "fewer values than keys"},
+        HostileCase{"ChannelOnNodeOutsideTheList",
+                    [](GltfWriter& writer, tinygltf::Primitive&) {
+                        writer.addAnimation("lost", 5, "translation", {0}, {1, 1, 1}, TINYGLTF_TYPE_VEC3, "STEP");
+                    },
+                    "targets no node"},
         HostileCase{"NodeCycle",
                     [](GltfWriter& writer, tinygltf::Primitive&) {
                         tinygltf::Node first;
