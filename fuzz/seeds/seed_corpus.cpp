@@ -1,6 +1,7 @@
 // Writes the binary seeds of the fuzz targets, made with the test fixture writers and libzip:
 // seed_corpus <corpus folder> makes one folder per target. Text seeds are files beside this one.
 #include "support/DdsWriter.h"
+#include "support/GltfWriter.h"
 #include "support/Legacy3dfWriter.h"
 #include "support/LegacyCarWriter.h"
 #include "support/LegacyRscWriter.h"
@@ -51,6 +52,31 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entrie
 
 // An input of fuzz_legacy_map_lighting: the map, the shadow sizes of its two objects, and cells
 // (column, row, object byte, light).
+// A glTF document of two nodes, a textured and morphed triangle and a CUBICSPLINE animation,
+// written as .glb or as .gltf text.
+std::string gltfDocument(bool binary)
+{
+    krtest::GltfWriter writer;
+    tinygltf::Material material;
+    material.alphaMode = "MASK";
+    material.pbrMetallicRoughness.baseColorTexture.index = writer.addTexture(1, 1, {200, 100, 50, 255});
+    tinygltf::Primitive primitive = writer.triangle(writer.addMaterial(material));
+    primitive.indices = writer.addIndices({0, 1, 2}, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
+    primitive.targets.push_back({{"POSITION", writer.addFloats({0, 1, 0, 0, 1, 0, 0, 1, 0}, TINYGLTF_TYPE_VEC3)}});
+    tinygltf::Node child;
+    child.mesh = writer.addMesh({primitive});
+    child.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1};
+    tinygltf::Node root;
+    root.children = {writer.addNode(child)};
+    writer.setScene({writer.addNode(root)});
+    writer.addAnimation("move", 0, "translation", {0, 1}, std::vector<float>(18, 0.5f), TINYGLTF_TYPE_VEC3,
+                        "CUBICSPLINE");
+    krtest::TempDirectory folder;
+    const std::filesystem::path path = folder / (binary ? "seed.glb" : "seed.gltf");
+    writer.write(path, binary);
+    return krtest::readFile(path);
+}
+
 std::string lightingInput(char map, const std::array<std::int32_t, 8>& shadows, const std::vector<std::array<int, 4>>& cells)
 {
     std::string bytes(1, map);
@@ -144,5 +170,7 @@ int main(int argc, char** argv)
     seed(root, "bundle_archive", 0, zipOf({{"mods/pack/texture.png", "sent"}, {"mods/pack/sub/", ""}, {"mods/pack/other.png", "late"}}));
     seed(root, "bundle_archive", 1, zipOf({{"mods/pack/store.json", "{}"}, {"mods/pack/../../escape.png", "x"}}));
     seed(root, "bundle_archive", 2, zipOf({{"mods/pack/link.png@", "/etc/passwd"}, {"/abs/file.png", "y"}}));
+    seed(root, "gltf_loader", 0, gltfDocument(true));
+    seed(root, "gltf_loader", 1, gltfDocument(false));
     return 0;
 }
