@@ -9,6 +9,7 @@ using ::testing::HasSubstr;
 namespace {
 
 namespace fs = std::filesystem;
+using krtest::inOrder;
 
 enum Display { InheritDisplay, WithoutDisplay };
 
@@ -32,18 +33,6 @@ krtest::ChildResult runTarvok(const krtest::TempDirectory& home, std::vector<std
 }
 
 // Whether the parts appear in text in this order.
-bool inOrder(const std::string& text, const std::vector<std::string>& parts)
-{
-    size_t at = 0;
-    for (const auto& part : parts) {
-        at = text.find(part, at);
-        if (at == std::string::npos)
-            return false;
-        at += part.size();
-    }
-    return true;
-}
-
 const std::vector<std::string> kStartUpLines = {
     "[CrashReporter] Signal handlers installed (SIGSEGV, SIGABRT, SIGBUS, SIGFPE)\n",
     "[Shutdown] Termination handlers installed (SIGINT, SIGTERM, SIGHUP)",

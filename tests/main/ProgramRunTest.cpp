@@ -12,22 +12,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using krtest::inOrder;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 // Whether the parts appear in text in this order.
-bool inOrder(const std::string& text, const std::vector<std::string>& parts)
-{
-    size_t at = 0;
-    for (const auto& part : parts) {
-        at = text.find(part, at);
-        if (at == std::string::npos)
-            return false;
-        at += part.size();
-    }
-    return true;
-}
-
 size_t occurrences(const std::string& text, const std::string& part)
 {
     size_t count = 0;

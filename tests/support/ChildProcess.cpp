@@ -106,4 +106,16 @@ std::string tarvokBinary()
     return KR_TARVOK_BINARY;
 }
 
+bool inOrder(const std::string& text, const std::vector<std::string>& parts)
+{
+    size_t at = 0;
+    for (const auto& part : parts) {
+        at = text.find(part, at);
+        if (at == std::string::npos)
+            return false;
+        at += part.size();
+    }
+    return true;
+}
+
 } // namespace krtest

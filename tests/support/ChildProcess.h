@@ -33,4 +33,7 @@ ChildResult runChild(const std::string& program, const ChildOptions& options = {
 // Path of the built tarvok program.
 std::string tarvokBinary();
 
+// Whether every part appears in the text, each after the end of the one before.
+bool inOrder(const std::string& text, const std::vector<std::string>& parts);
+
 } // namespace krtest

@@ -250,21 +250,21 @@ bool V2CarFile::buildStanceSet(const KRStanceClipRecipe& recipe, const std::stri
     }
     const std::pair<const std::string*, const KRJumpClipSpec*> jumps[] = {{&recipe.jump, &recipe.jumpClip},
                                                                           {&recipe.jumpMove, &recipe.jumpMoveClip}};
-    for (const auto& [jumpName, spec] : jumps) {
+    for (const auto& [jumpName, jump] : jumps) {
         if (jumpName->empty()) {
             continue;
         }
         const std::string clipName = *jumpName + suffix;
         int kps = 0;
         std::string problem;
-        auto data = KRStanceClipSynthesizer::synthesizeJump(*bones, baseSource, recipe.baseFrame, *spec, kps, problem);
+        auto data = KRStanceClipSynthesizer::synthesizeJump(*bones, baseSource, recipe.baseFrame, *jump, kps, problem);
         if (!data) {
             krConsoleLine() << "[StanceClips] " << name << ": jump '" << clipName << "': " << problem << std::endl;
             continue;
         }
-        const int durationMs = kps > 0 ? spec->frames * 1000 / kps : 0;
-        insertDerivedClip(clipName, stanceClip(std::move(*data), spec->frames, kps, durationMs), *base, target, tag);
-        krConsoleLine() << "[StanceClips] " << name << ": built jump '" << clipName << "' (" << spec->frames << " frames, " << durationMs << " ms)"
+        const int durationMs = kps > 0 ? jump->frames * 1000 / kps : 0;
+        insertDerivedClip(clipName, stanceClip(std::move(*data), jump->frames, kps, durationMs), *base, target, tag);
+        krConsoleLine() << "[StanceClips] " << name << ": built jump '" << clipName << "' (" << jump->frames << " frames, " << durationMs << " ms)"
                   << std::endl;
     }
     return true;
