@@ -16,7 +16,7 @@ struct AlertDefaults {
     float duration;
 };
 
-AlertDefaults defaultsOf(AudioAlertType type)
+AlertDefaults alertDefaultsOf(AudioAlertType type)
 {
     static constexpr AlertDefaults kByType[] = {{1.0f, 80.0f, 5.0f}, {0.3f, 8.0f, 1.2f},  {0.5f, 15.0f, 1.5f},
                                                 {0.4f, 8.0f, 1.0f},  {0.6f, 15.0f, 1.5f}, {0.9f, 40.0f, 2.5f},
@@ -40,7 +40,7 @@ float AudioAlert::strengthAt(const glm::vec3& listener, double now) const
 void AudioAlertManager::triggerAlert(const glm::vec3& position, AudioAlertType type, double time, float radiusScale,
                                      float loudness)
 {
-    const AlertDefaults defaults = defaultsOf(type);
+    const AlertDefaults defaults = alertDefaultsOf(type);
     triggerCustomAlert(position, defaults.radius * radiusScale * loudness, std::min(defaults.intensity * loudness, 1.0f),
                        defaults.duration, type, time);
 }

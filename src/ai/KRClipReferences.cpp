@@ -7,7 +7,7 @@
 
 namespace {
 
-void resolveText(nlohmann::json& value, const V2CarFile& model, const std::string& name, std::size_t clipCount)
+void resolveClipReference(nlohmann::json& value, const V2CarFile& model, const std::string& name, std::size_t clipCount)
 {
     int index = 0;
     const std::string& text = value.get_ref<const std::string&>();
@@ -31,7 +31,7 @@ void KRClipReferences::resolve(nlohmann::json& record, const V2CarFile& model, c
         nlohmann::json& value = *pending.back();
         pending.pop_back();
         if (value.is_string()) {
-            resolveText(value, model, name, clipCount);
+            resolveClipReference(value, model, name, clipCount);
         } else if (value.is_array()) {
             for (nlohmann::json& element : value) pending.push_back(&element);
         } else if (value.is_object()) {

@@ -12,7 +12,7 @@ struct VoiceShape {
     float landscapeMix;
 };
 
-VoiceShape shapeOf(CreatureVoice profile)
+VoiceShape voiceShapeOf(CreatureVoice profile)
 {
     switch (profile) {
     case CreatureVoice::ROAR: return {0.85f, 72.0f, 0.75f, 0.4f};
@@ -24,7 +24,7 @@ VoiceShape shapeOf(CreatureVoice profile)
     return {1.0f, 36.0f, 1.0f, 0.3f};
 }
 
-float bodyWeight(float weight)
+float voiceBodyWeight(float weight)
 {
     return std::max(weight, 0.1f);
 }
@@ -33,8 +33,8 @@ float bodyWeight(float weight)
 
 KRCreatureVoiceProfile::Voice KRCreatureVoiceProfile::voice(CreatureVoice profile, float weight, float maxDistance)
 {
-    const VoiceShape shape = shapeOf(profile);
-    const float w = bodyWeight(weight);
+    const VoiceShape shape = voiceShapeOf(profile);
+    const float w = voiceBodyWeight(weight);
     Voice voice;
     voice.gain = shape.gain;
     voice.clampDistance = static_cast<int>(std::clamp(shape.clampBase * std::pow(w, 0.25f), 16.0f, 150.0f));
@@ -47,7 +47,7 @@ KRCreatureVoiceProfile::Voice KRCreatureVoiceProfile::voice(CreatureVoice profil
 KRCreatureVoiceProfile::Movement KRCreatureVoiceProfile::movement(float weight, float audioMaxDistance,
                                                                   bool audioMaxDistanceSet)
 {
-    const float w = bodyWeight(weight);
+    const float w = voiceBodyWeight(weight);
     const bool heavy = w >= 1.0f;
     Movement movement;
     movement.gain = std::min(0.5f * std::sqrt(w), 0.8f);
@@ -67,7 +67,7 @@ KRCreatureVoiceProfile::Movement KRCreatureVoiceProfile::movement(float weight, 
 
 float KRCreatureVoiceProfile::clipVoiceRange(float weight, float audioMaxDistance, bool audioMaxDistanceSet)
 {
-    const float w = bodyWeight(weight);
+    const float w = voiceBodyWeight(weight);
     const float range = (w >= 1.0f ? 1.0f : w * w) * (audioMaxDistance > 0.0f ? audioMaxDistance : 2000.0f);
     const float least = audioMaxDistanceSet && audioMaxDistance < 200.0f ? audioMaxDistance : 200.0f;
     return std::clamp(range, least, 1500.0f);

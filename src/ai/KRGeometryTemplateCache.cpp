@@ -11,7 +11,7 @@
 namespace {
 
 // Whether the weak reference points at exactly this living model (not one freed at its address).
-bool refersTo(const std::weak_ptr<V2CarFile>& entry, const std::shared_ptr<V2CarFile>& model)
+bool entryRefersTo(const std::weak_ptr<V2CarFile>& entry, const std::shared_ptr<V2CarFile>& model)
 {
     return !entry.owner_before(model) && !model.owner_before(entry) && !entry.expired();
 }
@@ -22,7 +22,7 @@ std::shared_ptr<KRGeometry> KRGeometryTemplateCache::find(const std::shared_ptr<
 {
     const auto entry = m_entries.find(model.get());
     if (entry == m_entries.end()) return nullptr;
-    if (refersTo(entry->second.model, model)) return entry->second.geometry;
+    if (entryRefersTo(entry->second.model, model)) return entry->second.geometry;
     m_entries.erase(entry);
     return nullptr;
 }

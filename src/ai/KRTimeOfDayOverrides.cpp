@@ -7,7 +7,7 @@
 namespace {
 
 // A non-empty string under `key` of an object.
-std::optional<std::string> clip(const nlohmann::json& container, const char* key)
+std::optional<std::string> overrideClip(const nlohmann::json& container, const char* key)
 {
     if (!container.is_object()) return std::nullopt;
     const auto it = container.find(key);
@@ -17,7 +17,7 @@ std::optional<std::string> clip(const nlohmann::json& container, const char* key
 
 // A number under `key` that passes `accept`.
 template <typename Accept>
-std::optional<float> number(const nlohmann::json& container, const char* key, Accept accept)
+std::optional<float> overrideNumber(const nlohmann::json& container, const char* key, Accept accept)
 {
     const auto it = container.find(key);
     if (it == container.end() || !it->is_number()) return std::nullopt;
@@ -25,42 +25,42 @@ std::optional<float> number(const nlohmann::json& container, const char* key, Ac
     return accept(value) ? std::optional<float>(value) : std::nullopt;
 }
 
-std::optional<float> speed(const nlohmann::json& block, const char* key)
+std::optional<float> overrideSpeed(const nlohmann::json& block, const char* key)
 {
-    return number(block, key, [](float value) { return value > 0.0f; });
+    return overrideNumber(block, key, [](float value) { return value > 0.0f; });
 }
 
-std::optional<float> amount(const nlohmann::json& behavior, const char* key)
+std::optional<float> overrideAmount(const nlohmann::json& behavior, const char* key)
 {
-    return number(behavior, key, [](float value) { return value >= 0.0f; });
+    return overrideNumber(behavior, key, [](float value) { return value >= 0.0f; });
 }
 
-KRTimeOfDayOverrides::Block blockOf(const nlohmann::json& object)
+KRTimeOfDayOverrides::Block overrideBlockOf(const nlohmann::json& object)
 {
     KRTimeOfDayOverrides::Block block;
     if (!object.is_object()) return block;
     if (const auto animations = object.find("animations"); animations != object.end()) {
-        block.walkClip = clip(*animations, "WALK");
-        block.runClip = clip(*animations, "RUN");
-        block.swimClip = clip(*animations, "SWIM");
+        block.walkClip = overrideClip(*animations, "WALK");
+        block.runClip = overrideClip(*animations, "RUN");
+        block.swimClip = overrideClip(*animations, "SWIM");
     }
-    block.roarClip = clip(object, "roarAnim");
-    block.walkSpeed = speed(object, "walkSpeed");
-    block.runSpeed = speed(object, "runSpeed");
+    block.roarClip = overrideClip(object, "roarAnim");
+    block.walkSpeed = overrideSpeed(object, "walkSpeed");
+    block.runSpeed = overrideSpeed(object, "runSpeed");
     if (const auto behavior = object.find("behavior"); behavior != object.end() && behavior->is_object()) {
-        block.vision = amount(*behavior, "vision");
-        block.hearingRange = amount(*behavior, "hearingRange");
-        block.smellBaseRange = amount(*behavior, "smellBaseRange");
-        block.smellDetectionThreshold = amount(*behavior, "smellDetectionThreshold");
-        block.aggression = amount(*behavior, "aggression");
+        block.vision = overrideAmount(*behavior, "vision");
+        block.hearingRange = overrideAmount(*behavior, "hearingRange");
+        block.smellBaseRange = overrideAmount(*behavior, "smellBaseRange");
+        block.smellDetectionThreshold = overrideAmount(*behavior, "smellDetectionThreshold");
+        block.aggression = overrideAmount(*behavior, "aggression");
         if (block.aggression) block.aggression = std::min(*block.aggression, 1.0f);
-        block.chargeDistance = amount(*behavior, "chargeDistance");
+        block.chargeDistance = overrideAmount(*behavior, "chargeDistance");
     }
     return block;
 }
 
 template <typename T>
-void layOver(T& value, const std::optional<T>& authored)
+void layOverride(T& value, const std::optional<T>& authored)
 {
     if (authored) value = *authored;
 }
@@ -79,7 +79,7 @@ KRTimeOfDayOverrides KRTimeOfDayOverrides::parse(const nlohmann::json& record)
     const auto times = record.find("timeOfDayOverrides");
     if (times == record.end() || !times->is_object()) return overrides;
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        if (const auto block = times->find(kKeys[i]); block != times->end()) overrides.m_blocks[i] = blockOf(*block);
+        if (const auto block = times->find(kKeys[i]); block != times->end()) overrides.m_blocks[i] = overrideBlockOf(*block);
     }
     return overrides;
 }
@@ -93,12 +93,12 @@ KRTimeOfDayGait KRTimeOfDayOverrides::apply(const KRTimeOfDayGait& base, Time ti
 {
     const Block& authored = block(time);
     KRTimeOfDayGait gait = base;
-    layOver(gait.walkClip, authored.walkClip);
-    layOver(gait.runClip, authored.runClip);
-    layOver(gait.swimClip, authored.swimClip);
-    layOver(gait.roarClip, authored.roarClip);
-    layOver(gait.walkSpeed, authored.walkSpeed);
-    layOver(gait.runSpeed, authored.runSpeed);
+    layOverride(gait.walkClip, authored.walkClip);
+    layOverride(gait.runClip, authored.runClip);
+    layOverride(gait.swimClip, authored.swimClip);
+    layOverride(gait.roarClip, authored.roarClip);
+    layOverride(gait.walkSpeed, authored.walkSpeed);
+    layOverride(gait.runSpeed, authored.runSpeed);
     return gait;
 }
 
@@ -106,12 +106,12 @@ KRTimeOfDaySenses KRTimeOfDayOverrides::apply(const KRTimeOfDaySenses& base, Tim
 {
     const Block& authored = block(time);
     KRTimeOfDaySenses senses = base;
-    layOver(senses.vision, authored.vision);
-    layOver(senses.hearingRange, authored.hearingRange);
-    layOver(senses.smellBaseRange, authored.smellBaseRange);
-    layOver(senses.smellDetectionThreshold, authored.smellDetectionThreshold);
-    layOver(senses.aggression, authored.aggression);
-    layOver(senses.chargeDistance, authored.chargeDistance);
+    layOverride(senses.vision, authored.vision);
+    layOverride(senses.hearingRange, authored.hearingRange);
+    layOverride(senses.smellBaseRange, authored.smellBaseRange);
+    layOverride(senses.smellDetectionThreshold, authored.smellDetectionThreshold);
+    layOverride(senses.aggression, authored.aggression);
+    layOverride(senses.chargeDistance, authored.chargeDistance);
     return senses;
 }
 

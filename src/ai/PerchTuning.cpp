@@ -9,13 +9,13 @@
 namespace locomotion {
 namespace {
 
-void appendName(std::string& list, const std::string& name)
+void appendDroppedClip(std::string& list, const std::string& name)
 {
     if (!list.empty()) list += ", ";
     list += name;
 }
 
-IdleGroup groupOf(const KRConfigSection& entry)
+IdleGroup idleGroupOf(const KRConfigSection& entry)
 {
     IdleGroup group;
     for (const nlohmann::json& clip : *entry.get("anims")) {
@@ -40,7 +40,7 @@ std::vector<IdleGroup> idleGroupsOf(const nlohmann::json& record, const char* gr
         for (std::size_t i = 0; i < it->size(); ++i) {
             const nlohmann::json& element = (*it)[i];
             if (!element.is_object() || !element.contains("anims") || !element["anims"].is_array()) continue;
-            IdleGroup group = groupOf(KRConfigSection(element, std::string(groupsKey) + "[" + std::to_string(i) + "]"));
+            IdleGroup group = idleGroupOf(KRConfigSection(element, std::string(groupsKey) + "[" + std::to_string(i) + "]"));
             if (!group.anims.empty()) groups.push_back(std::move(group));
         }
         return groups;
@@ -66,7 +66,7 @@ void dropMissingGroups(std::vector<IdleGroup>& groups, const PerchTuning::ClipTe
         bool missing = false;
         for (const std::string& clip : group.anims) {
             if (!modelHasClip(clip)) {
-                appendName(dropped, clip);
+                appendDroppedClip(dropped, clip);
                 missing = true;
             }
         }
@@ -130,7 +130,7 @@ std::string PerchTuning::resolve(const ClipTest& modelHasClip)
     if (!modelHasClip || (takeoffAnim.empty() && landAnim.empty())) return dropped;
     for (std::string* clip : {&takeoffAnim, &landAnim, &walkAnim, &swimAnim, &shakeLandAnim, &shakeWaterAnim}) {
         if (!clip->empty() && !modelHasClip(*clip)) {
-            appendName(dropped, *clip);
+            appendDroppedClip(dropped, *clip);
             clip->clear();
         }
     }

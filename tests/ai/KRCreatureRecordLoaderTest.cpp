@@ -166,6 +166,8 @@ TEST(KRCreatureRecordLoader, LimitsAndDerivedValues)
     });
 }
 
+#undef KR_FIELD
+
 TEST(KRCreatureRecordLoader, OrbitCentresOnTilesOfTheMap)
 {
     struct Case {
