@@ -110,8 +110,7 @@ void AudioAlertManager::configureWeatherHearing(float reduction, float intensity
 {
     m_hearingReduction = std::clamp(reduction, 0.0f, 1.0f);
     m_weatherIntensity = std::clamp(intensity, 0.0f, 1.0f);
-    std::cout << "[Audio] Weather hearing reduction configured: " << m_hearingReduction << " at intensity "
-              << m_weatherIntensity << "\n";
+    std::cout << "[Audio] Weather hearing reduction configured: " << reduction << " at intensity " << intensity << "\n";
 }
 
 float AudioAlertManager::weatherFactor() const

@@ -66,7 +66,7 @@ public:
     float getTotalIntensityAt(const glm::vec3& listener, double now) const;
 
     // Bad weather shrinks hearing: the radius factor is 1 - intensity × (1 - reduction). Both are
-    // held to 0..1; logs the configured values.
+    // held to 0..1; logs the values as given.
     void configureWeatherHearing(float reduction, float intensity);
     float weatherFactor() const;
 

@@ -129,7 +129,7 @@ TEST(AudioAlertManager, BadWeatherShrinksHearing)
     EXPECT_FLOAT_EQ(alerts.weatherFactor(), 1.0f);
     testing::internal::CaptureStdout();
     alerts.configureWeatherHearing(0.4f, 3.0f);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Audio] Weather hearing reduction configured: 0.4 at intensity 1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Audio] Weather hearing reduction configured: 0.4 at intensity 3\n");
     alerts.triggerAlert(kOrigin, AudioAlertType::Gunshot, 0.0);
     EXPECT_FLOAT_EQ(alerts.alerts()[0].radius, 32.0f);
     testing::internal::CaptureStdout();
