@@ -1,6 +1,7 @@
 // Builds creatures from arbitrary JSON: the record loader with a small model's clip test and a
-// fixed draw, then every time of day in turn on what it loaded. A wrong type must come back as
-// an error, never as an exception or a crash.
+// fixed draw, then every time of day in turn, the perch idles, the kill choice and the blood
+// fountain of what it loaded. A wrong type must come back as an error, never as an exception or
+// a crash.
 #include "fuzz_support.h"
 
 #include "ai/KRAIDebugWindow.h"
@@ -39,5 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         creature.config.isDawn = dawn;
         creature.timeOfDay.apply(creature.config, creature.chaseMaxDistExplicit);
     }
+    const ClassicAIConfig& config = creature.config;
+    for (const auto surface : {locomotion::PerchSurface::Ground, locomotion::PerchSurface::Water}) {
+        locomotion::IdlePlayback playback{-1, 0, 0};
+        config.perch.startIdle(surface, playback, [] { return 0.99f; }, true);
+        (void)config.perch.idleClip(surface, playback);
+    }
+    (void)KRKillType::pick(config.killTypes, 0.5f);
+    (void)config.holdFountain.dropletsPerSecond(1.0f);
     return 0;
 }
