@@ -1,0 +1,136 @@
+// Ground fog zones of a map: the zone table, the smoothed weights the CPU keeps, the zone under
+// a world position and how deep the camera stands in it.
+#include "TerrainMapFixture.h"
+
+#include "rhi/null/KRRhiNullDevice.h"
+#include "world/KRTerrainFog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using krtest::LegacyMapWriter;
+
+RscFogZone zoneRecord(std::int32_t rgb, float altitude)
+{
+    RscFogZone zone;
+    zone.rgb = rgb;
+    zone.altitude = altitude;
+    zone.transparency = 0.25f;
+    zone.hlimit = 300.0f;
+    return zone;
+}
+
+struct TerrainFogTest : ::testing::Test {
+    krtest::TerrainMapFixture fixture;
+    KRRhiNullDevice device{KRRhiDeviceDesc{}};
+};
+
+TEST_F(TerrainFogTest, ZonesZeroAndFiveOnlyMakeSixWithTheGapsAtTheirResetValues)
+{
+    std::vector<RscFogZone> records(6, zoneRecord(0, 0.0f));
+    records[5] = zoneRecord(0x336699, 50.0f);
+    fixture.resources->setFogZones(records);
+    const auto map = fixture.load(LegacyMapWriter(KRMapType::Small).fog(1, 1, 1).fog(10, 10, 6).height(21, 21, 10));
+    KRTerrainFog fog(device, *map, fixture.resources);
+    fog.createFogMapTexture();
+
+    ASSERT_EQ(fog.numFogZones(), 6);
+    for (int gap = 1; gap <= 4; ++gap) {
+        const KRTerrainFog::Zone& zone = fog.zones()[static_cast<std::size_t>(gap)];
+        EXPECT_EQ(zone.color, glm::vec3(1.0f));
+        EXPECT_EQ(zone.limit, 10000.0f);
+        EXPECT_EQ(zone.maxOpacity, 0.0f);
+    }
+    const KRTerrainFog::Zone& five = fog.zones()[5];
+    EXPECT_NEAR(five.color.r, 0x99 / 255.0f, 1e-6f);
+    EXPECT_NEAR(five.color.b, 0x33 / 255.0f, 1e-6f);
+    EXPECT_EQ(five.altitude, 4.0f * 50.0f) << "second-game ceiling: height scale x altitude";
+    EXPECT_EQ(five.groundLevel, 40.0f) << "terrain height of cell (21, 21)";
+    EXPECT_EQ(five.maxOpacity, 1.0f);
+
+    const std::size_t layer = static_cast<std::size_t>(fog.fogMapWidth() * fog.fogMapHeight());
+    ASSERT_EQ(fog.fogWeightsCPU().size(), layer * 6);
+    EXPECT_TRUE(std::all_of(fog.fogWeightsCPU().begin() + static_cast<std::ptrdiff_t>(layer),
+                            fog.fogWeightsCPU().begin() + static_cast<std::ptrdiff_t>(layer * 5),
+                            [](float w) { return w == 0.0f; }));
+    // One fog cell blurred by a 9-tap box twice: 1/81 at the cell itself.
+    EXPECT_NEAR(fog.fogWeightsCPU()[1 + 1 * static_cast<std::size_t>(fog.fogMapWidth())], 1.0f / 81.0f, 1e-6f);
+}
+
+TEST_F(TerrainFogTest, AMapWithoutFogHasNoZonesAndADummyWeightTexture)
+{
+    const auto map = fixture.loadFlat();
+    KRTerrainFog fog(device, *map, fixture.resources);
+    fog.createFogMapTexture();
+
+    EXPECT_EQ(fog.numFogZones(), 0);
+    EXPECT_TRUE(fog.fogWeightsCPU().empty());
+    ASSERT_NE(fog.fogWeights(), nullptr);
+    EXPECT_EQ(fog.fogWeights()->desc().width, 1);
+    EXPECT_EQ(fog.fogWeights()->desc().format, KRRhiFormat::R16F);
+}
+
+TEST_F(TerrainFogTest, ZoneUnderAWorldPositionTruncatesTowardZero)
+{
+    LegacyMapWriter writer(KRMapType::Small);
+    for (int j = 4; j < 8; ++j) {
+        writer.fog(0, j, 3).fog(1, j, 3);   // two fog columns, so the border scrub keeps them
+    }
+    const auto map = fixture.load(writer);
+    KRTerrainFog fog(device, *map, fixture.resources);
+    fog.createFogMapTexture();
+
+    const float z = 5 * 32.0f + 8.0f;
+    EXPECT_EQ(fog.getFogIndexAtWorldPos(-5.0f, z), 2) << "x = -5 lies in column 0";
+    EXPECT_EQ(fog.getFogIndexAtWorldPos(-17.0f, z), -1);
+    EXPECT_EQ(fog.getFogIndexAtWorldPos(40.0f, z), 2) << "column 2 is fog cell 1";
+    EXPECT_EQ(fog.getFogIndexAtWorldPos(70.0f, z), -1) << "column 4 is fog cell 2";
+    EXPECT_EQ(fog.getFogIndexAtWorldPos(16.0f * 256.0f, z), -1);
+}
+
+TEST_F(TerrainFogTest, CameraDepthIsOneDeepInsideAZoneAndZeroOutsideOrWithFogOff)
+{
+    LegacyMapWriter writer(KRMapType::Small);
+    for (int j = 0; j < 30; ++j) {
+        for (int i = 0; i < 30; ++i) {
+            writer.fog(i, j, 1);
+        }
+    }
+    fixture.resources->setFogZones({zoneRecord(0xFFFFFF, 20.0f)});
+    const auto map = fixture.load(writer);
+    KRTerrainFog fog(device, *map, fixture.resources);
+    fog.createFogMapTexture();
+    fog.fogEnabled = true;
+
+    fog.precomputeCameraFogData({15 * 32.0f, 100.0f, 15 * 32.0f});
+    EXPECT_EQ(fog.cameraFogIndex(), 0);
+    EXPECT_FLOAT_EQ(fog.cameraZoneDepth(), 1.0f);
+
+    fog.precomputeCameraFogData({30 * 32.0f + 8.0f, 100.0f, 15 * 32.0f});
+    EXPECT_EQ(fog.cameraFogIndex(), -1);
+    EXPECT_EQ(fog.cameraZoneDepth(), 0.0f);
+
+    fog.fogEnabled = false;
+    fog.precomputeCameraFogData({15 * 32.0f, 100.0f, 15 * 32.0f});
+    EXPECT_EQ(fog.cameraFogIndex(), -1);
+    EXPECT_EQ(fog.cameraZoneDepth(), 0.0f);
+    EXPECT_EQ(fog.sampleFogWeightCPU(3, 0.0f, 0.0f), 0.0f) << "a zone without a layer";
+}
+
+TEST_F(TerrainFogTest, FirstGameCeilingAddsFortyEightBeforeScaling)
+{
+    fixture.resources->setFogZones({zoneRecord(0, 30.0f)});
+    const std::string bytes = LegacyMapWriter(1).fog(2, 2, 1).bytes();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    V2MapFile map(KRMapType::V1, std::span<const std::uint8_t>(data, bytes.size()), "V1.MAP", fixture.resources, false);
+    KRTerrainFog fog(device, map, fixture.resources);
+    fog.createFogMapTexture();
+
+    ASSERT_GE(fog.numFogZones(), 1);
+    EXPECT_EQ(fog.zones()[0].altitude, 2.0f * (30.0f + 48.0f));
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// The terrain renderer on a null device: where it takes its shaders from, which program variants
+// it asks for, how it picks and uploads the classic light map, the appearance clamps and cloud
+// exposure, the frame clock of the trail map and the chunks a view draws.
+#include "TerrainMapFixture.h"
+
+#include "platform/Camera.h"
+#include "player/core/Transform.h"
+#include "render/core/Frustum.h"
+#include "rhi/null/KRRhiNullDevice.h"
+#include "support/ScriptedClock.h"
+#include "support/WorkingFolder.h"
+#include "world/KRTerrainChunkDraw.h"
+#include "world/TerrainRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using krtest::LegacyMapWriter;
+
+struct TerrainRendererTest : ::testing::Test {
+    krtest::TerrainMapFixture fixture;
+    KRRhiNullDevice device{KRRhiDeviceDesc{}};
+
+    std::unique_ptr<TerrainRenderer> renderer(std::shared_ptr<V2MapFile> map, const std::string& basePath = "runtime/vkr")
+    {
+        KRTerrainRendererOptions options;
+        options.basePath = basePath;
+        return std::make_unique<TerrainRenderer>(device, std::move(map), fixture.resources, options);
+    }
+};
+
+TEST_F(TerrainRendererTest, ShadersComeFromTheLoadedConfigurationNotFromConfigJsonInTheWorkingFolder)
+{
+    for (const std::string config : {"", "{ not json", "{\"basePath\": 7}", "{\"basePath\": \"/elsewhere\"}"}) {
+        SCOPED_TRACE(config);
+        const krtest::WorkingFolder folder(config);
+        std::unique_ptr<TerrainRenderer> terrain;
+        ASSERT_NO_THROW(terrain = renderer(fixture.loadFlat(), "/opt/tarvok/runtime"));
+        EXPECT_EQ(std::filesystem::path(terrain->shaderFolder()), std::filesystem::path("/opt/tarvok/runtime/shaders"));
+        EXPECT_NE(terrain->programs().terrain, nullptr);
+    }
+}
+
+struct DefinesCase {
+    const char* name;
+    bool huge, shadows, reflections, rayQueries, multisampled;
+    const char* terrain;
+    const char* water;
+    bool waterRays;
+};
+
+TEST(TerrainProgramDefines, FollowTheMapAndTheDevicesRayAbilities)
+{
+    const DefinesCase cases[] = {
+        {"nothing asked", false, false, false, true, true, "", "", false},
+        {"huge map with ray shadows", true, true, false, true, false, "#define LOW_QUALITY 1",
+         "#define USE_RAY_VISIBILITY 1", true},
+        {"ray shadows, no multisampled tracing", false, true, false, true, false, "#define USE_RAY_VISIBILITY 1",
+         "#define USE_RAY_VISIBILITY 1", true},
+        {"ray shadows with multisampled tracing", false, true, false, true, true, "#define USE_RAY_QUERY 1",
+         "#define USE_RAY_QUERY 1", false},
+        {"reflections only", false, false, true, true, true, "", "#define USE_RAY_QUERY 1", false},
+        {"device without ray queries", false, true, true, false, false, "", "", false},
+    };
+    for (const DefinesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto switches = KRTerrainRaySwitches::from(c.shadows, c.reflections, c.rayQueries, c.multisampled, c.huge);
+        const auto defines = KRTerrainProgramDefines::of(switches);
+        EXPECT_EQ(defines.terrain, c.terrain);
+        EXPECT_EQ(defines.waterSurface, c.water);
+        EXPECT_EQ(defines.buildWaterRays, c.waterRays);
+    }
+}
+
+TEST_F(TerrainRendererTest, BuildsTheSurfaceTexturesWithTheirFormatsAndTheSecondaryMapOnce)
+{
+    const auto terrain = renderer(fixture.loadFlat());
+    EXPECT_EQ(terrain->rotationMap()->desc().format, KRRhiFormat::R8);
+    EXPECT_EQ(terrain->secondaryIndexMap()->desc().format, KRRhiFormat::RG8);
+    EXPECT_EQ(terrain->textureIndexMap()->desc().format, KRRhiFormat::RGBA8);
+    const KRRhiTextureDesc& noise = terrain->detailNoiseTexture()->desc();
+    EXPECT_EQ(noise.mipLevels, 0) << "full chain";
+    EXPECT_EQ(noise.sampler.wrapS, 0) << "repeat";
+    EXPECT_EQ(noise.sampler.mipFilter, 2);
+
+    const KRRhiTexture* secondary = terrain->secondaryIndexMap();
+    terrain->ensureSecondaryTextureIndexMap();
+    terrain->setEdgeBlending(false);
+    EXPECT_EQ(terrain->secondaryIndexMap(), secondary) << "built at most once";
+}
+
+TEST_F(TerrainRendererTest, SplatRulesRebuildTheIndexMapOnlyWhenTheyChange)
+{
+    const auto terrain = renderer(fixture.loadFlat());
+    const KRRhiTexture* loaded = terrain->textureIndexMap();
+    terrain->setSplatRules(30.0f, {{1, {2}}});
+    const KRRhiTexture* rebuilt = terrain->textureIndexMap();
+    EXPECT_NE(rebuilt, loaded);
+    terrain->setSplatRules(30.0f, {{1, {2}}});
+    terrain->setEdgeBlending(true);
+    EXPECT_EQ(terrain->textureIndexMap(), rebuilt) << "unchanged rules, and one exists already";
+}
+
+TEST_F(TerrainRendererTest, ClassicLightMapUploadsByChoiceAndCache)
+{
+    const auto map = fixture.load(LegacyMapWriter(KRMapType::Small).fillLight(100, 200, 30));
+    const auto terrain = renderer(map);
+    const KRTerrainClassicLightmap& classic = terrain->classicLightmap();
+
+    terrain->setClassicLightmapEnabled(true);
+    EXPECT_FALSE(classic.enabled()) << "nothing uploaded yet";
+
+    terrain->configureClassicLightmap(true, 0);
+    const KRRhiTexture* day = classic.texture();
+    terrain->configureClassicLightmap(true, 0);
+    EXPECT_EQ(classic.texture(), day) << "the same request uploads once";
+    EXPECT_TRUE(classic.enabled());
+    EXPECT_TRUE(classic.full());
+    EXPECT_EQ(classic.size(), 256);
+
+    map->lightMapNight.clear();
+    terrain->configureClassicLightmap(true, 2);
+    EXPECT_FALSE(classic.enabled()) << "no night light map";
+    EXPECT_EQ(classic.texture(), day) << "the older texture stays";
+
+    terrain->configureClassicLightmap(false, 0);
+    EXPECT_FALSE(classic.enabled()) << "no baked object shadows";
+    EXPECT_EQ(classic.texture(), day);
+
+    map->classicShadowsBaked = true;
+    map->baselineLightDay = map->lightMapDay;
+    terrain->configureClassicLightmap(false, 0);
+    EXPECT_TRUE(classic.enabled());
+    EXPECT_FALSE(classic.full()) << "the object-shadow modulator";
+    EXPECT_NE(classic.texture(), day);
+
+    terrain->uploadClassicLightmap(std::vector<std::uint8_t>(10, 1), 3);
+    EXPECT_FALSE(classic.enabled()) << "not size x size bytes";
+}
+
+TEST(TerrainAppearance, ClampsItsSettingsAndDropsTheFlashlightManagerWhenOff)
+{
+    KRTerrainAppearance look;
+    const std::pair<float, float> visibility[] = {{0.0f, 0.1f}, {5.0f, 1.0f}, {0.5f, 0.5f}, {std::nanf(""), 1.0f}};
+    for (const auto& [given, stored] : visibility) {
+        look.setVisibilityMultiplier(given);
+        EXPECT_EQ(look.visibilityMultiplier, stored);
+    }
+    look.setTimeOfDay(-3);
+    EXPECT_EQ(look.timeOfDay, 0);
+    look.setTimeOfDay(7);
+    EXPECT_EQ(look.timeOfDay, 2);
+    look.setLightAmplificationMode(9);
+    EXPECT_EQ(look.lightAmplificationMode, 2);
+    auto* manager = reinterpret_cast<KRShadowManager*>(&look);
+    look.setFlashlightEnabled(true, manager);
+    EXPECT_EQ(look.flashlightShadowManager, manager);
+    look.setFlashlightEnabled(false, manager);
+    EXPECT_EQ(look.flashlightShadowManager, nullptr);
+}
+
+TEST(TerrainAppearance, CloudExposureLiftsCloudySkiesOnly)
+{
+    const std::uint16_t white = 0x7FFF;
+    const std::uint16_t grey = (10 << 10) | (10 << 5) | 10;
+    const std::vector<std::uint16_t> clear(64, white);
+    std::vector<std::uint16_t> cloudy(64, grey);
+    std::fill(cloudy.begin(), cloudy.begin() + 16, white);
+
+    EXPECT_NEAR(KRTerrainAppearance::cloudExposureOf(clear, 0.8f, false), 1.0f, 1e-5f);
+    EXPECT_NEAR(KRTerrainAppearance::cloudExposureOf(clear, 0.8f, true), 1.0f, 1e-5f);
+    EXPECT_NEAR(KRTerrainAppearance::cloudExposureOf(cloudy, 0.0f, false), 1.0f, 1e-5f);
+    const float cloudyExposure = KRTerrainAppearance::cloudExposureOf(cloudy, 0.8f, false);
+    EXPECT_GT(cloudyExposure, 1.0f);
+    EXPECT_GT(KRTerrainAppearance::cloudExposureOf(cloudy, 0.8f, true), cloudyExposure)
+        << "HDR raises bright pixels by up to 85 %, so the cloudy mean falls further behind";
+    EXPECT_EQ(KRTerrainAppearance::cloudExposureOf({}, 0.8f, true), 1.0f);
+}
+
+// ---- per frame ----
+
+class RecordedTrails final : public KRTerrainTrails {
+public:
+    std::vector<float> decays;
+    int stamps = 0, uploads = 0;
+    void decay(float seconds) override { decays.push_back(seconds); }
+    void processStampQueue() override { ++stamps; }
+    void uploadToGPU() override { ++uploads; }
+    bool hasGPUTexture() const override { return false; }
+    void bind(KRRhiShaderProgram&, std::string_view, int) override {}
+};
+
+Camera cameraAt(const glm::vec3& position, const glm::vec3& look)
+{
+    Camera camera(position, glm::radians(60.0f), 1.0f, 1.0f, 3000.0f);
+    camera.SetLookAt(look);
+    return camera;
+}
+
+TEST_F(TerrainRendererTest, TrailsFadeByMainViewTimeWhateverTheSecondaryViewsDo)
+{
+    krtest::ScriptedClock clock(10.0);
+    const auto terrain = renderer(fixture.loadFlat());
+    auto trails = std::make_unique<RecordedTrails>();
+    RecordedTrails& recorded = *trails;
+    terrain->setTrailMap(std::move(trails));
+    const Transform transform;
+    const Camera main = cameraAt({100, 50, 100}, {0, -0.5f, 1});
+    const Camera reflection = cameraAt({100, -50, 100}, {0, 0.5f, 1});
+
+    terrain->Update(transform, main, false);
+    EXPECT_TRUE(recorded.decays.empty()) << "no earlier frame";
+    clock.set(10.3);
+    terrain->Update(transform, reflection, true);
+    clock.set(10.5);
+    terrain->Update(transform, main, false);
+    ASSERT_EQ(recorded.decays.size(), 1u);
+    EXPECT_NEAR(recorded.decays[0], 0.5f, 1e-5f) << "from the previous main view, not the reflection";
+
+    clock.set(12.0);
+    terrain->Update(transform, main, false);
+    EXPECT_EQ(recorded.decays.size(), 1u) << "a gap of a second or more skips the fade";
+    EXPECT_EQ(recorded.stamps, 3);
+    EXPECT_EQ(recorded.uploads, 3);
+}
+
+TEST_F(TerrainRendererTest, SecondaryViewsLeaveTheMainCameraButSetTheFrameMatrices)
+{
+    krtest::ScriptedClock clock(5.0);
+    const auto terrain = renderer(fixture.loadFlat());
+    const Camera main = cameraAt({100, 50, 100}, {0, -0.5f, 1});
+    const Camera probe = cameraAt({900, 80, 400}, {1, 0, 0});
+    const Transform transform({1, 2, 3}, glm::vec3(0.0f), glm::vec3(1.0f));
+
+    terrain->Update(transform, main, false);
+    clock.set(5.25);
+    terrain->Update(transform, probe, true);
+
+    EXPECT_EQ(terrain->cameraPosition, main.position);
+    EXPECT_EQ(terrain->viewMatrix, main.getViewMatrix());
+    EXPECT_EQ(terrain->frameMVP, probe.viewProjection * transform.getModelMatrix());
+    EXPECT_EQ(terrain->frameModelMatrix, transform.getModelMatrix());
+    EXPECT_EQ(terrain->lastUpdateTime, 5.25);
+    EXPECT_EQ(terrain->lastMainUpdateTime, 5.0);
+}
+
+TEST_F(TerrainRendererTest, DrawsExactlyTheChunksInViewNearestFirst)
+{
+    const auto terrain = renderer(fixture.loadFlat());
+    const Camera camera = cameraAt({1000, 200, 1000}, {1, -0.3f, 0.4f});
+    const Frustum frustum = Frustum::fromMatrix(camera.viewProjection);
+    std::set<const KRTerrainChunk*> expected;
+    for (const KRTerrainChunk& chunk : terrain->chunks().chunks()) {
+        if (KRTerrainChunkDraw::inView(chunk, frustum, camera.position)) {
+            expected.insert(&chunk);
+        }
+    }
+    TerrainRenderer::s_chunksDrawn = TerrainRenderer::s_chunksTotal = 0;
+
+    terrain->RenderChunked(camera, nullptr);
+
+    const auto& entries = terrain->drawList().entries();
+    std::set<const KRTerrainChunk*> drawn;
+    for (const auto& entry : entries) {
+        drawn.insert(entry.second);
+    }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_LT(drawn.size(), terrain->chunks().chunks().size()) << "the view culls something";
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+    EXPECT_EQ(TerrainRenderer::s_chunksTotal, terrain->chunks().chunks().size());
+    EXPECT_EQ(TerrainRenderer::s_chunksDrawn, drawn.size());
+}
+
+TEST(TerrainDrawList, AChunkUnderTheCameraIsDrawnEvenWhenTheFrustumLooksAway)
+{
+    KRTerrainChunk chunk;
+    chunk.boundsMin = {0, 0, 0};
+    chunk.boundsMax = {512, 10, 512};
+    const std::vector<KRTerrainChunk> chunks(1);
+    std::vector<KRTerrainChunk> list;
+    list.push_back(std::move(chunk));
+    const Camera camera = cameraAt({-10, 5000, 200}, {0, 1, 0.001f});   // one tile west of the box, looking up
+    KRTerrainDrawList drawList;
+    std::uint64_t total = 0, drawn = 0;
+    drawList.collect(list, camera.viewProjection, camera.position, total, drawn);
+    ASSERT_EQ(drawList.entries().size(), 1u);
+    EXPECT_FLOAT_EQ(drawList.entries()[0].first, 10.0f * 10.0f + (5000.0f - 10.0f) * (5000.0f - 10.0f));
+    EXPECT_EQ(total, 1u);
+    EXPECT_EQ(drawn, 1u);
+}
+
+TEST(TerrainObjectState, BlendAndClipChooseFactorsAndClipDistances)
+{
+    const KRRhiFixedFunction blended = TerrainRenderer::objectState(true, false);
+    EXPECT_TRUE(blended.blend);
+    EXPECT_EQ(blended.srcColor, KRRhiBlendFactor::SrcAlpha);
+    EXPECT_EQ(blended.dstAlpha, KRRhiBlendFactor::OneMinusSrcAlpha);
+    EXPECT_EQ(blended.clipDistances, 0);
+    EXPECT_EQ(blended.cull, 0);
+    const KRRhiFixedFunction clipped = TerrainRenderer::objectState(false, true);
+    EXPECT_FALSE(clipped.blend);
+    EXPECT_EQ(clipped.srcColor, KRRhiBlendFactor::One);
+    EXPECT_EQ(clipped.dstColor, KRRhiBlendFactor::Zero);
+    EXPECT_EQ(clipped.clipDistances, 2);
+    EXPECT_TRUE(clipped.depth.test && clipped.depth.write);
+    EXPECT_EQ(clipped.depth.compare, KRRhiCompare::Less);
+}
+
+} // namespace
