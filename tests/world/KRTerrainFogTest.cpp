@@ -2,7 +2,6 @@
 // a world position and how deep the camera stands in it.
 #include "TerrainMapFixture.h"
 
-#include "rhi/null/KRRhiNullDevice.h"
 #include "world/KRTerrainFog.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +24,13 @@ RscFogZone zoneRecord(std::int32_t rgb, float altitude)
 
 struct TerrainFogTest : ::testing::Test {
     krtest::TerrainMapFixture fixture;
-    KRRhiNullDevice device{KRRhiDeviceDesc{}};
+    krtest::RecordingDevice& device = fixture.device;
 };
+
+std::uint16_t halfAt(const std::vector<std::uint8_t>& bytes, std::size_t index)
+{
+    return static_cast<std::uint16_t>(bytes.at(index * 2) | (bytes.at(index * 2 + 1) << 8));
+}
 
 TEST_F(TerrainFogTest, ZonesZeroAndFiveOnlyMakeSixWithTheGapsAtTheirResetValues)
 {
@@ -57,7 +61,22 @@ TEST_F(TerrainFogTest, ZonesZeroAndFiveOnlyMakeSixWithTheGapsAtTheirResetValues)
                             fog.fogWeightsCPU().begin() + static_cast<std::ptrdiff_t>(layer * 5),
                             [](float w) { return w == 0.0f; }));
     // One fog cell blurred by a 9-tap box twice: 1/81 at the cell itself.
-    EXPECT_NEAR(fog.fogWeightsCPU()[1 + 1 * static_cast<std::size_t>(fog.fogMapWidth())], 1.0f / 81.0f, 1e-6f);
+    const std::size_t at = 1 + 1 * static_cast<std::size_t>(fog.fogMapWidth());
+    EXPECT_NEAR(fog.fogWeightsCPU()[at], 1.0f / 81.0f, 1e-6f);
+
+    const auto weights = device.last("Terrain fog weights");
+    ASSERT_NE(weights, nullptr);
+    EXPECT_EQ(weights->desc.kind, KRRhiTexture2DArray);
+    EXPECT_EQ(weights->desc.depth, 6);
+    EXPECT_EQ(halfAt(weights->uploads.at({0, 0}), at), 0x2252) << "1/81 as a half float";
+    EXPECT_EQ(halfAt(weights->uploads.at({0, 5}), 10 + 10 * static_cast<std::size_t>(fog.fogMapWidth())), 0x2252);
+    for (int gap = 1; gap <= 4; ++gap) {
+        const auto& layer = weights->uploads.at({0, gap});
+        EXPECT_TRUE(std::all_of(layer.begin(), layer.end(), [](std::uint8_t b) { return b == 0; })) << gap;
+    }
+    const auto fogMap = device.last("Terrain fog map");
+    EXPECT_EQ(fogMap->uploads.at({0, 0}).at(at), 1);
+    EXPECT_EQ(fogMap->desc.format, KRRhiFormat::R8);
 }
 
 TEST_F(TerrainFogTest, AMapWithoutFogHasNoZonesAndADummyWeightTexture)
@@ -71,6 +90,7 @@ TEST_F(TerrainFogTest, AMapWithoutFogHasNoZonesAndADummyWeightTexture)
     ASSERT_NE(fog.fogWeights(), nullptr);
     EXPECT_EQ(fog.fogWeights()->desc().width, 1);
     EXPECT_EQ(fog.fogWeights()->desc().format, KRRhiFormat::R16F);
+    EXPECT_EQ(device.last("Terrain fog weights (none)")->uploads.at({0, 0}), std::vector<std::uint8_t>(2, 0));
 }
 
 TEST_F(TerrainFogTest, ZoneUnderAWorldPositionTruncatesTowardZero)

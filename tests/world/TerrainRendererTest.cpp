@@ -6,7 +6,7 @@
 #include "platform/Camera.h"
 #include "player/core/Transform.h"
 #include "render/core/Frustum.h"
-#include "rhi/null/KRRhiNullDevice.h"
+#include "world/KRTerrainTexelMaps.h"
 #include "support/ScriptedClock.h"
 #include "support/WorkingFolder.h"
 #include "world/KRTerrainChunkDraw.h"
@@ -25,13 +25,27 @@ using krtest::LegacyMapWriter;
 
 struct TerrainRendererTest : ::testing::Test {
     krtest::TerrainMapFixture fixture;
-    KRRhiNullDevice device{KRRhiDeviceDesc{}};
 
     std::unique_ptr<TerrainRenderer> renderer(std::shared_ptr<V2MapFile> map, const std::string& basePath = "runtime/vkr")
     {
         KRTerrainRendererOptions options;
         options.basePath = basePath;
-        return std::make_unique<TerrainRenderer>(device, std::move(map), fixture.resources, options);
+        return std::make_unique<TerrainRenderer>(fixture.device, std::move(map), fixture.resources, options);
+    }
+
+    static krtest::RecordingProgram& terrainProgram(const TerrainRenderer& terrain)
+    {
+        return static_cast<krtest::RecordingProgram&>(*terrain.programs().terrain->program);
+    }
+
+    // Names of the uniform writes (not texture binds) recorded since the mark.
+    static std::vector<std::string> namesSince(const krtest::RecordingProgram& program, std::size_t mark)
+    {
+        std::vector<std::string> names;
+        for (std::size_t i = mark; i < program.calls.size(); ++i) {
+            if (program.calls[i].what != "texture") names.push_back(program.calls[i].name);
+        }
+        return names;
     }
 };
 
@@ -183,6 +197,50 @@ TEST(TerrainAppearance, CloudExposureLiftsCloudySkiesOnly)
     EXPECT_EQ(KRTerrainAppearance::cloudExposureOf({}, 0.8f, true), 1.0f);
 }
 
+TEST_F(TerrainRendererTest, PerMapTexturesHoldTheMapsTexels)
+{
+    LegacyMapWriter writer(KRMapType::Small);
+    writer.flags(2, 3, 0x10 | 2).texture(2, 3, 0x0105, 0x0203).texture(3, 3, 7, 0);
+    const auto map = fixture.load(writer);
+    const auto terrain = renderer(map);
+    const auto texel = [&](const char* label, int x, int y, int size, int channel) {
+        const auto record = fixture.device.last(label);
+        return static_cast<int>(record->uploads.at({0, 0}).at(static_cast<std::size_t>((x + y * 256) * size + channel)));
+    };
+
+    EXPECT_EQ(texel("Terrain rotation map", 2, 3, 1, 0), 6);
+    EXPECT_EQ(texel("Terrain secondary index map", 2, 3, 2, 0), 0x03);
+    EXPECT_EQ(texel("Terrain secondary index map", 2, 3, 2, 1), 0x02);
+    EXPECT_EQ(texel("Terrain texture index map", 2, 3, 4, 0), 0x05);
+    EXPECT_EQ(texel("Terrain texture index map", 2, 3, 4, 1), 0x01);
+    EXPECT_EQ(texel("Terrain texture index map", 2, 3, 4, 2), 2);
+    EXPECT_EQ(texel("Terrain texture index map", 2, 3, 4, 3), 4) << "rotated; a flat edge to 7 is soft";
+    const auto noise = fixture.device.last("Terrain detail noise");
+    EXPECT_EQ(noise->uploads.at({0, 0}), KRTerrainTexelMaps::detailNoise());
+    EXPECT_EQ(noise->mipGenerations, 1);
+    for (const char* label : {"Terrain rotation map", "Terrain secondary index map", "Terrain texture index map"}) {
+        const KRRhiTextureDesc& desc = fixture.device.last(label)->desc;
+        EXPECT_EQ(desc.mipLevels, 1) << label;
+        EXPECT_EQ(desc.sampler.minFilter, 0) << label;
+        EXPECT_EQ(desc.sampler.wrapS, 1) << label;
+    }
+}
+
+TEST_F(TerrainRendererTest, ClassicLightMapSendsItsUnitAndSwitches)
+{
+    const auto terrain = renderer(fixture.load(LegacyMapWriter(KRMapType::Small).fillLight(10, 20, 30)));
+    krtest::RecordingProgram& program = terrainProgram(*terrain);
+    terrain->configureClassicLightmap(true, 1);
+    EXPECT_EQ(program.last("classicLightmap"), std::vector<float>{14.0f});
+    EXPECT_EQ(program.last("enableClassicLightmap"), std::vector<float>{1.0f});
+    EXPECT_EQ(program.last("classicLightmapFull"), std::vector<float>{1.0f});
+    EXPECT_EQ(fixture.device.last("Terrain classic lightmap")->uploads.at({0, 0}).front(), 10) << "dusk";
+
+    terrain->configureClassicLightmap(false, 1);
+    EXPECT_EQ(program.last("enableClassicLightmap"), std::vector<float>{0.0f});
+    EXPECT_EQ(program.last("classicLightmapFull"), std::vector<float>{0.0f});
+}
+
 // ---- per frame ----
 
 class RecordedTrails final : public KRTerrainTrails {
@@ -250,6 +308,49 @@ TEST_F(TerrainRendererTest, SecondaryViewsLeaveTheMainCameraButSetTheFrameMatric
     EXPECT_EQ(terrain->lastMainUpdateTime, 5.0);
 }
 
+TEST_F(TerrainRendererTest, MainViewUpdateSendsTheFrameUniformsInTableOrder)
+{
+    const auto terrain = renderer(fixture.loadFlat());
+    krtest::RecordingProgram& program = terrainProgram(*terrain);
+    const std::size_t mark = program.calls.size();
+    terrain->Update(Transform(), cameraAt({100, 50, 100}, {0, -0.5f, 1}), false);
+
+    const std::vector<std::string> expected = {
+        "MVP", "model", "view", "projection", "time", "cameraPos", "uwClarity", "view_distance",
+        "visibilityMultiplier", "hdrEnabled", "sunStrength", "ambientScale", "terrainSunSheen", "dawnFogIntensity",
+        "timeOfDay", "todPosition", "todContinuous", "sunWorldDir", "sunColor", "airlightEnabled", "lightningFlash",
+        "lightningDir", "lightningColor", "lightningReveal", "lightGridOn", "numDynamicLights",
+        "lightAmplificationMode", "editorMode", "reflectionClipPlane", "reflectionClipFloor", "edgeBlending",
+        "uTextureIndexMap", "slimGeometry", "uTextureIndexMap", "uTextureIndexMapB"};
+    EXPECT_EQ(namesSince(program, mark), expected);
+}
+
+TEST_F(TerrainRendererTest, FogUniformsTellSuppressedProgramsThereAreNoZonesButKeepTheTable)
+{
+    fixture.resources->setFogZones({RscFogZone{}, RscFogZone{}});
+    LegacyMapWriter writer(KRMapType::Small);
+    writer.fog(10, 10, 2);
+    const auto terrain = renderer(fixture.load(writer));
+    krtest::RecordingProgram& program = terrainProgram(*terrain);
+    KRTerrainFog& fog = terrain->fog();
+    fog.fogEnabled = true;
+    fog.fogSuppressed = true;
+    fog.setupFogUniforms(&program, true, 13, 14, 2);
+
+    EXPECT_EQ(program.last("numFogZones"), std::vector<float>{0.0f});
+    EXPECT_EQ(program.count("fogColors[1]"), 1);
+    EXPECT_EQ(program.count("fogAltitudes[0]"), 1);
+    EXPECT_EQ(program.last("fogMapTexture"), std::vector<float>{5.0f});
+    EXPECT_EQ(program.last("fogWeightTexture"), std::vector<float>{8.0f});
+    EXPECT_EQ(program.last("fogFields"), std::vector<float>{2.0f});
+    EXPECT_EQ(program.last("useFogNoise"), std::vector<float>{0.0f}) << "no fields array without the images";
+
+    fog.fogSuppressed = false;
+    fog.setupFogUniforms(&program, false, 13, 14, -1);
+    EXPECT_EQ(program.last("numFogZones"), std::vector<float>{2.0f});
+    EXPECT_EQ(program.count("fogNoiseTexture"), 0);
+}
+
 TEST_F(TerrainRendererTest, DrawsExactlyTheChunksInViewNearestFirst)
 {
     const auto terrain = renderer(fixture.loadFlat());
@@ -262,8 +363,10 @@ TEST_F(TerrainRendererTest, DrawsExactlyTheChunksInViewNearestFirst)
         }
     }
     TerrainRenderer::s_chunksDrawn = TerrainRenderer::s_chunksTotal = 0;
+    const std::size_t drawsBefore = fixture.device.draws.size();
 
     terrain->RenderChunked(camera, nullptr);
+    EXPECT_EQ(fixture.device.draws.size() - drawsBefore, expected.size());
 
     const auto& entries = terrain->drawList().entries();
     std::set<const KRTerrainChunk*> drawn;
