@@ -8,6 +8,7 @@
 #include "render/core/KRViewDistanceManager.h"
 #include "rhi/KRRhiDevice.h"
 #include "world/KRTerrainTextureUpload.h"
+#include "world/core/KRGeometry.h"
 #include "world/KRTerrainTexelMaps.h"
 
 #include <algorithm>
@@ -62,10 +63,20 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
     }
     std::cout << "[Terrain] Rendering mode: chunked (frustum culled), chunk size " << m_chunks->chunkSize() << " tiles"
               << std::endl;
+    KRGeometry::s_ray_query_shaders = m_rays.rayQueryShadows;
+    KRGeometry::s_ray_query_multisampled = caps.rayQueriesMultisampled;
     m_chunks->build();
     buildSurfaceTextures();
     loadShader();
+    if (m_rays.rayQueryShadows || m_rays.rayQueryReflections) {
+        buildRayScene();
+    }
     m_heightmap.createTexture();
+    m_chunks->setGroundMeshesChanged([this] {
+        if (m_rayScene) {
+            buildRayScene();
+        }
+    });
 }
 
 TerrainRenderer::~TerrainRenderer() = default;

@@ -13,6 +13,7 @@
 #include "world/KRTerrainPrograms.h"
 #include "world/KRTerrainTrails.h"
 
+#include "render/core/KRTerrainRayScene.h"
 #include "rhi/KRRhiTypes.h"
 
 #include <cstdint>
@@ -95,6 +96,16 @@ public:
     // The trail map the main view fades and uploads; null for none.
     void setTrailMap(std::unique_ptr<KRTerrainTrails> trails) { m_trails = std::move(trails); }
 
+    // ---- ray scene ----
+    // (Re)builds the scene from the chunks and ground meshes and binds it to the programs.
+    void buildRayScene();
+    bool castsRayShadows() const;
+    KRTerrainRayScene* shadowRayScene() const;
+    bool tracesReflections() const;
+    bool waterReadsSceneSnapshot() const;
+    // Binds what a program needs to shade reflection hits on the ground; whether reflections are on.
+    bool bindRayReflectionInputs(KRRhiShaderProgram& program);
+
     // ---- what the rest of the game reads ----
     KRTerrainChunks& chunks() { return *m_chunks; }
     KRTerrainFog& fog() { return m_fog; }
@@ -118,6 +129,7 @@ public:
     glm::vec3 cameraPosition{0.0f};
     glm::mat4 frameModelMatrix{1.0f}, frameMVP{1.0f};
     KRRhiTexture* sunShadowMap = nullptr;
+    glm::vec3 rayLightDirection{0.0f};
 
     // Frame inputs the lighting, weather and water phases write.
     float uwClarity = 0.0f;
@@ -146,6 +158,8 @@ private:
     void sendClassicLightmapForDraw(KRRhiShaderProgram& program);
     void drawGroundMeshes(const Camera& camera, KRRhiShaderProgram& program, const KRRhiFixedFunction* state);
     KRRhiShaderProgram* terrainProgram() const;
+    std::vector<KRTerrainRayScene::Chunk> rayChunks() const;
+    bool bindRaySceneToPrograms();
 
     KRRhiDevice& m_device;
     std::shared_ptr<V2MapFile> m_map;
@@ -162,5 +176,6 @@ private:
     KRTerrainAppearance m_appearance;
     KRTerrainDrawList m_drawList;
     std::unique_ptr<KRTerrainTrails> m_trails;
+    std::unique_ptr<KRTerrainRayScene> m_rayScene;
     std::unique_ptr<KRRhiTexture> m_rotationMap, m_secondaryIndexMap, m_detailNoise, m_textureIndexMap;
 };
