@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include <stb_image_write.h>
 
 namespace {
 
@@ -151,6 +154,39 @@ TEST_F(TerrainFogTest, FirstGameCeilingAddsFortyEightBeforeScaling)
 
     ASSERT_GE(fog.numFogZones(), 1);
     EXPECT_EQ(fog.zones()[0].altitude, 2.0f * (30.0f + 48.0f));
+}
+
+void writePng(const std::filesystem::path& path, int width, int height, std::uint8_t value)
+{
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4), value);
+    stbi_write_png(path.string().c_str(), width, height, 4, pixels.data(), width * 4);
+}
+
+TEST_F(TerrainFogTest, NoiseImagesMakeTheFieldsArrayOnlyWhenTheirSizesMatch)
+{
+    const auto map = fixture.loadFlat();
+    KRTerrainFog fog(device, *map, fixture.resources);
+    const auto noise = fixture.folder / "fog_noise.png";
+    const auto flow = fixture.folder / "fog_flow.png";
+    const auto smallFlow = fixture.folder / "fog_flow_small.png";
+    writePng(noise, 16, 16, 10);
+    writePng(flow, 16, 16, 20);
+    writePng(smallFlow, 8, 8, 20);
+
+    EXPECT_FALSE(fog.loadFogNoiseTextures((fixture.folder / "missing.png").string(), flow.string()));
+    EXPECT_FALSE(fog.fogNoiseLoaded());
+
+    ASSERT_TRUE(fog.loadFogNoiseTextures(noise.string(), flow.string()));
+    EXPECT_TRUE(fog.fogNoiseLoaded());
+    ASSERT_NE(fog.fogFieldsArray(), nullptr);
+    const auto fields = device.last("Terrain fog fields");
+    EXPECT_EQ(fields->desc.depth, 2);
+    EXPECT_EQ(fields->uploads.at({0, 1}).front(), 20) << "flow in layer 1";
+    EXPECT_EQ(fields->mipGenerations, 1);
+
+    ASSERT_TRUE(fog.loadFogNoiseTextures(noise.string(), smallFlow.string()));
+    EXPECT_EQ(fog.fogFieldsArray(), nullptr) << "sizes differ: no fields array";
+    EXPECT_TRUE(fog.fogNoiseLoaded());
 }
 
 } // namespace

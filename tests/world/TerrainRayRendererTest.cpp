@@ -3,10 +3,7 @@
 // answers the lighting and water passes read.
 #include "TerrainMapFixture.h"
 
-#include "legacy/KRTexture.h"
 #include "render/core/KRTerrainRayScene.h"
-#include "support/LegacyRscWriter.h"
-#include "support/TempDirectory.h"
 #include "support/ScopedValue.h"
 #include "legacy/KRTerrainTextureSet.h"
 #include "world/TerrainRenderer.h"
@@ -45,7 +42,6 @@ struct RaySceneTest : ::testing::Test {
     krtest::TerrainMapFixture fixture;
     krtest::ScopedValue<bool> rayShaders{KRGeometry::s_ray_query_shaders, false};
     krtest::ScopedValue<bool> rayMultisampled{KRGeometry::s_ray_query_multisampled, false};
-    krtest::TempDirectory folder;
     std::vector<RecordingRayScene*> scenes;
     bool withColour = true;
     bool failBuild = false;
@@ -64,7 +60,6 @@ struct RaySceneTest : ::testing::Test {
     }
     ~RaySceneTest() override
     {
-        KRTexture::setDevice(nullptr);
         KRTerrainRayScene::setFactory(nullptr);
         KRGeometry::bindRayScene(nullptr, nullptr, nullptr, nullptr);
     }
@@ -80,17 +75,6 @@ struct RaySceneTest : ::testing::Test {
         auto map = std::make_shared<V2MapFile>(type, std::span<const std::uint8_t>(data, bytes.size()), "RAY.MAP",
                                                fixture.resources, false);
         return std::make_unique<TerrainRenderer>(fixture.device, map, fixture.resources, options);
-    }
-
-    // A resource file with terrain textures, so the terrain has its texture array.
-    void useTexturedResources()
-    {
-        KRTexture::setDevice(&fixture.device);
-        const std::string bytes = krtest::LegacyRscWriter(4).texture(0x7C00).texture(0x001F).bytes();
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        fixture.resources = std::make_shared<V2MapRscFile>(fixture.device, KRMapType::Small,
-                                                           std::span<const std::uint8_t>(data, bytes.size()),
-                                                           "AREA.RSC", folder.path().string());
     }
 
     static krtest::RecordingProgram& program(const std::unique_ptr<ShaderProgram>& made)
@@ -122,7 +106,7 @@ TEST_F(RaySceneTest, RayShadowsBuildTheSceneFromEveryChunkAndBindItToTerrainAndW
 
 TEST_F(RaySceneTest, ReflectionsWithoutRayShadowsLeaveTheTerrainOnShadowMaps)
 {
-    useTexturedResources();
+    fixture.loadResources(krtest::LegacyRscWriter(4).texture(0x7C00).texture(0x001F));
     const auto terrain = renderer(false, true);
     ASSERT_EQ(scenes.size(), 1u);
     krtest::RecordingProgram& ground = program(terrain->programs().terrain);

@@ -6,6 +6,7 @@
 #include "platform/Camera.h"
 #include "player/core/Transform.h"
 #include "render/core/Frustum.h"
+#include "legacy/KRTerrainTextureSet.h"
 #include "world/KRTerrainTexelMaps.h"
 #include "support/ScriptedClock.h"
 #include "support/WorkingFolder.h"
@@ -17,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -156,6 +159,48 @@ TEST_F(TerrainRendererTest, ClassicLightMapUploadsByChoiceAndCache)
 
     terrain->uploadClassicLightmap(std::vector<std::uint8_t>(10, 1), 3);
     EXPECT_FALSE(classic.enabled()) << "not size x size bytes";
+}
+
+TEST_F(TerrainRendererTest, PerMapUniformsCarryTheFadeColourAndTheMapSize)
+{
+    fixture.loadResources(krtest::LegacyRscWriter(4).texture(0x7C00).skyColours({0, 0, 0}, {51, 102, 255}, {0, 0, 0}));
+    const auto terrain = renderer(fixture.loadFlat());
+    krtest::RecordingProgram& program = terrainProgram(*terrain);
+    const std::size_t mark = program.calls.size();
+    terrain->updateShaderUniforms();
+
+    const std::vector<std::string> expected = {"view_distance", "distanceColor", "terrainWidth", "terrainHeight",
+                                               "tileWidth", "uTerrainTextures"};
+    EXPECT_EQ(namesSince(program, mark), expected);
+    EXPECT_EQ(program.last("distanceColor"), (std::vector<float>{0.2f, 0.4f, 1.0f, 1.0f}));
+    EXPECT_EQ(program.last("uTerrainTextures"), std::vector<float>{7.0f});
+    EXPECT_EQ(program.boundTexture("uTerrainTextures"), fixture.resources->terrainTextures().textureArray());
+    EXPECT_EQ(terrain->distanceColor, glm::vec4(0.2f, 0.4f, 1.0f, 1.0f));
+}
+
+TEST_F(TerrainRendererTest, CloudExposureIsWorkedOutOnceForUnchangedInputs)
+{
+    const std::uint16_t grey = (14 << 10) | (14 << 5) | 14;
+    fixture.loadResources(krtest::LegacyRscWriter(4).texture(0x7C00).skyTexel(1, grey));
+    const auto terrain = renderer(fixture.loadFlat());
+    krtest::RecordingProgram& program = terrainProgram(*terrain);
+    terrain->appearance().cloudShadowStrength = 0.8f;
+
+    std::ostringstream log;
+    std::streambuf* saved = std::cout.rdbuf(log.rdbuf());
+    terrain->applyTerrainCloudExposure(&program);
+    terrain->applyTerrainCloudExposure(&program);
+    std::cout.rdbuf(saved);
+
+    EXPECT_EQ(program.count("terrainCloudExposure"), 2);
+    EXPECT_GT(program.last("terrainCloudExposure").at(0), 1.0f) << "a grey, cloudy sky";
+    std::size_t lines = 0;
+    for (std::size_t at = log.str().find("[Terrain] Cloud exposure"); at != std::string::npos;
+         at = log.str().find("[Terrain] Cloud exposure", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1u);
+    EXPECT_NE(terrain->cloudSkyTexture(), nullptr);
 }
 
 TEST(TerrainAppearance, ClampsItsSettingsAndDropsTheFlashlightManagerWhenOff)
@@ -323,6 +368,26 @@ TEST_F(TerrainRendererTest, MainViewUpdateSendsTheFrameUniformsInTableOrder)
         "lightAmplificationMode", "editorMode", "reflectionClipPlane", "reflectionClipFloor", "edgeBlending",
         "uTextureIndexMap", "slimGeometry", "uTextureIndexMap", "uTextureIndexMapB"};
     EXPECT_EQ(namesSince(program, mark), expected);
+}
+
+TEST_F(TerrainRendererTest, ChunkedDrawSendsTheCommonUniformsInTableOrder)
+{
+    const auto terrain = renderer(fixture.loadFlat());
+    krtest::RecordingProgram& program = terrainProgram(*terrain);
+    const Camera camera = cameraAt({100, 50, 100}, {0, -0.5f, 1});
+    terrain->Update(Transform(), camera, false);
+    const std::size_t mark = program.calls.size();
+    terrain->RenderChunked(camera, nullptr);
+
+    const std::vector<std::string> expected = {
+        "rainIntensity", "weatherVeil", "weatherVeilTint", "uTerrainTextures", "puddlesEnabled", "puddleFill",
+        "skyTexture", "cloudShadowStrength", "uSurfaceMaterial", "hasSurfaceMaterials", "uDerivedSlotBase",
+        "uTextureIndexMap", "uTextureIndexMapB", "uDetailTexture", "trailsEnabled", "enableClassicLightmap",
+        "enableDynamicShadows", "numFogZones", "fogMapTexture", "fogWeightTexture", "heightmapScale", "fogFields",
+        "useFogNoise", "cameraFogIndex", "cameraZoneDepth", "skyTexture"};
+    EXPECT_EQ(namesSince(program, mark), expected);
+    EXPECT_EQ(program.boundTexture("uTextureIndexMap"), terrain->textureIndexMap());
+    EXPECT_EQ(program.boundTexture("uDetailTexture"), terrain->detailNoiseTexture());
 }
 
 TEST_F(TerrainRendererTest, FogUniformsTellSuppressedProgramsThereAreNoZonesButKeepTheTable)
