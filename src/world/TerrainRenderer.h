@@ -9,6 +9,7 @@
 #include "world/KRTerrainDrawList.h"
 #include "world/KRTerrainEdgeBlending.h"
 #include "world/KRTerrainFog.h"
+#include "world/KRTerrainFrameUniforms.h"
 #include "world/KRTerrainHeightmap.h"
 #include "world/KRTerrainPrograms.h"
 #include "world/KRTerrainTrails.h"
@@ -150,8 +151,10 @@ private:
     void sendPerMapUniforms();
     KRRhiTexture* terrainTextureArray() const;
     KRRhiTexture* daySkyTexture() const;
-    void sendFrameUniforms(KRRhiShaderProgram& program, const glm::mat4& mvp, const glm::mat4& model,
-                           const Camera& camera, float time);
+    KRTerrainFrameValues frameValues(const glm::mat4& mvp, const glm::mat4& model, const Camera& camera,
+                                     float time) const;
+    void sendTerrainFrameUniforms(KRRhiShaderProgram& program, const KRTerrainFrameValues& values);
+    void sendWaterFrameUniforms(const KRTerrainFrameValues& values);
     void advanceTrails(double now);
     void sendCommonDrawUniforms(KRRhiShaderProgram& program);
     void bindOptionalMaps(KRRhiShaderProgram& program);

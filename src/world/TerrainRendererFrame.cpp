@@ -10,49 +10,16 @@
 #include "platform/KRProfiler.h"
 #include "player/core/Transform.h"
 #include "render/core/Frustum.h"
-#include "render/core/KRAirlight.h"
-#include "render/core/KRDynamicLights.h"
-#include "render/core/KRLightningLight.h"
 #include "render/core/KRRayVisibility.h"
-#include "render/core/KRTimeOfDayBlend.h"
-#include "render/core/KRViewDistanceManager.h"
 #include "rhi/KRRhiDevice.h"
 #include "world/KRTerrainChunkDraw.h"
+#include "world/KRTerrainFrameUniforms.h"
 
 #include <optional>
+#include <span>
+#include <utility>
 
 namespace {
-
-void sendSunBlock(KRRhiShaderProgram& program)
-{
-    program.setFloat("todPosition", KRTimeOfDayBlend::g_position);
-    program.setBool("todContinuous", KRTimeOfDayBlend::g_continuous);
-    program.setVec3("sunWorldDir", KRAirlight::g_sunWorldDir);
-    program.setVec3("sunColor", KRAirlight::g_sunColor);
-    program.setBool("airlightEnabled", true);
-}
-
-void sendLightningBlock(KRRhiShaderProgram& program)
-{
-    program.setFloat("lightningFlash", KRLightningLight::g_intensity);
-    program.setVec3("lightningDir", KRLightningLight::g_worldDir);
-    program.setVec3("lightningColor", KRLightningLight::g_color);
-    program.setFloat("lightningReveal", 0.0f);
-}
-
-void sendDynamicLightsBlock(KRRhiShaderProgram& program)
-{
-    KRDynamicLights::select();
-    program.setInt("lightGridOn", 0);
-    const int count = KRDynamicLights::g_count;
-    program.setInt("numDynamicLights", count);
-    if (count > 0) {
-        program.setVec3Array("dynLightPos[0]", KRDynamicLights::g_pos.data(), count);
-        program.setVec3Array("dynLightDir[0]", KRDynamicLights::g_dir.data(), count);
-        program.setVec3Array("dynLightColor[0]", KRDynamicLights::g_color.data(), count);
-        program.setVec4Array("dynLightParams[0]", KRDynamicLights::g_params.data(), count);
-    }
-}
 
 std::optional<KRRhiFixedFunction> stateOf(const KRRhiFixedFunction* state)
 {
@@ -78,32 +45,42 @@ void TerrainRenderer::advanceTrails(double now)
     m_trails->uploadToGPU();
 }
 
-void TerrainRenderer::sendFrameUniforms(KRRhiShaderProgram& program, const glm::mat4& mvp, const glm::mat4& model,
-                                        const Camera& camera, float time)
+KRTerrainFrameValues TerrainRenderer::frameValues(const glm::mat4& mvp, const glm::mat4& model, const Camera& camera,
+                                                  float time) const
 {
-    const KRTerrainAppearance& look = m_appearance;
-    program.setMat4("MVP", mvp);
-    program.setMat4("model", model);
-    program.setMat4("view", camera.getViewMatrix());
-    program.setMat4("projection", camera.projection);
-    program.setFloat("time", time);
-    program.setVec3("cameraPos", camera.position);
-    program.setFloat("uwClarity", uwClarity);
-    KRViewDistanceManager::instance().applyToShader(program);
-    program.setFloat("visibilityMultiplier", look.visibilityMultiplier);
-    program.setBool("hdrEnabled", look.hdrEnabled);
-    program.setFloat("sunStrength", sunStrength);
-    program.setFloat("ambientScale", ambientScale);
-    program.setFloat("terrainSunSheen", terrainSunSheen);
-    program.setFloat("dawnFogIntensity", dawnFogIntensity);
-    program.setInt("timeOfDay", look.timeOfDay);
-    sendSunBlock(program);
-    sendLightningBlock(program);
-    sendDynamicLightsBlock(program);
-    program.setInt("lightAmplificationMode", look.lightAmplificationMode);
-    program.setBool("editorMode", editorMode);
-    program.setVec4("reflectionClipPlane", reflectionClipPlane);
-    program.setVec4("reflectionClipFloor", reflectionClipFloor);
+    KRTerrainFrameValues values;
+    values.mvp = mvp;
+    values.model = model;
+    values.view = camera.getViewMatrix();
+    values.projection = camera.projection;
+    values.time = time;
+    values.cameraPos = camera.position;
+    values.cameraUnderwater = cameraUnderwater;
+    values.uwClarity = uwClarity;
+    values.visibilityMultiplier = m_appearance.visibilityMultiplier;
+    values.hdrEnabled = m_appearance.hdrEnabled;
+    values.sunStrength = sunStrength;
+    values.ambientScale = ambientScale;
+    values.terrainSunSheen = terrainSunSheen;
+    values.dawnFogIntensity = dawnFogIntensity;
+    values.timeOfDay = m_appearance.timeOfDay;
+    values.lightAmplificationMode = m_appearance.lightAmplificationMode;
+    values.editorMode = editorMode;
+    values.reflectionClipPlane = reflectionClipPlane;
+    values.reflectionClipFloor = reflectionClipFloor;
+    values.rainIntensity = m_appearance.rainIntensity;
+    values.weatherVeil = weatherVeil;
+    values.weatherVeilTint = weatherVeilTint;
+    values.distanceColor = distanceColor;
+    values.tileWidth = m_map->getTileLength();
+    values.terrainWidth = static_cast<float>(m_map->getWidth());
+    values.terrainHeight = static_cast<float>(m_map->getHeight());
+    return values;
+}
+
+void TerrainRenderer::sendTerrainFrameUniforms(KRRhiShaderProgram& program, const KRTerrainFrameValues& values)
+{
+    KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::terrain(), values);
     program.setBool("edgeBlending", m_edgeBlending);
     program.setInt("uTextureIndexMap", 11);
     if (m_edgeBlending) {
@@ -115,6 +92,22 @@ void TerrainRenderer::sendFrameUniforms(KRRhiShaderProgram& program, const glm::
     if (slim && !m_edgeBlending) {
         program.setInt("uTextureIndexMap", 11);
         program.setInt("uTextureIndexMapB", 15);
+    }
+}
+
+void TerrainRenderer::sendWaterFrameUniforms(const KRTerrainFrameValues& values)
+{
+    const std::pair<ShaderProgram*, std::span<const KRFrameUniform>> waters[] = {
+        {m_programs.waterSurface.get(), KRTerrainFrameUniforms::waterSurface()},
+        {m_programs.waterEdge.get(), KRTerrainFrameUniforms::waterEdge()},
+        {m_programs.oceanWater.get(), KRTerrainFrameUniforms::ocean()},
+        {m_programs.oceanFloor.get(), KRTerrainFrameUniforms::oceanFloor()},
+        {m_programs.waterEditor.get(), KRTerrainFrameUniforms::waterEditor()},
+    };
+    for (const auto& [program, list] : waters) {
+        if (program) {
+            KRTerrainFrameUniforms::send(*program->program, list, values);
+        }
     }
 }
 
@@ -131,10 +124,12 @@ void TerrainRenderer::Update(const Transform& transform, const Camera& camera, b
     const glm::mat4& model = transform.getModelMatrix();
     const glm::mat4 mvp = camera.viewProjection * model;
     const double now = krClockSeconds();
+    const KRTerrainFrameValues values = frameValues(mvp, model, camera, static_cast<float>(now));
     if (KRRhiShaderProgram* terrain = terrainProgram()) {
-        sendFrameUniforms(*terrain, mvp, model, camera, static_cast<float>(now));
+        sendTerrainFrameUniforms(*terrain, values);
     }
     m_fog.precomputeCameraFogData(camera.position);
+    sendWaterFrameUniforms(values);
     frameModelMatrix = model;
     frameMVP = mvp;
     lastUpdateTime = now;

@@ -6,6 +6,7 @@
 #include "platform/Camera.h"
 #include "player/core/Transform.h"
 #include "render/core/Frustum.h"
+#include "render/core/KRViewDistanceManager.h"
 #include "legacy/KRTerrainTextureSet.h"
 #include "world/KRTerrainTexelMaps.h"
 #include "support/ScriptedClock.h"
@@ -388,6 +389,31 @@ TEST_F(TerrainRendererTest, ChunkedDrawSendsTheCommonUniformsInTableOrder)
     EXPECT_EQ(namesSince(program, mark), expected);
     EXPECT_EQ(program.boundTexture("uTextureIndexMap"), terrain->textureIndexMap());
     EXPECT_EQ(program.boundTexture("uDetailTexture"), terrain->detailNoiseTexture());
+}
+
+TEST_F(TerrainRendererTest, WaterProgramsGetTheirOwnFrameLists)
+{
+    const auto terrain = renderer(fixture.loadFlat());
+    const auto& programs = terrain->programs();
+    auto& edge = static_cast<krtest::RecordingProgram&>(*programs.waterEdge->program);
+    auto& ocean = static_cast<krtest::RecordingProgram&>(*programs.oceanWater->program);
+    auto& editor = static_cast<krtest::RecordingProgram&>(*programs.waterEditor->program);
+    const std::size_t edgeMark = edge.calls.size(), editorMark = editor.calls.size();
+    terrain->cameraUnderwater = true;
+    terrain->Update(Transform(), cameraAt({100, 50, 100}, {0, -0.5f, 1}), false);
+
+    const std::vector<std::string> edgeNames = {
+        "MVP", "model", "time", "cameraPos", "tileWidth", "terrainWidth", "terrainHeight", "view_distance",
+        "visibilityMultiplier", "dawnFogIntensity", "timeOfDay", "todPosition", "todContinuous", "sunWorldDir",
+        "sunColor", "airlightEnabled", "distanceColor"};
+    EXPECT_EQ(namesSince(edge, edgeMark), edgeNames);
+    const std::vector<std::string> editorNames = {"MVP", "model", "terrainWidth", "terrainHeight", "cameraPos",
+                                                  "view_distance", "time"};
+    EXPECT_EQ(namesSince(editor, editorMark), editorNames);
+    EXPECT_EQ(ocean.last("cameraUnderwater"), std::vector<float>{1.0f});
+    EXPECT_EQ(ocean.last("oceanExtent"),
+              std::vector<float>{1.05f * KRViewDistanceManager::instance().effectiveDistance()});
+    EXPECT_EQ(edge.last("terrainWidth"), std::vector<float>{256.0f});
 }
 
 TEST_F(TerrainRendererTest, FogUniformsTellSuppressedProgramsThereAreNoZonesButKeepTheTable)
