@@ -1,5 +1,7 @@
 #include "world/KRTerrainPrograms.h"
 
+#include "rhi/KREmbeddedShaders.h"
+
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +16,13 @@ std::unique_ptr<ShaderProgram> buildProgram(KRRhiDevice& device, const std::stri
 {
     const std::string vertexPath = (std::filesystem::path(folder) / vertex).string();
     const std::string fragmentPath = (std::filesystem::path(folder) / fragment).string();
+    std::string source;
+    if (!KR::EmbeddedShaders::tryLoadSource(vertexPath, source) ||
+        !KR::EmbeddedShaders::tryLoadSource(fragmentPath, source)) {
+        std::cout << "[TerrainRenderer] Program " << vertex << " / " << fragment
+                  << " has no sources here; drawing without it" << std::endl;
+        return nullptr;
+    }
     try {
         return std::make_unique<ShaderProgram>(device, vertexPath, fragmentPath, "", defines);
     } catch (const std::exception& failure) {

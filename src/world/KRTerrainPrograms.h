@@ -1,6 +1,6 @@
 // The ten programs of the terrain and its water, built from one shader folder with the variant
-// defines the device and the map call for. A program whose sources fail to build is reported and
-// left null; the terrain draws without it.
+// defines the device and the map call for. A program whose sources are missing or fail to build is
+// reported and left null; the terrain draws without it.
 #pragma once
 #include "rhi/ShaderProgram.h"
 

@@ -39,6 +39,19 @@ struct TerrainMapFixture {
                                                    "AREA.RSC", folder.path().string());
     }
 
+    // A runtime folder whose shaders/ holds stand-in sources of the water programs, so they are
+    // made too; the terrain's own programs come from the built-in sources.
+    std::string runtimeWithWaterSources()
+    {
+        for (const char* source : {"water_surface_instanced.vs", "water_surface.fs", "water_edge.vs", "water_edge.fs",
+                                   "ocean_water.vs", "ocean_water.fs", "ocean_floor.vs", "ocean_floor.fs",
+                                   "water_editor_instanced.vs", "water_editor.fs", "water_map_instanced.vs",
+                                   "water_map.fs"}) {
+            writeFile(folder / "shaders" / source, "#version 410 core\n");
+        }
+        return folder.path().string();
+    }
+
     std::shared_ptr<V2MapFile> load(const LegacyMapWriter& writer)
     {
         const std::string bytes = writer.bytes();

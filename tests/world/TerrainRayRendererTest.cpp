@@ -68,6 +68,7 @@ struct RaySceneTest : ::testing::Test {
     {
         const KRMapType type = KRMapType::Small;
         KRTerrainRendererOptions options;
+        options.basePath = fixture.runtimeWithWaterSources();
         options.rayTracedShadows = shadows;
         options.rayTracedReflections = reflections;
         const std::string bytes = LegacyMapWriter(type).bytes();

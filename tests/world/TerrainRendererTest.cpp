@@ -62,6 +62,7 @@ TEST_F(TerrainRendererTest, ShadersComeFromTheLoadedConfigurationNotFromConfigJs
         ASSERT_NO_THROW(terrain = renderer(fixture.loadFlat(), "/opt/tarvok/runtime"));
         EXPECT_EQ(std::filesystem::path(terrain->shaderFolder()), std::filesystem::path("/opt/tarvok/runtime/shaders"));
         EXPECT_NE(terrain->programs().terrain, nullptr);
+        EXPECT_EQ(terrain->programs().waterEdge, nullptr) << "no water sources in that folder";
     }
 }
 
@@ -393,7 +394,7 @@ TEST_F(TerrainRendererTest, ChunkedDrawSendsTheCommonUniformsInTableOrder)
 
 TEST_F(TerrainRendererTest, WaterProgramsGetTheirOwnFrameLists)
 {
-    const auto terrain = renderer(fixture.loadFlat());
+    const auto terrain = renderer(fixture.loadFlat(), fixture.runtimeWithWaterSources());
     const auto& programs = terrain->programs();
     auto& edge = static_cast<krtest::RecordingProgram&>(*programs.waterEdge->program);
     auto& ocean = static_cast<krtest::RecordingProgram&>(*programs.oceanWater->program);
