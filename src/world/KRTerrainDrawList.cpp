@@ -15,17 +15,15 @@ float KRTerrainDrawList::distanceSquared(const glm::vec3& point, const glm::vec3
 }
 
 void KRTerrainDrawList::collect(const std::vector<KRTerrainChunk>& chunks, const glm::mat4& viewProjection,
-                                const glm::vec3& camera, std::uint64_t& total, std::uint64_t& drawn)
+                                const glm::vec3& camera)
 {
     const Frustum frustum = Frustum::fromMatrix(viewProjection);
     m_entries.clear();
     for (const KRTerrainChunk& chunk : chunks) {
-        ++total;
         if (KRTerrainChunkDraw::inView(chunk, frustum, camera)) {
             m_entries.emplace_back(distanceSquared(camera, chunk.boundsMin, chunk.boundsMax), &chunk);
         }
     }
     std::sort(m_entries.begin(), m_entries.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    drawn += m_entries.size();
 }

@@ -4,7 +4,6 @@
 #pragma once
 #include "world/KRTerrainChunk.h"
 
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -13,9 +12,8 @@
 
 class KRTerrainDrawList {
 public:
-    // Refills the list; counts every chunk considered in total and every accepted one in drawn.
-    void collect(const std::vector<KRTerrainChunk>& chunks, const glm::mat4& viewProjection, const glm::vec3& camera,
-                 std::uint64_t& total, std::uint64_t& drawn);
+    // Refills the list from the chunks the view accepts.
+    void collect(const std::vector<KRTerrainChunk>& chunks, const glm::mat4& viewProjection, const glm::vec3& camera);
     const std::vector<std::pair<float, const KRTerrainChunk*>>& entries() const { return m_entries; }
 
     // Squared distance from a point to the nearest point of a box.

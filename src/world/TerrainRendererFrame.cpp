@@ -221,8 +221,8 @@ void TerrainRenderer::RenderChunked(const Camera& camera, const KRRhiFixedFuncti
         return;
     }
     sendCommonDrawUniforms(*terrain);
-    std::uint64_t accepted = 0;
-    m_drawList.collect(m_chunks->chunks(), camera.viewProjection, camera.position, s_chunksTotal, accepted);
+    s_chunksTotal += m_chunks->chunks().size();
+    m_drawList.collect(m_chunks->chunks(), camera.viewProjection, camera.position);
     for (const auto& entry : m_drawList.entries()) {
         ++s_chunksDrawn;
         KRTerrainChunkDraw::draw(m_device, *entry.second, *terrain, stateOf(state));

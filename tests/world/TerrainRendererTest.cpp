@@ -478,17 +478,13 @@ TEST(TerrainDrawList, AChunkUnderTheCameraIsDrawnEvenWhenTheFrustumLooksAway)
     KRTerrainChunk chunk;
     chunk.boundsMin = {0, 0, 0};
     chunk.boundsMax = {512, 10, 512};
-    const std::vector<KRTerrainChunk> chunks(1);
     std::vector<KRTerrainChunk> list;
     list.push_back(std::move(chunk));
     const Camera camera = cameraAt({-10, 5000, 200}, {0, 1, 0.001f});   // one tile west of the box, looking up
     KRTerrainDrawList drawList;
-    std::uint64_t total = 0, drawn = 0;
-    drawList.collect(list, camera.viewProjection, camera.position, total, drawn);
+    drawList.collect(list, camera.viewProjection, camera.position);
     ASSERT_EQ(drawList.entries().size(), 1u);
     EXPECT_FLOAT_EQ(drawList.entries()[0].first, 10.0f * 10.0f + (5000.0f - 10.0f) * (5000.0f - 10.0f));
-    EXPECT_EQ(total, 1u);
-    EXPECT_EQ(drawn, 1u);
 }
 
 TEST(TerrainObjectState, BlendAndClipChooseFactorsAndClipDistances)
