@@ -79,7 +79,10 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
     });
 }
 
-TerrainRenderer::~TerrainRenderer() = default;
+TerrainRenderer::~TerrainRenderer()
+{
+    releaseRayScene();
+}
 
 KRRhiShaderProgram* TerrainRenderer::terrainProgram() const
 {

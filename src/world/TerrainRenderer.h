@@ -163,6 +163,7 @@ private:
     KRRhiShaderProgram* terrainProgram() const;
     std::vector<KRTerrainRayScene::Chunk> rayChunks() const;
     bool bindRaySceneToPrograms();
+    void releaseRayScene();   // models that trace it are unbound first
 
     KRRhiDevice& m_device;
     std::shared_ptr<V2MapFile> m_map;

@@ -67,9 +67,17 @@ bool TerrainRenderer::bindRaySceneToPrograms()
     return true;
 }
 
+void TerrainRenderer::releaseRayScene()
+{
+    if (m_rayScene && m_rayScene->accelerationStructure() == KRGeometry::s_rayScene) {
+        KRGeometry::bindRayScene(nullptr, nullptr, nullptr, nullptr);
+    }
+    m_rayScene.reset();
+}
+
 void TerrainRenderer::buildRayScene()
 {
-    m_rayScene.reset();
+    releaseRayScene();
     try {
         m_rayScene = KRTerrainRayScene::create(m_device, rayChunks(), m_rsc.get());
     } catch (const std::exception& failure) {

@@ -86,7 +86,7 @@ struct RaySceneTest : ::testing::Test {
 
 TEST_F(RaySceneTest, RayShadowsBuildTheSceneFromEveryChunkAndBindItToTerrainAndWater)
 {
-    const auto terrain = renderer(true, false);
+    auto terrain = renderer(true, false);
     ASSERT_EQ(scenes.size(), 1u);
     const auto& chunks = terrain->chunks().chunks();
     ASSERT_EQ(scenes[0]->chunks.size(), chunks.size());
@@ -103,6 +103,10 @@ TEST_F(RaySceneTest, RayShadowsBuildTheSceneFromEveryChunkAndBindItToTerrainAndW
     EXPECT_TRUE(terrain->castsRayShadows());
     EXPECT_EQ(terrain->shadowRayScene(), scenes[0]);
     EXPECT_TRUE(KRGeometry::s_ray_query_shaders);
+    EXPECT_EQ(KRGeometry::s_rayScene, scenes[0]->accelerationStructure());
+
+    terrain.reset();
+    EXPECT_EQ(KRGeometry::s_rayScene, nullptr) << "the models no longer trace a scene that is gone";
 }
 
 TEST_F(RaySceneTest, ReflectionsWithoutRayShadowsLeaveTheTerrainOnShadowMaps)
