@@ -157,6 +157,7 @@ std::vector<float> KRTerrainFog::blurredMask(int zone) const
 void KRTerrainFog::createFogWeightTexture()
 {
     m_weights.reset();
+    m_weightsCPU.clear();
     if (m_numZones == 0 || m_cells.empty()) {
         std::cout << "No fog zones - creating dummy fog weight texture" << std::endl;
         const std::uint16_t zero = 0;

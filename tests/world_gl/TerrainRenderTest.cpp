@@ -196,6 +196,8 @@ TEST_F(TerrainRender, TopDownShowsEveryTilesTextureTurnedByItsDirection)
         if (fat) environment.set("KR_TERRAIN_FAT_GEOMETRY", "1");
         const auto terrain = renderer(tileMap());
         ASSERT_NE(terrain->programs().terrain, nullptr);
+        EXPECT_NE(terrain->programs().terrainMap, nullptr) << "compiles and links on this driver";
+        EXPECT_NE(terrain->programs().terrainShadowDepth, nullptr);
         ASSERT_EQ(terrain->chunks().slimGeometry(), !fat);
         const Image image = frame(*terrain, topDown(0));
 
