@@ -1,0 +1,159 @@
+#include "NavFixtureMaps.h"
+
+#include "ai/KRNavData.h"
+#include "legacy/KRMapType.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "support/LegacyMapWriter.h"
+#include "world/core/KRWorldModel.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <span>
+
+namespace krtest {
+
+namespace {
+
+std::shared_ptr<V2MapRscFile> fixtureResources()
+{
+    auto rsc = std::make_shared<V2MapRscFile>();
+    RscFogZone lethal;
+    lethal.danger = 1;
+    lethal.altitude = 200.0f;
+    rsc->setFogZones({lethal});
+    KRWorldModel::ObjectInfo wallPost;
+    wallPost.radius = 12 * 16;
+    wallPost.yHi = 20 * 16;
+    std::vector<std::unique_ptr<KRWorldModel>> models;
+    models.push_back(std::make_unique<KRWorldModel>(KRWorldModel::ObjectInfo{}));
+    models.push_back(std::make_unique<KRWorldModel>(wallPost));
+    rsc->setWorldModels(std::move(models));
+    return rsc;
+}
+
+void drawTerrain(LegacyMapWriter& writer, NavTerrain terrain)
+{
+    const bool lake = terrain == NavTerrain::Lake || terrain == NavTerrain::FogOverWater;
+    for (int y = 0; y < kNavMapSide; ++y) {
+        for (int x = 0; x < kNavMapSide; ++x) {
+            if (lake && x >= kLakeFirst && x <= kLakeLast && y >= kLakeFirst && y <= kLakeLast) {
+                writer.water(x, y, 0);
+            }
+            if (terrain == NavTerrain::Slope && x >= kSlopeFirst) {
+                writer.height(x, y, static_cast<std::uint8_t>(std::min(x, kSlopeLast + 1) - kSlopeFirst));
+            }
+        }
+    }
+    const auto fogSquare = [&writer](int first, int last) {
+        for (int hy = first / 2; hy <= last / 2; ++hy) {
+            for (int hx = first / 2; hx <= last / 2; ++hx) {
+                writer.fog(hx, hy, 1);
+            }
+        }
+    };
+    if (terrain == NavTerrain::FogOverWater) {
+        fogSquare(kLakeFirst, kLakeLast);
+    }
+    if (terrain == NavTerrain::FogOverLand) {
+        fogSquare(kFogLandFirst, kFogLandLast);
+    }
+    if (terrain == NavTerrain::ObjectWall) {
+        for (int x = kWallFirst; x <= kWallLast; x += 2) {
+            writer.object(x, kWallRow, 1);
+        }
+    }
+}
+
+} // namespace
+
+NavFixtureMap makeNavFixtureMap(NavTerrain terrain)
+{
+    LegacyMapWriter writer(KRMapType::Small);
+    drawTerrain(writer, terrain);
+    const std::string bytes = writer.bytes();
+    NavFixtureMap fixture;
+    fixture.rsc = fixtureResources();
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    fixture.map = std::make_shared<V2MapFile>(KRMapType::Small, view, navTerrainName(terrain) + ".map", fixture.rsc, false);
+    if (terrain == NavTerrain::Slope) {
+        for (int y = 0; y < kNavMapSide; ++y) {
+            for (int x = kSlopeFirst; x <= kSlopeLast; ++x) {
+                fixture.map->setGroundLevelAt(x, y, fixture.map->getHeightAt(x + y * kNavMapSide), 40.0f);
+            }
+        }
+    }
+    return fixture;
+}
+
+std::string navTerrainName(NavTerrain terrain)
+{
+    switch (terrain) {
+    case NavTerrain::Flat: return "flat";
+    case NavTerrain::Slope: return "slope";
+    case NavTerrain::Lake: return "lake";
+    case NavTerrain::FogOverWater: return "fog-over-water";
+    case NavTerrain::FogOverLand: return "fog-over-land";
+    case NavTerrain::ObjectWall: return "object-wall";
+    }
+    return "?";
+}
+
+std::vector<std::uint8_t> navFlagsFrom(const std::vector<std::string>& rows)
+{
+    std::vector<std::uint8_t> flags;
+    for (const std::string& row : rows) {
+        for (const char c : row) {
+            flags.push_back(c == '.'   ? KRNavData::Walkable
+                            : c == '#' ? KRNavData::ObjectBlocked
+                            : c == '~' ? KRNavData::Water
+                            : c == '!' ? KRNavData::Danger
+                                       : KRNavData::Steep);
+        }
+    }
+    return flags;
+}
+
+KRNavData navPipelineGrid(const std::vector<std::string>& rows, int hazardRadius)
+{
+    KRNavData grid;
+    testing::internal::CaptureStdout();
+    grid.initAndRunPipeline(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()), navFlagsFrom(rows),
+                            hazardRadius);
+    testing::internal::GetCapturedStdout();
+    return grid;
+}
+
+std::vector<std::string> randomNavRows(unsigned seed, int side)
+{
+    std::mt19937 random(seed);
+    std::vector<std::string> rows(static_cast<std::size_t>(side), std::string(static_cast<std::size_t>(side), '.'));
+    std::uniform_int_distribution<int> position(0, side - 1), radius(1, 4);
+    for (int disc = 0; disc < side * side / 60; ++disc) {
+        const int cx = position(random), cy = position(random), r = radius(random);
+        for (int y = std::max(0, cy - r); y <= std::min(side - 1, cy + r); ++y) {
+            for (int x = std::max(0, cx - r); x <= std::min(side - 1, cx + r); ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
+                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> nodeBlockRows(int count, int blocksPerRow, int blockRows)
+{
+    std::vector<std::string> rows(static_cast<std::size_t>(4 * blockRows),
+                                  std::string(static_cast<std::size_t>(4 * blocksPerRow), '#'));
+    for (int block = 0; block < count; ++block) {
+        const int left = 4 * (block % blocksPerRow) + 1, top = 4 * (block / blocksPerRow) + 1;
+        for (int y = top; y < top + 3; ++y) {
+            rows[static_cast<std::size_t>(y)].replace(static_cast<std::size_t>(left), 3, "...");
+        }
+    }
+    return rows;
+}
+
+} // namespace krtest
