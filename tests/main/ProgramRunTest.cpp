@@ -142,6 +142,48 @@ TEST_F(ProgramRun, TheRunScriptsCommandLineEndsAfterTheScriptedTime)
     expectNoReports();
 }
 
+// A navigation data file of 4 × 4 cells, flags only: sound, but not of the sample map's size.
+std::string smallNavData()
+{
+    std::string bytes("KRNAV01", 8);
+    bytes += std::string("\x04\x00\x04\x00\x00\x00\x00\x00", 8);
+    return bytes + std::string(16, '\x01');
+}
+
+TEST_F(ProgramRun, TheSessionFindsTheMapsNavigationDataInAnyLetterCaseOrGeneratesIt)
+{
+    struct NavDataCase {
+        const char* what;
+        const char* file;   // written beside the map, empty for none
+        std::vector<std::string> lines;
+    };
+    const fs::path navData = world / "maps" / "sample.navdata";
+    const std::vector<NavDataCase> cases = {
+        {"no file", "",
+         {"[Session] World loaded: Sample Island", "[PathfindingService] Initializing shared pathfinding service...\n",
+          "[PathfindingService] Generating navigation data...\n", "[NavData] Generation complete:\n",
+          "[PathfindingService] Navigation data generated successfully\n", "[LandingClearance] ",
+          "[PathfindingService] Initialized with 16 raycasts/frame budget\n", "  Frame 0 complete!\n",
+          "[PathfindingService] Shutting down, 0 active requests, 0 cached routes\n"}},
+        {"a lower-case file of another size", "sample.navdata",
+         {"[PathfindingService] Found pre-baked navdata: " + navData.string() + "\n",
+          "[PathfindingService] Initializing shared pathfinding service...\n",
+          "[PathfindingService] Refused navdata " + navData.string() + ": it is 4x4, the map is ",
+          "[PathfindingService] Generating navigation data...\n", "[LandingClearance] ", "  Frame 0 complete!\n"}},
+    };
+    for (const NavDataCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        if (*c.file)
+            krtest::writeFile(world / "maps" / c.file, smallNavData());
+        krtest::ChildOptions child = options({"--headless", "--skip-menu", "--config", worldConfig()});
+        child.env["KR_EXIT_AFTER"] = "1";
+        const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        EXPECT_TRUE(inOrder(result.out, c.lines)) << result.out;
+    }
+}
+
 TEST_F(ProgramRun, AScriptedSecondHuntFollowsTheFirstThroughTheReturnPath)
 {
     krtest::ChildOptions child = options({"--headless", "--config", worldConfig()});
