@@ -1,8 +1,7 @@
 // The set-up of a game session: the previous session's deferred clean-up, the session's settings
 // (map files, day cycle, weather and its rain sound), the world (its resource file with clouds, its
 // map, the creatures' path-finding service with the map's navigation data and, when a window shows
-// it, its day sky) and the scripted run. The stall watchdog is
-// suspended while it runs.
+// it, its day sky) and the scripted run. The stall watchdog is suspended while it runs.
 #pragma once
 #include <string>
 
