@@ -1,6 +1,8 @@
 // 256 × 256 legacy maps for the navigation tests: flat ground, a 40° slope, a lake, lethal fog
 // over water and over land, and a wall of world objects, each with its resource set.
 #pragma once
+#include "support/NavGridRows.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,14 +38,7 @@ constexpr int kWallRow = 128, kWallFirst = 20, kWallLast = 200;
 NavFixtureMap makeNavFixtureMap(NavTerrain terrain);
 std::string navTerrainName(NavTerrain terrain);
 
-// A flag grid from rows of text: '.' walkable, '#' object-blocked, '~' water, '!' fog, '^' steep.
-std::vector<std::uint8_t> navFlagsFrom(const std::vector<std::string>& rows);
-// The grid those rows make through the pipeline (its log swallowed).
+// The grid rows of text make through the pipeline (its log swallowed); see NavGridRows.h.
 KRNavData navPipelineGrid(const std::vector<std::string>& rows, int hazardRadius = 0);
-// A side × side field of open ground strewn with blocked discs placed from the seed.
-std::vector<std::string> randomNavRows(unsigned seed, int side);
-// Rows of isolated 3 × 3 walkable blocks on a 4-cell pitch, the first count of them open: each
-// block's centre is a channel node without edges.
-std::vector<std::string> nodeBlockRows(int count, int blocksPerRow, int blockRows);
 
 } // namespace krtest
