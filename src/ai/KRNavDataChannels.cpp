@@ -174,7 +174,7 @@ void KRNavData::walkCorridorEdge(std::uint16_t origin, int firstX, int firstY, c
             return;
         }
         const int cx = static_cast<int>(cell % m_width), cy = static_cast<int>(cell / m_width);
-        std::size_t next = originCell;
+        std::size_t next = originCell;   // the origin is never a candidate: it stands for none
         for (const auto& [dx, dy] : kNeighbourOrder) {
             if (!eligibleSkeleton(cx + dx, cy + dy)) {
                 continue;
