@@ -124,6 +124,21 @@ TEST(NavDataChannels, PathsToItselfAndAcrossDisconnectedGraphs)
     EXPECT_EQ(blocks.getMaxZigzagAmplitude(1, 1), 0.5f) << "no zigzag field";
 }
 
+TEST(NavDataChannels, NearestNodesReachThirtyTwoKingMoves)
+{
+    // A 3 × 3 room (its centre the only node) opening into a one-cell passage eastward.
+    std::vector<std::string> rows(5, std::string(64, '#'));
+    for (int y = 1; y <= 3; ++y) {
+        rows[static_cast<std::size_t>(y)].replace(1, 3, "...");
+    }
+    rows[2].replace(4, 58, std::string(58, '.'));
+    const KRNavData grid = navPipelineGrid(rows);
+    ASSERT_EQ(grid.getChannelNodeCount(), 1u);
+    EXPECT_EQ(grid.getNearestChannelNode(34, 2), 1) << "32 king moves from the node";
+    EXPECT_EQ(grid.getNearestChannelNode(35, 2), 0) << "33 king moves";
+    EXPECT_EQ(grid.getNearestChannelNode(10, 1), 0) << "a wall cell";
+}
+
 // The reference: Dijkstra over the channel graph's edges (cheapest edge of each pair).
 std::vector<float> referenceCosts(const KRNavData& grid, std::uint16_t from)
 {
