@@ -274,6 +274,34 @@ TEST(NavDataRoutes, FourThousandNodesTakeTheFullTableAndOneMoreTakesHubs)
     }
 }
 
+TEST(NavDataRoutes, ShortcutsSpanAtMost128CellsOfWideEnoughOpenGround)
+{
+    // A straight corridor 5 cells wide and 200 long, pinched to one cell at x = 150.
+    std::vector<std::string> rows(7, std::string(202, '#'));
+    for (int y = 1; y <= 5; ++y) {
+        rows[static_cast<std::size_t>(y)].replace(1, 200, std::string(200, '.'));
+    }
+    for (const int y : {1, 2, 4, 5}) {
+        rows[static_cast<std::size_t>(y)][150] = '#';
+    }
+    KRNavData grid = navPipelineGrid(rows);
+    const std::size_t corridorEdges = grid.getChannelEdgeCount();
+    testing::internal::CaptureStdout();
+    grid.computeVisibilityGraph();
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(grid.getChannelEdgeCount(), corridorEdges) << "open ground gets shortcuts";
+    for (std::size_t i = corridorEdges; i < grid.getChannelEdgeCount(); ++i) {
+        const KRNavData::ChannelEdge& edge = *grid.getChannelEdge(static_cast<std::uint16_t>(i));
+        const KRNavData::ChannelNode& from = *grid.getChannelNode(edge.nodeA);
+        const KRNavData::ChannelNode& to = *grid.getChannelNode(edge.nodeB);
+        const int a = from.x, b = to.x;
+        EXPECT_LE(std::abs(a - b), 128) << "shortcut " << a << " - " << b;
+        EXPECT_FALSE(std::min(a, b) < 150 && std::max(a, b) > 150) << "across the pinch " << a << " - " << b;
+        EXPECT_GE(edge.width, 2);
+        EXPECT_EQ(edge.length, static_cast<int>(std::hypot(float(a - b), float(from.y - to.y))));
+    }
+}
+
 TEST(NavDataRoutes, ZigzagFieldFollowsTheNarrowestClearanceInItsWindow)
 {
     // An open field with one blocked column at x = 3: cell (10, 10) sees clearance 3 at x = 6 … 
