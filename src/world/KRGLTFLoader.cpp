@@ -3,6 +3,7 @@
 #include "world/KRGLTFAccessorReader.h"
 #include "world/KRGLTFAnimationReader.h"
 #include "world/KRGLTFFileGuard.h"
+#include "world/KRGLTFLegacyConverter.h"
 #include "world/KRGLTFMaterialReader.h"
 
 #include <tiny_gltf.h>
@@ -146,8 +147,14 @@ bool KRGLTFLoader::loadFile(const std::filesystem::path& path, tinygltf::Model& 
     // Absolute, so that external files resolve beside the model even for a bare file name.
     std::error_code ignored;
     const std::string file = std::filesystem::absolute(path, ignored).string();
-    const bool loaded = lowerExtension(path) == ".glb" ? reader.LoadBinaryFromFile(&document, &error, &warning, file)
-                                                       : reader.LoadASCIIFromFile(&document, &error, &warning, file);
+    bool loaded = false;
+    if (KRGLTFLegacyConverter::handles(path)) {
+        loaded = KRGLTFLegacyConverter::convert(path, document, error);
+    } else if (lowerExtension(path) == ".glb") {
+        loaded = reader.LoadBinaryFromFile(&document, &error, &warning, file);
+    } else {
+        loaded = reader.LoadASCIIFromFile(&document, &error, &warning, file);
+    }
     for (const std::string& refusal : guard.refusals()) {
         refuse(refusal);
     }
