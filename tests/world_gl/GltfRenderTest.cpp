@@ -12,6 +12,7 @@
 #include "rhi/ShaderProgram.h"
 #include "support/GltfWriter.h"
 #include "support/TempDirectory.h"
+#include "world/KRGLTFCharacterModel.h"
 #include "world/KRGLTFModelLoader.h"
 
 #include <epoxy/gl.h>
@@ -256,6 +257,72 @@ TEST_F(GltfRender, TheLowQualityBuildDrawsWithTheTorchOn)
     // slightly above one turned the whole colour into NaN).
     const glm::vec3 lit = pixel(torch, 32, 32);
     EXPECT_GT(lit.r, pixel(plain, 32, 32).r + 0.2f);
+}
+
+// A quad whose top edge the second morph frame lifts by 1 and shifts right by 0.5, or (posed)
+// the quad with a share of that frame already added on the CPU.
+std::shared_ptr<KRGLTFModel> morphQuad(KRRhiDevice& device, float posed)
+{
+    const glm::vec3 corners[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    const std::vector<float> lift{0, 0, 0, 0, 0, 0, 0.5f, 1, 0, 0.5f, 1, 0};
+    std::vector<Vertex> vertices;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const glm::vec3 delta(lift[i * 3], lift[i * 3 + 1], lift[i * 3 + 2]);
+        vertices.emplace_back(corners[i] + posed * delta, glm::vec2(0.0f), glm::vec3(0, 0, 1), false, 1.0f, 0u, 0u);
+    }
+    auto material = std::make_shared<KRPBRMaterial>("hide");
+    material->setBaseColorFactor({0.6f, 0.4f, 0.2f, 1.0f});
+    material->setMetallicFactor(0.0f);
+    auto mesh = std::make_shared<KRGLTFMesh>(device, std::move(vertices), std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3},
+                                             material, std::vector<glm::vec4>{});
+    KRGLTFMorphTarget rest;
+    rest.positionDeltas.assign(12, 0.0f);
+    KRGLTFMorphTarget lifted;
+    lifted.positionDeltas = lift;
+    mesh->addMorphTarget(rest);
+    mesh->addMorphTarget(lifted);
+    auto model = std::make_shared<KRGLTFModel>("creature");
+    model->addMesh(mesh);
+    model->addInstance(glm::mat4(1.0f));
+    return model;
+}
+
+int differingPixels(const Frame& a, const Frame& b)
+{
+    int count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        count += std::abs(int(a[i]) - int(b[i])) > 2 ? 1 : 0;
+    }
+    return count;
+}
+
+// The animated vertex stage fetches each vertex's deltas from the morph texture by its vertex
+// index and blends two frames: the drawn pose equals the pose blended on the CPU.
+TEST_F(GltfRender, AMorphCreaturesDrawnFrameMatchesTheFrameAppliedOnTheCpu)
+{
+    KRRhiDevice& device = m_gl->device();
+    KRGLTFCharacterModel creature(device);
+    const auto animated = morphQuad(device, 0.0f);
+    ASSERT_TRUE(creature.addAnimation("lift", animated, 10, nullptr));
+    ASSERT_TRUE(creature.setAnimation("lift"));
+    const auto program = KRPBRMaterial::getPBRAnimatedShader();
+    ASSERT_TRUE(program);
+    KRRhiShaderProgram& uniforms = *program->program;
+    const std::vector<float> noImpacts(32, -1000.0f);
+    uniforms.setFloatArray("impactTimes[0]", noImpacts.data(), 32);
+    uniforms.setBool("useAnimation", true);
+    uniforms.setFloat("animationFrameA", 0.0f);
+    uniforms.setFloat("animationFrameB", 1.0f);
+    uniforms.setFloat("animationBlend", 0.5f);
+    creature.getCurrentMorphTexture()->bindPositions(*program, "animationTexture", 6);
+    KRRhiFixedFunction state;
+    state.depth.test = true;
+    const Frame drawn = frame([&] { animated->renderWithShader(program.get(), camera, &state); });
+    const auto posed = morphQuad(device, 0.5f);
+    const Frame reference = render(*posed);
+    EXPECT_EQ(differingPixels(drawn, reference), 0);
+    // The lifted top edge covers pixels the rest pose leaves clear.
+    EXPECT_GT(differingPixels(drawn, render(*morphQuad(device, 0.0f))), 20);
 }
 
 } // namespace
