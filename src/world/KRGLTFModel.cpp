@@ -12,6 +12,7 @@
 #include "render/core/KRViewDistanceManager.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
+#include "world/core/KRGeometry.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -103,14 +104,14 @@ void KRGLTFModel::setDrawSubset(const std::optional<std::vector<int>>& positions
     m_instancesDirty = true;
 }
 
-std::shared_ptr<ShaderProgram> KRGLTFModel::getShader(bool lowQuality)
+std::shared_ptr<ShaderProgram> KRGLTFModel::getShader()
 {
-    return KRPBRMaterial::getPBRShader(lowQuality);
+    return KRPBRMaterial::getPBRShader(KRGeometry::s_low_quality_shaders);
 }
 
-void KRGLTFModel::render(const Camera& camera, const KRRhiFixedFunction* fixedFunction, bool lowQuality)
+void KRGLTFModel::render(const Camera& camera, const KRRhiFixedFunction* fixedFunction)
 {
-    const std::shared_ptr<ShaderProgram> program = getShader(lowQuality);
+    const std::shared_ptr<ShaderProgram> program = getShader();
     if (!program) {
         krConsoleLine() << "[KRGLTFModel] PBR shader not available\n";
         return;

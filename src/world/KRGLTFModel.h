@@ -36,8 +36,8 @@ public:
     void setDrawSubset(const std::optional<std::vector<int>>& positions);
     const std::vector<glm::mat4>& getInstances() const { return m_instances; }
 
-    // Through the shared gltf_pbr program; lowQuality picks its LOW_QUALITY build.
-    void render(const Camera& camera, const KRRhiFixedFunction* fixedFunction, bool lowQuality = false);
+    // Through the shared gltf_pbr program.
+    void render(const Camera& camera, const KRRhiFixedFunction* fixedFunction);
     void renderWithShader(ShaderProgram* program, const Camera& camera, const KRRhiFixedFunction* fixedFunction);
     // Without the materials and their render states.
     void renderWithShaderRaw(ShaderProgram* program, const Camera& camera, const KRRhiFixedFunction* fixedFunction);
@@ -59,7 +59,8 @@ public:
     void setAllMeshesDoubleSided(bool doubleSided);
     void setAllMeshesAlphaMode(int mode);
 
-    static std::shared_ptr<ShaderProgram> getShader(bool lowQuality = false);
+    // The shared gltf_pbr program, its LOW_QUALITY build while the models' low-quality switch is on.
+    static std::shared_ptr<ShaderProgram> getShader();
 
     // The node tree with its animations: setAnimation, updateAnimation, looping and the rest.
     KRGLTFNodeTree& nodeTree() { return m_nodeTree; }

@@ -11,8 +11,10 @@
 #include "render/core/KRViewDistanceManager.h"
 #include "rhi/ShaderProgram.h"
 #include "support/GltfWriter.h"
+#include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
 #include "world/KRGLTFCharacterModel.h"
+#include "world/core/KRGeometry.h"
 #include "world/KRGLTFModelLoader.h"
 
 #include <epoxy/gl.h>
@@ -153,11 +155,11 @@ protected:
         return m_gl->readWindow();
     }
 
-    Frame render(KRGLTFModel& model, bool lowQuality = false)
+    Frame render(KRGLTFModel& model)
     {
         KRRhiFixedFunction state;
         state.depth.test = true;
-        return frame([&] { model.render(camera, &state, lowQuality); });
+        return frame([&] { model.render(camera, &state); });
     }
 
     std::unique_ptr<krtest::GLTestContext> m_gl;
@@ -241,7 +243,8 @@ TEST_F(GltfRender, TheLowQualityBuildDrawsWithTheTorchOn)
     const auto model = quadModel({{0.8f, 0.8f, 0.8f, 1.0f}, 0.0f, 0.6f});
     ASSERT_TRUE(model);
     model->addInstance(glm::mat4(1.0f));
-    const Frame plain = render(*model, true);
+    const krtest::ScopedValue<bool> lowQuality(KRGeometry::s_low_quality_shaders, true);
+    const Frame plain = render(*model);
     const auto program = KRPBRMaterial::getPBRShader(true);
     ASSERT_TRUE(program);
     KRRhiShaderProgram& uniforms = *program->program;
@@ -250,7 +253,7 @@ TEST_F(GltfRender, TheLowQualityBuildDrawsWithTheTorchOn)
     uniforms.setVec3("flashlightDirection", glm::vec3(0.0f, 0.0f, -1.0f));
     uniforms.setFloat("flashlightBeamPitch", 0.0f);
     uniforms.setMat4("flashlightSpaceMatrix", glm::mat4(0.0f));
-    const Frame torch = render(*model, true);
+    const Frame torch = render(*model);
     uniforms.setBool("enableFlashlight", false);
     // The torch dims the sky and sun to 2 % and lights the surface straight ahead brighter than
     // they did (the light and view directions coincide there, the case where a specular term
