@@ -21,12 +21,20 @@ bool KRGLTFNodeTree::setAnimation(const std::string& name)
     }
     for (std::size_t index = 0; index < m_animations.size(); ++index) {
         if (m_animations[index] && m_animations[index]->name == name) {
-            m_currentAnimation = static_cast<int>(index);
-            m_animationTime = 0.0f;
-            return true;
+            return setAnimationIndex(static_cast<int>(index));
         }
     }
     return false;
+}
+
+bool KRGLTFNodeTree::setAnimationIndex(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_animations.size() || !m_animations[std::size_t(index)]) {
+        return false;
+    }
+    m_currentAnimation = index;
+    m_animationTime = 0.0f;
+    return true;
 }
 
 void KRGLTFNodeTree::updateAnimation(float dt)

@@ -17,6 +17,9 @@ public:
     // An empty name stops playing and puts every node back to its rest pose (true). Otherwise the
     // first animation of that name starts at time 0 (true); an unknown name changes nothing (false).
     bool setAnimation(const std::string& name);
+    // The animation at this position starts at time 0 (true); one outside the list changes
+    // nothing (false). Unnamed animations are played this way.
+    bool setAnimationIndex(int index);
     // Advances the current animation by dt seconds (wrapping when looping, else holding the end)
     // and poses the nodes from their rest pose.
     void updateAnimation(float dt);
