@@ -7,7 +7,6 @@
 #include "support/RecordingDevice.h"
 #include "support/TempDirectory.h"
 
-#include "legacy/KRTextureRGBA.h"
 #include "render/core/KRPBRMaterial.h"
 #include "world/KRGLTFModelLoader.h"
 
@@ -18,9 +17,6 @@
 #include <numeric>
 
 namespace {
-
-namespace fs = std::filesystem;
-using testing::HasSubstr;
 
 void checkConverted(const KRGLTFModelData& model, const std::string& name)
 {
