@@ -1,6 +1,7 @@
 // glTF node animation: one frame of 1,000 nodes, each with a translation, a rotation and a scale
 // channel of 30 keys, sampled and posed with world matrices (updateAnimation), against a plain loop
-// that blends the same keys linearly into the same pose fields.
+// that blends the same keys linearly into the same pose fields. Playing must not allocate: the
+// counter "allocations" (per frame) is reported and any allocation fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include "support/KRBenchRatioReporter.h"
@@ -8,7 +9,32 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t bytes)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(bytes == 0 ? 1 : bytes)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+// The counting operator new takes its memory from malloc, so these give it back with free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -71,9 +97,15 @@ BENCHMARK(BM_PlainKeyLerpLoop)->Unit(benchmark::kMicrosecond);
 void BM_UpdateAnimation(benchmark::State& state)
 {
     KRGLTFNodeTree tree = animatedTree();
+    const long before = g_allocations.load();
     for (auto _ : state) {
         tree.updateAnimation(kFrame);
         benchmark::DoNotOptimize(tree.nodes().data());
+    }
+    const long allocations = g_allocations.load() - before;
+    state.counters["allocations"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+    if (allocations != 0) {
+        state.SkipWithError("playing allocated memory");
     }
 }
 BENCHMARK(BM_UpdateAnimation)->Unit(benchmark::kMicrosecond);
