@@ -18,7 +18,10 @@
 class KRRhiDevice;
 class KRRhiRenderTarget;
 class KRRhiTexture;
+class KRSSAO;
 class KRTerrainRayScene;
+class KRVolumetricLight;
+class KRVolumetricMist;
 class ShaderProgram;
 
 class KRPostProcessing {
@@ -192,6 +195,13 @@ public:
     float sunStrength = 1.0f;
     float underwaterSightCap = 0.0f;
 
+    // The effect objects, made by their setters the first time the effect is switched on; null
+    // while never switched on, without a shader folder, or after their shaders failed.
+    KRSSAO* ssao() const { return m_ssao.get(); }
+    KRVolumetricLight* volumetricLight() const { return m_volumetricLight.get(); }
+    KRVolumetricMist* volumetricMist() const { return m_volumetricMist.get(); }
+    KRRhiTexture* lastVolumetricLightTexture() const { return m_lastVolumetricLightTexture; }
+
     // The active-effects line is logged on the first frame of the process and on changes; this
     // forgets the last set reported (tests).
     static void resetEffectsReport();
@@ -216,11 +226,25 @@ private:
     void beginKeptPass(KRRhiRenderTarget* target, const char* label);
     bool sceneExceedsWindow() const;
 
+    // Makes an effect object once; a failure is logged once and leaves the effect off for good.
+    template <typename Effect>
+    void createEffect(std::unique_ptr<Effect>& effect, bool& failed, const char* name);
+    void resizeEffects();
+    // The effect passes of the frame; their outputs, or null for an effect that did not run.
+    struct EffectOutputs {
+        KRRhiTexture* light = nullptr;
+        KRRhiTexture* occlusion = nullptr;
+        KRRhiTexture* mist = nullptr;
+        KRRhiTexture* mistDepth = nullptr;
+    };
+    EffectOutputs runEffects(float time);
+    bool mistRuns() const;
+
     void setCompositeFrameUniforms(bool isUnderwater, float waterDepth, float time, float waterLevel, float cameraY);
     bool setAreaFogUniforms();
     void reportActiveEffects() const;
     bool compositeThroughFxaa() const;
-    void bindCompositeInputs(bool areaFogBlock);
+    void bindCompositeInputs(bool areaFogBlock, const EffectOutputs& effects);
     void runFxaaPass();
 
     KRRhiDevice& m_device;
@@ -245,6 +269,10 @@ private:
     std::unique_ptr<KRRhiRenderTarget> m_hudTarget;
     bool m_hudLayerUsed = false;
     std::unique_ptr<ShaderProgram> m_compositeProgram;
+    std::unique_ptr<KRSSAO> m_ssao;
+    std::unique_ptr<KRVolumetricLight> m_volumetricLight;
+    std::unique_ptr<KRVolumetricMist> m_volumetricMist;
+    bool m_ssaoFailed = false, m_volumetricLightFailed = false, m_volumetricMistFailed = false;
     KRRhiTexture* m_lastVolumetricLightTexture = nullptr;
     Settings m_settings;
     AreaFogData m_fog;

@@ -2,7 +2,10 @@
 // passes that bind them.
 #include "render/KRPostProcessing.h"
 
+#include "render/KRSSAO.h"
 #include "render/KRScreenPass.h"
+#include "render/KRVolumetricLight.h"
+#include "render/KRVolumetricMist.h"
 
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
@@ -296,6 +299,20 @@ void KRPostProcessing::resize(int width, int height)
     }
     cleanupFramebuffer();
     setupFramebuffer(width, height);
+    resizeEffects();
+}
+
+void KRPostProcessing::resizeEffects()
+{
+    if (m_ssao) {
+        m_ssao->resize(m_sceneWidth, m_sceneHeight);
+    }
+    if (m_volumetricLight) {
+        m_volumetricLight->resize(m_sceneWidth, m_sceneHeight);
+    }
+    if (m_volumetricMist) {
+        m_volumetricMist->resize(m_sceneWidth, m_sceneHeight);
+    }
     m_lastVolumetricLightTexture = nullptr;
 }
 
@@ -321,7 +338,7 @@ void KRPostProcessing::applyPendingSceneScale()
     m_appliedSceneScale = m_requestedSceneScale;
     cleanupFramebuffer();
     setupFramebuffer(m_windowWidth, m_windowHeight);
-    m_lastVolumetricLightTexture = nullptr;
+    resizeEffects();
     std::cout << "[PostProcessing] Scene scale " << m_appliedSceneScale << ": scene " << m_sceneWidth << "x"
               << m_sceneHeight << " for a " << m_windowWidth << "x" << m_windowHeight << " window\n";
 }

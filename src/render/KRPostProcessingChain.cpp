@@ -2,6 +2,10 @@
 // through FXAA.
 #include "render/KRPostProcessing.h"
 
+#include "render/KRSSAO.h"
+#include "render/KRVolumetricLight.h"
+#include "render/KRVolumetricMist.h"
+
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
 
@@ -9,6 +13,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -44,7 +49,7 @@ void KRPostProcessing::endScene(bool isUnderwater, float waterDepth, float time,
     composite.setVec3("cameraPos", m_fog.cameraPos);
     composite.setMat4("inverseViewProjection", m_fog.inverseViewProjection);
     reportActiveEffects();
-    m_lastVolumetricLightTexture = nullptr;
+    const EffectOutputs effects = runEffects(time);
 
     const bool throughFxaa = compositeThroughFxaa();
     KRRhiPassDesc pass;
@@ -60,12 +65,36 @@ void KRPostProcessing::endScene(bool isUnderwater, float waterDepth, float time,
     }
     KRRhiCommandList& cmd = m_device.cmd();
     cmd.beginPass(pass);
-    bindCompositeInputs(areaFogBlock);
+    bindCompositeInputs(areaFogBlock, effects);
     drawQuad(*m_compositeProgram);
     cmd.endPass();
     if (throughFxaa) {
         runFxaaPass();
     }
+}
+
+bool KRPostProcessing::mistRuns() const
+{
+    return m_settings.mistEnabled && m_volumetricMist && m_fog.areaFogEnabled && m_fog.mistActive;
+}
+
+KRPostProcessing::EffectOutputs KRPostProcessing::runEffects(float time)
+{
+    const Settings& s = m_settings;
+    EffectOutputs out;
+    if (s.volumetricLightEnabled && m_volumetricLight && s.sunVisible) {
+        out.light = m_volumetricLight->process(*m_sceneDepth, *m_sceneColour, s.sunScreenPos, s.sunColor,
+                                               s.volumetricLightIntensity, s.volumetricFogBoost, sunCloudCover, skyOpen);
+    }
+    m_lastVolumetricLightTexture = out.light;
+    if (s.ssaoEnabled && m_ssao) {
+        out.occlusion = m_ssao->process(*m_sceneDepth, s.projection, s.view, m_fog.nearPlane, m_fog.farPlane,
+                                        s.ssaoRadius, s.ssaoIntensity);
+    }
+    if (mistRuns()) {
+        std::tie(out.mist, out.mistDepth) = m_volumetricMist->process(*m_sceneDepth, m_fog, s.mistSteps, time);
+    }
+    return out;
 }
 
 void KRPostProcessing::setCompositeFrameUniforms(bool isUnderwater, float waterDepth, float time, float waterLevel, float cameraY)
@@ -152,6 +181,15 @@ bool KRPostProcessing::setAreaFogUniforms()
 void KRPostProcessing::reportActiveEffects() const
 {
     int effects = 0;
+    if (m_settings.volumetricLightEnabled && m_volumetricLight && m_settings.sunVisible) {
+        effects |= kVolumetric;
+    }
+    if (m_settings.ssaoEnabled && m_ssao) {
+        effects |= kSsao;
+    }
+    if (mistRuns()) {
+        effects |= kMist;
+    }
     if (m_fog.areaFogEnabled) {
         effects |= kAreaFog;
     }
@@ -180,7 +218,7 @@ bool KRPostProcessing::compositeThroughFxaa() const
     return m_fxaaActive && m_fxaaTarget && m_fxaaProgram && m_settings.crunchiness <= kFxaaCrunchinessLimit;
 }
 
-void KRPostProcessing::bindCompositeInputs(bool areaFogBlock)
+void KRPostProcessing::bindCompositeInputs(bool areaFogBlock, const EffectOutputs& effects)
 {
     const Settings& s = m_settings;
     KRRhiShaderProgram& p = *m_compositeProgram->program;
@@ -220,15 +258,25 @@ void KRPostProcessing::bindCompositeInputs(bool areaFogBlock)
     p.setFloat("hdrDisplayHeadroom", hdrDisplayHeadroom);
     p.setBool("bloomEnabled", false);
     p.setFloat("bloomIntensity", s.bloomIntensity);
-    p.setBool("ssaoEnabled", false);
-    p.setBool("volumetricLightEnabled", false);
+    p.setBool("ssaoEnabled", s.ssaoEnabled && effects.occlusion != nullptr);
+    p.setInt("ssaoTexture", 6);
+    p.bindTexture("ssaoTexture", effects.occlusion);
+    p.setBool("volumetricLightEnabled", s.volumetricLightEnabled && effects.light != nullptr);
+    p.setInt("volumetricLightTexture", 7);
+    p.bindTexture("volumetricLightTexture", effects.light);
     const bool hudActive = m_hudLayerUsed && m_hudColour != nullptr;
     p.setBool("hudLayerActive", hudActive);
     if (hudActive) {
         p.setInt("hudTexture", 11);
         p.bindTexture("hudTexture", m_hudColour.get());
     }
-    p.setBool("volumetricMistEnabled", false);
+    p.setBool("volumetricMistEnabled", effects.mist != nullptr);
+    if (effects.mist != nullptr) {
+        p.setInt("mistTexture", 9);
+        p.bindTexture("mistTexture", effects.mist);
+        p.setInt("mistDepthTexture", 10);
+        p.bindTexture("mistDepthTexture", effects.mistDepth);
+    }
     p.setFloat("lightningFlash", s.lightningFlash);
     p.setFloat("lightningAfterglow", s.lightningAfterglow);
     p.setFloat("stormFogIntensity", s.stormFogIntensity);

@@ -2,7 +2,27 @@
 // because the scene colour format follows it.
 #include "render/KRPostProcessing.h"
 
+#include "render/KRSSAO.h"
+#include "render/KRVolumetricLight.h"
+#include "render/KRVolumetricMist.h"
+
 #include <algorithm>
+#include <exception>
+#include <iostream>
+
+template <typename Effect>
+void KRPostProcessing::createEffect(std::unique_ptr<Effect>& effect, bool& failed, const char* name)
+{
+    if (effect || failed || m_shaderDirectory.empty()) {
+        return;
+    }
+    try {
+        effect = std::make_unique<Effect>(m_device, m_sceneWidth, m_sceneHeight, m_shaderDirectory);
+    } catch (const std::exception& error) {
+        failed = true;
+        std::cout << "[PostFX] " << name << " unavailable (" << error.what() << "); " << name << " stays off\n";
+    }
+}
 
 void KRPostProcessing::setDepthOfField(bool enabled, float focalDistance, float focalRange, float maxBlur)
 {
@@ -100,12 +120,18 @@ void KRPostProcessing::setSSAO(bool enabled, float radius, float intensity)
     m_settings.ssaoEnabled = enabled;
     m_settings.ssaoRadius = radius;
     m_settings.ssaoIntensity = intensity;
+    if (enabled) {
+        createEffect(m_ssao, m_ssaoFailed, "SSAO");
+    }
 }
 
 void KRPostProcessing::setVolumetricMist(bool enabled, int marchSteps)
 {
     m_settings.mistEnabled = enabled;
     m_settings.mistSteps = marchSteps;
+    if (enabled) {
+        createEffect(m_volumetricMist, m_volumetricMistFailed, "volumetric mist");
+    }
 }
 
 void KRPostProcessing::setVolumetricLight(bool enabled, float intensity, float fogBoost)
@@ -113,6 +139,9 @@ void KRPostProcessing::setVolumetricLight(bool enabled, float intensity, float f
     m_settings.volumetricLightEnabled = enabled;
     m_settings.volumetricLightIntensity = intensity;
     m_settings.volumetricFogBoost = fogBoost;
+    if (enabled) {
+        createEffect(m_volumetricLight, m_volumetricLightFailed, "volumetric light");
+    }
 }
 
 void KRPostProcessing::setLightningFlash(float flash)
