@@ -2,6 +2,7 @@
 // through FXAA.
 #include "render/KRPostProcessing.h"
 
+#include "render/KRFogZoneUniforms.h"
 #include "render/KRSSAO.h"
 #include "render/KRVolumetricLight.h"
 #include "render/KRVolumetricMist.h"
@@ -22,11 +23,6 @@ enum EffectBit : int { kBloom = 1, kVolumetric = 2, kSsao = 4, kAreaFog = 8, kDo
 int g_lastReportedEffects = -1;
 
 constexpr float kFxaaCrunchinessLimit = 0.001f;
-
-std::string indexed(const char* prefix, int index)
-{
-    return std::string(prefix) + std::to_string(index) + "]";
-}
 
 } // namespace
 
@@ -161,12 +157,12 @@ bool KRPostProcessing::setAreaFogUniforms()
     p.setInt("numFogZones", zones);
     for (int i = 0; i < zones; ++i) {
         const auto zone = static_cast<std::size_t>(i);
-        p.setVec3(indexed("fogColors[", i), m_fog.fogColors[zone]);
-        p.setFloat(indexed("fogLimits[", i), m_fog.fogLimits[zone]);
-        p.setFloat(indexed("fogTransparencies[", i), m_fog.fogTransparencies[zone]);
-        p.setFloat(indexed("fogMaxOpacities[", i), m_fog.fogMaxOpacities[zone]);
-        p.setFloat(indexed("fogAltitudes[", i), m_fog.fogAltitudes[zone]);
-        p.setFloat(indexed("fogGroundLevels[", i), m_fog.fogGroundLevels[zone]);
+        p.setVec3(KRFogZoneUniforms::name(KRFogZoneUniforms::Colors, i), m_fog.fogColors[zone]);
+        p.setFloat(KRFogZoneUniforms::name(KRFogZoneUniforms::Limits, i), m_fog.fogLimits[zone]);
+        p.setFloat(KRFogZoneUniforms::name(KRFogZoneUniforms::Transparencies, i), m_fog.fogTransparencies[zone]);
+        p.setFloat(KRFogZoneUniforms::name(KRFogZoneUniforms::MaxOpacities, i), m_fog.fogMaxOpacities[zone]);
+        p.setFloat(KRFogZoneUniforms::name(KRFogZoneUniforms::Altitudes, i), m_fog.fogAltitudes[zone]);
+        p.setFloat(KRFogZoneUniforms::name(KRFogZoneUniforms::GroundLevels, i), m_fog.fogGroundLevels[zone]);
     }
     p.setFloat("terrainWidth", m_fog.terrainWidth);
     p.setFloat("terrainHeight", m_fog.terrainHeight);

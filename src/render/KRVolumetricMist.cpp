@@ -1,5 +1,6 @@
 #include "render/KRVolumetricMist.h"
 
+#include "render/KRFogZoneUniforms.h"
 #include "render/KRTerrainRayScene.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
@@ -25,11 +26,6 @@ std::unique_ptr<KRRhiTexture> mistLayer(KRRhiDevice& device, int width, int heig
         texture->upload(0, 0, nullptr, KRRhiMipSizeBytes(format, width, height));
     }
     return texture;
-}
-
-std::string zoneUniform(const char* prefix, int index)
-{
-    return std::string(prefix) + std::to_string(index) + "]";
 }
 
 } // namespace
@@ -129,11 +125,11 @@ void KRVolumetricMist::setFogUniforms(KRRhiShaderProgram& p, KRRhiTexture& depth
     p.setInt("numFogZones", zones);
     for (int i = 0; i < zones; ++i) {
         const auto zone = static_cast<std::size_t>(i);
-        p.setVec3(zoneUniform("fogColors[", i), fog.fogColors[zone]);
-        p.setFloat(zoneUniform("fogLimits[", i), fog.fogLimits[zone]);
-        p.setFloat(zoneUniform("fogTransparencies[", i), fog.fogTransparencies[zone]);
-        p.setFloat(zoneUniform("fogAltitudes[", i), fog.fogAltitudes[zone]);
-        p.setFloat(zoneUniform("fogEmissive[", i), fog.fogEmissive[zone]);
+        p.setVec3(KRFogZoneUniforms::name(KRFogZoneUniforms::Colors, i), fog.fogColors[zone]);
+        p.setFloat(KRFogZoneUniforms::name(KRFogZoneUniforms::Limits, i), fog.fogLimits[zone]);
+        p.setFloat(KRFogZoneUniforms::name(KRFogZoneUniforms::Transparencies, i), fog.fogTransparencies[zone]);
+        p.setFloat(KRFogZoneUniforms::name(KRFogZoneUniforms::Altitudes, i), fog.fogAltitudes[zone]);
+        p.setFloat(KRFogZoneUniforms::name(KRFogZoneUniforms::Emissive, i), fog.fogEmissive[zone]);
     }
     p.setFloat("terrainWidth", fog.terrainWidth);
     p.setFloat("terrainHeight", fog.terrainHeight);

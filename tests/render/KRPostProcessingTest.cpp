@@ -137,8 +137,13 @@ TEST(PostChain, AHeadlessFrameRunsTheWholeChain)
     post.setSceneScale(1.5f);
     KRPostProcessing::AreaFogData fog;
     fog.areaFogEnabled = true;
+    fog.mistActive = true;
     fog.numFogZones = 20;
     post.setAreaFogData(fog);
+    post.setSSAO(true, 0.5f, 1.0f);
+    post.setVolumetricLight(true, 0.6f, 0.0f);
+    post.setVolumetricMist(true, 12);
+    post.setSunScreenData({0.2f, 0.4f}, glm::vec3(1.0f), true);
     const auto frame = [&] {
         post.beginScene(glm::vec4(0.2f, 0.3f, 0.4f, 1.0f));
         post.snapshotScene();
@@ -153,11 +158,12 @@ TEST(PostChain, AHeadlessFrameRunsTheWholeChain)
     EXPECT_TRUE(post.fxaaActive());
     EXPECT_TRUE(post.hudLayerUsed());
     EXPECT_NE(post.snapshotColour(), nullptr);
-    EXPECT_THAT(first, HasSubstr("[PostFX] active: areafog dof hdr\n"));
+    EXPECT_THAT(first, HasSubstr("[PostFX] active: volumetric ssao areafog dof hdr mist\n"));
+    EXPECT_NE(post.lastVolumetricLightTexture(), nullptr);
     const std::string second = captured(frame);
     EXPECT_THAT(second, Not(HasSubstr("[PostFX]")));
     post.setDepthOfField(false, 1.0f, 1.0f, 1.0f);
-    EXPECT_THAT(captured(frame), HasSubstr("[PostFX] active: areafog hdr\n"));
+    EXPECT_THAT(captured(frame), HasSubstr("[PostFX] active: volumetric ssao areafog hdr mist\n"));
 }
 
 TEST(PostChain, TheFirstFrameReportsEvenAnEmptySet)
