@@ -224,17 +224,17 @@ void KRPostProcessing::bindCompositeInputs(bool areaFogBlock, const EffectOutput
     p.bindTexture("depthTexture", m_sceneDepth.get());
     if (areaFogBlock) {
         const std::pair<const char*, KRRhiTexture*> fogTextures[] = {{"fogMapTexture", m_fog.fogMapTexture},
-                                                                     {"heightmapTexture", m_fog.heightmapTexture},
                                                                      {"fogWeightTexture", m_fog.fogWeightTexture}};
-        int unit = 2;
         for (const auto& [name, texture] : fogTextures) {
             if (texture != nullptr) {
-                p.setInt(name, unit);
                 p.bindTexture(name, texture);
             }
-            ++unit;
         }
+        p.setInt("fogMapTexture", 2);
     }
+    // The underwater fog reads the bed from unit 3 in any frame: nothing there without a height map.
+    p.setInt("heightmapTexture", 3);
+    p.bindTexture("heightmapTexture", m_fog.heightmapTexture);
     p.setBool("scopeWarpActive", s.scopeWarpActive);
     if (s.scopeWarpActive && s.scopeWarpTexture != nullptr) {
         p.setInt("scopeWarpTexture", 8);

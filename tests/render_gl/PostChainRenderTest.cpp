@@ -4,6 +4,7 @@
 #include "GLTestContext.h"
 #include "render/KRPostProcessing.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -263,4 +264,87 @@ TEST_F(PostChainRender, FxaaSmoothsAnEdgeUnlessTheFrameIsCrunchy)
     m_post->setAntiAliasing(0, true);
     const PostImage crunchy = frame(scene);
     EXPECT_EQ(differing(crunchyPlain, crunchy), 0) << "FXAA skipped above 0.001 crunchiness";
+}
+
+namespace {
+
+float smoothStep(float e0, float e1, float x)
+{
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+} // namespace
+
+TEST_F(PostChainRender, UnderwaterFogMatchesItsReference)
+{
+    open(16, 16, 1.0f);
+    if (HasFatalFailure() || IsSkipped()) return;
+    constexpr float kNear = 0.5f, kFar = 1000.0f, kDistance = 100.0f;
+    const glm::vec3 camera(0.0f, 20.0f, 0.0f);
+    const glm::mat4 projection = glm::perspective(glm::radians(70.0f), 1.0f, kNear, kFar);
+    const glm::mat4 view = glm::lookAt(camera, camera + glm::vec3(0.0f, 0.1f, 1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    KRPostProcessing::AreaFogData planes;
+    planes.cameraPos = camera;
+    planes.nearPlane = kNear;
+    planes.farPlane = kFar;
+    planes.inverseViewProjection = glm::inverse(projection * view);
+    m_post->setAreaFogData(planes);
+    m_post->setUnderwaterVisibility(0.5f);
+    const float waterLevel = 50.0f;
+    const float depth = (kFar - kNear * kFar / kDistance) / (kFar - kNear);
+    PostImage scene(16, 16);
+    scene.fill(Colour(0.6f, 0.5f, 0.4f));
+    std::vector<float> depths(16 * 16, depth);
+    m_post->beginScene(glm::vec4(0.0f));
+    m_post->sceneColour()->upload(0, 0, scene.texels.data(), scene.texels.size());
+    m_post->sceneDepth()->upload(0, 0, depths.data(), depths.size() * sizeof(float));
+    m_post->endScene(true, waterLevel - camera.y, 0.0f, waterLevel, camera.y);
+    PostImage window(16, 16);
+    window.texels = m_gl->readWindow();
+
+    const KRPostProcessing::Settings& s = m_post->settings();
+    const auto worldAt = [&](glm::vec2 uv, float ndcZ) {
+        const glm::vec4 p = planes.inverseViewProjection * glm::vec4(uv * 2.0f - 1.0f, ndcZ, 1.0f);
+        return glm::vec3(p) / p.w;
+    };
+    const auto viewRay = [&](glm::vec2 uv) { return glm::normalize(worldAt(uv, 0.999f) - camera); };
+    expectMatches(window, [&](int x, int y) {
+        const glm::vec2 uv((x + 0.5f) / 16.0f, (y + 0.5f) / 16.0f);
+        const float eyeDepth = waterLevel - camera.y;
+        const float light = smoothStep(0.0f, 160.0f, eyeDepth);
+        const glm::vec3 ray = viewRay(uv);
+        const float linear = kNear * kFar / (kFar - depth * (kFar - kNear));
+        const float rayLength = linear / std::max(glm::dot(ray, viewRay(glm::vec2(0.5f))), 0.001f);
+        const float submerged = ray.y > 1e-4f ? std::min(rayLength, eyeDepth / ray.y) : rayLength;
+        Colour colour = scene.at(x, y);
+        const Colour tint = glm::mix(Colour(0.65f, 0.82f, 0.93f), Colour(0.4f, 0.7f, 0.9f), light);
+        colour = glm::mix(colour, colour * tint, glm::mix(0.30f, 0.60f, light));
+        const float path = std::min(0.30f * submerged + 0.25f * eyeDepth, 400.0f);
+        const Colour transmittance = glm::exp(-path * Colour(0.030f, 0.012f, 0.006f));
+        colour *= transmittance / std::max({transmittance.r, transmittance.g, transmittance.b});
+        const float pixelHeight = worldAt(uv, depth * 2.0f - 1.0f).y;
+        const float silt = 0.5f * ((1.0f - smoothStep(0.0f, 14.0f, pixelHeight)) + (1.0f - smoothStep(0.0f, 14.0f, camera.y)));
+        const float fogEnd = s.underwaterFogEnd * (1.0f - 0.1f * silt);
+        const float density = s.underwaterFogDensity * (1.0f + 0.8f * silt);
+        const float lookUp = smoothStep(0.05f, 0.6f, ray.y);
+        const float wallStart = fogEnd * glm::mix(0.72f, 0.45f, lookUp);
+        const float wallEnd = fogEnd * glm::mix(1.0f, 1.5f, lookUp);
+        const float haze = 1.0f - std::exp(-std::max(submerged - 5.0f, 0.0f) * density);
+        const float wall = smoothStep(wallStart, std::max(wallEnd, wallStart + 1e-3f), submerged);
+        const float through = std::max(1.0f - std::exp(-std::max(rayLength - 5.0f, 0.0f) * density * 0.6f),
+                                       smoothStep(0.7f * 1.3f * fogEnd, 1.3f * fogEnd, rayLength));
+        float fog = std::max({haze, wall, through * smoothStep(1.0f, 6.0f, eyeDepth)});
+        fog = std::clamp(std::max(fog, 0.10f), 0.0f, 1.0f);
+        const float u = smoothStep(-0.35f, 0.55f, ray.y);
+        Colour fogColour = glm::mix(Colour(0.2f, 0.4f, 0.5f), Colour(0.06f, 0.17f, 0.28f), light) *
+                           (1.0f + (u * 0.45f - (1.0f - u) * 0.25f) * glm::mix(1.0f, 0.55f, light));
+        fogColour = glm::mix(fogColour, Colour(0.30f, 0.28f, 0.22f) * glm::mix(1.0f, 0.5f, light), 0.25f * silt);
+        colour = glm::mix(colour, fogColour, fog);
+        colour *= 1.0f - fog * glm::mix(0.1f, 0.35f, light);
+        colour *= glm::mix(1.0f, 0.65f, light);
+        colour = glm::mix(Colour(luma(colour)), colour, glm::mix(0.9f, 0.6f, light));
+        const float v = std::pow(uv.x * (1.0f - uv.x) * uv.y * (1.0f - uv.y) * 15.0f, 0.3f);
+        return colour * glm::mix(glm::mix(0.88f, 0.7f, smoothStep(0.0f, 48.0f, eyeDepth)), 1.0f, std::clamp(v, 0.0f, 1.0f));
+    });
 }
