@@ -1,7 +1,7 @@
 #include "render/KRVolumetricMist.h"
 
 #include "render/KRFogZoneUniforms.h"
-#include "render/KRTerrainRayScene.h"
+#include "render/core/KRTerrainRayScene.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
 
@@ -69,14 +69,15 @@ void KRVolumetricMist::resize(int width, int height)
 
 ShaderProgram& KRVolumetricMist::chooseProgram(const KRPostProcessing::AreaFogData& fog)
 {
-    const KRTerrainRayScene* rayScene = fog.rayScene;
-    if (rayScene != nullptr && rayScene->scene && rayScene->generation != m_rayGeneration) {
-        m_rayGeneration = rayScene->generation;
+    KRTerrainRayScene* rayScene = fog.rayScene;
+    const KRRhiTopLevelAS* structure = rayScene != nullptr ? rayScene->accelerationStructure() : nullptr;
+    if (structure != nullptr && structure != m_rayStructure) {
+        m_rayStructure = structure;
         try {
             m_rayProgram = std::make_unique<ShaderProgram>(m_device, m_shaderDirectory + "/shaders/postprocess.vs",
                                                            m_shaderDirectory + "/shaders/volumetric_mist.fs", "",
                                                            "#define USE_RAY_QUERY 1\n");
-            rayScene->bindTo(*m_rayProgram);
+            rayScene->bindTo(*m_rayProgram->program);
         } catch (const std::exception& error) {
             std::cout << "[VolumetricMist] ray program failed (" << error.what() << "); the mist stays unshadowed\n";
             m_rayProgram.reset();

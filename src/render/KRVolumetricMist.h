@@ -6,7 +6,6 @@
 #include "render/KRPostProcessing.h"
 #include "render/KRScreenPass.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +13,7 @@
 class KRRhiDevice;
 class KRRhiRenderTarget;
 class KRRhiTexture;
+class KRRhiTopLevelAS;
 class ShaderProgram;
 
 class KRVolumetricMist {
@@ -50,5 +50,6 @@ private:
     std::unique_ptr<KRRhiRenderTarget> m_mistTarget;
     std::unique_ptr<ShaderProgram> m_program;
     std::unique_ptr<ShaderProgram> m_rayProgram;
-    std::uint64_t m_rayGeneration = 0;
+    // The structure the ray build was made for: a rebuilt scene brings a new one.
+    const KRRhiTopLevelAS* m_rayStructure = nullptr;
 };

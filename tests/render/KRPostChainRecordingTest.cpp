@@ -2,9 +2,9 @@
 // the composite and the effects receive, and effects whose shaders fail.
 #include "render/KRPostProcessing.h"
 #include "render/KRSSAO.h"
-#include "render/KRTerrainRayScene.h"
 #include "render/KRVolumetricLight.h"
 #include "render/KRVolumetricMist.h"
+#include "render/core/KRTerrainRayScene.h"
 #include "render/core/KRViewDistanceManager.h"
 #include "support/RecordingDevice.h"
 
@@ -57,6 +57,25 @@ KRPostProcessing::AreaFogData twentyZones()
     }
     return fog;
 }
+
+// A ray scene of one top-level structure that marks the programs bound to it.
+class OneStructureRayScene final : public KRTerrainRayScene {
+public:
+    explicit OneStructureRayScene(RecordingDevice& device) : m_structure(device.createTopLevelAS(8, "Ray scene")) {}
+    KRRhiTopLevelAS* accelerationStructure() const override { return m_structure.get(); }
+    KRRhiTopLevelAS* creatureStructure() const override { return nullptr; }
+    KRRhiBuffer* cutoutBuffer() const override { return nullptr; }
+    KRRhiTexture* alphaMasks() const override { return nullptr; }
+    KRRhiTexture* colourTexture() const override { return nullptr; }
+    void bindTo(KRRhiShaderProgram& program) override
+    {
+        program.bindAccelerationStructure("uScene", m_structure.get());
+        program.setBool("rayTracedShadows", true);
+    }
+
+private:
+    std::unique_ptr<KRRhiTopLevelAS> m_structure;
+};
 
 } // namespace
 
@@ -239,8 +258,7 @@ TEST(VolumetricMist, ZonesAndStepsAreCappedAndAFailedRayBuildFallsBack)
     EXPECT_EQ(mist.targetSize(), glm::ivec2(32, 16));
     auto depth = device.createTexture(KRRhiTextureDesc{}, "depth");
     KRPostProcessing::AreaFogData fog = twentyZones();
-    KRTerrainRayScene rayScene;
-    rayScene.scene = device.createTopLevelAS(8, "Ray scene");
+    OneStructureRayScene rayScene(device);
     fog.rayScene = &rayScene;
     std::pair<KRRhiTexture*, KRRhiTexture*> out;
     const std::string log = capturedOutput([&] { out = mist.process(*depth, fog, 100, 2.0f); });
@@ -255,23 +273,20 @@ TEST(VolumetricMist, ZonesAndStepsAreCappedAndAFailedRayBuildFallsBack)
     EXPECT_EQ(plain->count("fogEmissive[15]"), 1);
     EXPECT_EQ(plain->count("fogEmissive[16]"), 0);
     EXPECT_EQ(plain->last("useFogNoise"), std::vector<float>{0});
-    // The same generation is not tried again.
+    // The same scene is not tried again.
     const std::string again = capturedOutput([&] { mist.process(*depth, fog, 0, 2.0f); });
     EXPECT_THAT(again, Not(HasSubstr("ray program failed")));
     EXPECT_EQ(plain->last("marchSteps"), std::vector<float>{0});
 }
 
-TEST(VolumetricMist, ARayBuildBindsTheSceneOncePerGeneration)
+TEST(VolumetricMist, ARayBuildBindsTheSceneOncePerStructure)
 {
     RecordingDevice device;
     device.capabilities.rayQueries = true;
     KRVolumetricMist mist(device, 64, 32, "base");
     auto depth = device.createTexture(KRRhiTextureDesc{}, "depth");
     KRPostProcessing::AreaFogData fog = twentyZones();
-    KRTerrainRayScene rayScene;
-    rayScene.scene = device.createTopLevelAS(8, "Ray scene");
-    rayScene.cutoutRecords = device.createBuffer(KRRhiBufferDesc{KRRhiVertexData, KRRhiBufferStatic, 16}, nullptr, "cutouts");
-    rayScene.alphaMasks = device.createTexture(KRRhiTextureDesc{}, "masks");
+    OneStructureRayScene rayScene(device);
     fog.rayScene = &rayScene;
     fog.rayLightDirection = {0.0f, -1.0f, 0.5f};
     mist.process(*depth, fog, 8, 0.0f);
@@ -280,7 +295,7 @@ TEST(VolumetricMist, ARayBuildBindsTheSceneOncePerGeneration)
     RecordingProgram* ray = device.programs.back();
     EXPECT_THAT(ray->desc.defines, HasSubstr("#define USE_RAY_QUERY 1"));
     EXPECT_EQ(ray->last("rayTracedShadows"), std::vector<float>{1});
-    EXPECT_EQ(ray->count("rayTracedShadows"), 1) << "bound once for the generation";
+    EXPECT_EQ(ray->count("rayTracedShadows"), 1) << "bound once for the scene's structure";
     EXPECT_EQ(ray->last("rayLightDirection"), (std::vector<float>{0.0f, -1.0f, 0.5f}));
 }
 
