@@ -2,7 +2,7 @@
 // The split-sum BRDF table: scale and bias of F0 for (N.V, roughness).
 #include "lib/hammersley.glsl"
 
-in vec2 vUV;
+in vec2 TexCoords;
 out vec4 fragColor;
 
 float smithTerm(float cosine, float k)
@@ -12,8 +12,8 @@ float smithTerm(float cosine, float k)
 
 void main()
 {
-    float NdotV = vUV.x;
-    float roughness = vUV.y;
+    float NdotV = TexCoords.x;
+    float roughness = TexCoords.y;
     vec3 V = vec3(sqrt(1.0 - NdotV * NdotV), 0.0, NdotV);
     vec3 N = vec3(0.0, 0.0, 1.0);
     float k = roughness * roughness / 2.0;

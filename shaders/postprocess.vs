@@ -1,12 +1,12 @@
 #version 410 core
-// The device's full-screen quad: clip-space corners with their texture coordinates.
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec2 texCoord;
+// The full-screen quad of the post chain: clip-space position and texture coordinates.
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aTexCoord;
 
-out vec2 vUV;
+out vec2 TexCoords;
 
 void main()
 {
-    vUV = texCoord;
-    gl_Position = vec4(position, 0.0, 1.0);
+    TexCoords = aTexCoord;
+    gl_Position = vec4(aPosition, 0.0, 1.0);
 }

@@ -95,8 +95,8 @@ void KRTerrainFrameUniforms::sendOne(KRRhiShaderProgram& program, KRFrameUniform
     case U::CameraPos: program.setVec3("cameraPos", v.cameraPos); break;
     case U::CameraUnderwater: program.setInt("cameraUnderwater", v.cameraUnderwater ? 1 : 0); break;
     case U::UwClarity: program.setFloat("uwClarity", v.uwClarity); break;
-    case U::ViewDistance: viewDistance.applyToShader(program); break;
-    case U::OceanExtent: program.setFloat("oceanExtent", 1.05f * viewDistance.effectiveDistance()); break;
+    case U::ViewDistance: viewDistance.applyToShader(&program); break;
+    case U::OceanExtent: program.setFloat("oceanExtent", 1.05f * viewDistance.shaderViewDistance()); break;
     case U::VisibilityMultiplier: program.setFloat("visibilityMultiplier", v.visibilityMultiplier); break;
     case U::HdrEnabled: program.setBool("hdrEnabled", v.hdrEnabled); break;
     case U::SunStrength: program.setFloat("sunStrength", v.sunStrength); break;

@@ -116,7 +116,7 @@ void TerrainRenderer::sendPerMapUniforms()
     const KRViewDistanceManager& viewDistance = KRViewDistanceManager::instance();
     distanceColor = distanceColorOf(m_rsc.get(), distanceColor);
     if (KRRhiShaderProgram* terrain = terrainProgram()) {
-        viewDistance.applyToShader(*terrain);
+        viewDistance.applyToShader(terrain);
         terrain->setVec4("distanceColor", distanceColor);
         terrain->setFloat("terrainWidth", static_cast<float>(m_map->getWidth()));
         terrain->setFloat("terrainHeight", static_cast<float>(m_map->getHeight()));
@@ -127,13 +127,13 @@ void TerrainRenderer::sendPerMapUniforms()
         }
     }
     if (m_programs.waterSurface) {
-        viewDistance.applyToShader(*m_programs.waterSurface->program);
+        viewDistance.applyToShader(m_programs.waterSurface->program.get());
     }
     for (ShaderProgram* ocean : {m_programs.oceanWater.get(), m_programs.oceanFloor.get()}) {
         if (ocean) {
             sendMapSize(*ocean->program, *m_map);
             ocean->program->setVec4("skyColor", distanceColor);
-            viewDistance.applyToShader(*ocean->program);
+            viewDistance.applyToShader(ocean->program.get());
         }
     }
 }

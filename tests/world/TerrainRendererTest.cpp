@@ -413,7 +413,7 @@ TEST_F(TerrainRendererTest, WaterProgramsGetTheirOwnFrameLists)
     EXPECT_EQ(namesSince(editor, editorMark), editorNames);
     EXPECT_EQ(ocean.last("cameraUnderwater"), std::vector<float>{1.0f});
     EXPECT_EQ(ocean.last("oceanExtent"),
-              std::vector<float>{1.05f * KRViewDistanceManager::instance().effectiveDistance()});
+              std::vector<float>{1.05f * KRViewDistanceManager::instance().shaderViewDistance()});
     EXPECT_EQ(edge.last("terrainWidth"), std::vector<float>{256.0f});
 }
 

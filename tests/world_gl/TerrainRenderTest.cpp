@@ -159,7 +159,7 @@ protected:
     std::vector<std::uint8_t> m_rscBytes;
     std::shared_ptr<V2MapRscFile> resources;
     std::unique_ptr<krtest::GLTestContext> m_gl;
-    krtest::ScopedValue<float> m_viewDistance{KRViewDistanceManager::instance().baseDistance, 100000.0f};
+    krtest::ScopedValue<float> m_viewDistance{KRViewDistanceManager::instance().effectiveViewDistance, 100000.0f};
 };
 
 // Tiles 0..7 of the view: columns of red, green and blue; the last column carries the marked
