@@ -20,13 +20,11 @@ namespace {
 
 constexpr std::uint64_t profileReportInterval = 600;
 
-long captureFrame()
+// The frame number KR_RHI_CAPTURE names; -1 (off) when it is not set.
+long captureFrameRequested()
 {
-    static const long frame = [] {
-        const char* value = std::getenv("KR_RHI_CAPTURE");
-        return value ? std::strtol(value, nullptr, 10) : -1L;
-    }();
-    return frame;
+    const char* value = std::getenv("KR_RHI_CAPTURE");
+    return value ? std::strtol(value, nullptr, 10) : -1L;
 }
 
 const char* encoderStateWord(KRMtlEncoderErrorState state)
@@ -60,7 +58,7 @@ void logPrologueFailure(KRMtlCommandBuffer& buffer, std::uint64_t serial)
 } // namespace
 
 KRMetalDevice::KRMetalDevice(const KRRhiDeviceDesc& desc, std::shared_ptr<KRMtlSystem> system)
-    : m_system(std::move(system)), m_states(*this), m_fallbacks(*this), m_libraries(*this)
+    : m_system(std::move(system)), m_captureFrame(captureFrameRequested()), m_states(*this), m_fallbacks(*this), m_libraries(*this)
 {
     m_quad.layout = KRRhiFullscreenQuadLayout();
     m_debug = desc.debug || krmetal::debugRequested();
@@ -368,7 +366,7 @@ void KRMetalDevice::retainUntilComplete(std::shared_ptr<void> object)
 
 void KRMetalDevice::captureStep()
 {
-    const long frame = captureFrame();
+    const long frame = m_captureFrame;
     if (frame < 0)
         return;
     KRMtlCaptureManager& manager = m_system->captureManager();

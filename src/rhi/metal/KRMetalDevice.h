@@ -108,6 +108,7 @@ private:
     void reportProfile();
 
     std::shared_ptr<KRMtlSystem> m_system;
+    long m_captureFrame; // the frame to capture, read once at construction; negative when off
     std::uint64_t m_framesEnded = 0;
     bool m_capturing = false;
     std::uint64_t m_profiledFrames = 0;

@@ -1,0 +1,271 @@
+#include "support/MetalStandInCommands.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "support/MetalStandInResources.h"
+
+namespace krtest {
+
+namespace {
+
+std::string bufferName(const std::shared_ptr<KRMtlBuffer>& buffer)
+{
+    return buffer ? static_cast<StandInBuffer&>(*buffer).label : "none";
+}
+
+std::string textureName(const std::shared_ptr<KRMtlTexture>& texture)
+{
+    return texture ? static_cast<StandInTexture&>(*texture).label : "none";
+}
+
+std::string describeRegion(const KRMtlBlitCommandEncoder::BufferRegion& buffer, const KRMtlBlitCommandEncoder::TextureRegion& texture,
+                           bool toTexture)
+{
+    const std::string memory = bufferName(buffer.buffer) + "+" + std::to_string(buffer.offset) + " pitch " + std::to_string(buffer.bytesPerRow)
+        + " image " + std::to_string(buffer.bytesPerImage);
+    const std::string image = textureName(texture.texture) + " slice " + std::to_string(texture.slice) + " level " + std::to_string(texture.level)
+        + " at " + std::to_string(texture.origin.x) + "," + std::to_string(texture.origin.y) + "," + std::to_string(texture.origin.z) + " size "
+        + std::to_string(texture.size.width) + "x" + std::to_string(texture.size.height) + "x" + std::to_string(texture.size.depth)
+        + (texture.depthPlaneOnly ? " depth plane" : "");
+    return toTexture ? memory + " -> " + image : image + " -> " + memory;
+}
+
+// The bytes of one unit of a format holding the colour.
+std::vector<std::uint8_t> colourUnit(KRMtlPixelFormat format, const std::array<double, 4>& colour)
+{
+    std::vector<std::uint8_t> unit;
+    if (format == KRMtlPixelFormat::RGBA32Float) {
+        for (double channel : colour) {
+            const auto value = static_cast<float>(channel);
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+            unit.insert(unit.end(), bytes, bytes + 4);
+        }
+        return unit;
+    }
+    for (double channel : colour)
+        unit.push_back(static_cast<std::uint8_t>(std::clamp(channel, 0.0, 1.0) * 255.0 + 0.5));
+    if (format == KRMtlPixelFormat::BGRA8Unorm)
+        std::swap(unit[0], unit[2]);
+    unit.resize(static_cast<std::size_t>(StandInTexture::bytesPerUnit(format)), 0);
+    return unit;
+}
+
+std::vector<std::uint8_t> depthUnit(double depth)
+{
+    const auto value = static_cast<float>(depth);
+    std::vector<std::uint8_t> unit(4);
+    std::memcpy(unit.data(), &value, 4);
+    return unit;
+}
+
+class StandInBlitEncoder final : public KRMtlBlitCommandEncoder {
+public:
+    StandInBlitEncoder(StandInCommandBuffer& owner, std::size_t index) : m_owner(owner), m_index(index) {}
+    void setLabel(const std::string& label) override { m_owner.labelEncoder(m_index, label); }
+    void endEncoding() override { m_owner.endEncoder(m_index); }
+
+    void copyBufferToTexture(const BufferRegion& source, const TextureRegion& destination) override
+    {
+        m_owner.record(m_index, {"copyBufferToTexture", describeRegion(source, destination, true)}, [source, destination] {
+            auto& texture = static_cast<StandInTexture&>(*destination.texture);
+            auto* memory = static_cast<std::uint8_t*>(source.buffer->contents()) + source.offset;
+            texture.copyRegion(destination.level, destination.slice, destination.origin, destination.size, memory, source.bytesPerRow,
+                               source.bytesPerImage, true);
+        });
+    }
+
+    void copyTextureToBuffer(const TextureRegion& source, const BufferRegion& destination) override
+    {
+        m_owner.record(m_index, {"copyTextureToBuffer", describeRegion(destination, source, false)}, [source, destination] {
+            auto& texture = static_cast<StandInTexture&>(*source.texture);
+            auto* memory = static_cast<std::uint8_t*>(destination.buffer->contents()) + destination.offset;
+            texture.copyRegion(source.level, source.slice, source.origin, source.size, memory, destination.bytesPerRow,
+                               destination.bytesPerImage, false);
+        });
+    }
+
+    void generateMipmaps(const std::shared_ptr<KRMtlTexture>& texture) override
+    {
+        m_owner.record(m_index, {"generateMipmaps", textureName(texture)}, [texture] {});
+    }
+
+private:
+    StandInCommandBuffer& m_owner;
+    std::size_t m_index;
+};
+
+class StandInRenderEncoder final : public KRMtlRenderCommandEncoder {
+public:
+    StandInRenderEncoder(StandInCommandBuffer& owner, std::size_t index) : m_owner(owner), m_index(index) {}
+    void setLabel(const std::string& label) override { m_owner.labelEncoder(m_index, label); }
+    void endEncoding() override { m_owner.endEncoder(m_index); }
+
+private:
+    StandInCommandBuffer& m_owner;
+    std::size_t m_index;
+};
+
+// What a pass does to its attachments as it starts: the clears.
+std::function<void()> passClears(const KRMtlRenderPassDescriptor& pass)
+{
+    return [pass] {
+        for (const KRMtlRenderPassDescriptor::Colour& colour : pass.colour) {
+            if (colour.texture && colour.loadAction == KRMtlLoadAction::Clear) {
+                auto& texture = static_cast<StandInTexture&>(*colour.texture);
+                texture.fill(colour.level, colour.slice, colourUnit(texture.pixelFormat(), colour.clearColour));
+            }
+        }
+        if (pass.depth.texture && pass.depth.loadAction == KRMtlLoadAction::Clear)
+            static_cast<StandInTexture&>(*pass.depth.texture).fill(pass.depth.level, pass.depth.slice, depthUnit(pass.depth.clearDepth));
+    };
+}
+
+} // namespace
+
+StandInCommandBuffer::StandInCommandBuffer(MetalStandInState& state, bool encoderExecutionStatus)
+    : m_state(&state)
+{
+    m_record.encoderExecutionStatus = encoderExecutionStatus;
+}
+
+void StandInCommandBuffer::setLabel(const std::string& label)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_record.label = label;
+}
+
+void StandInCommandBuffer::labelEncoder(std::size_t encoder, const std::string& label)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->steering.counting)
+        m_record.encoders[encoder].label = label;
+}
+
+std::size_t StandInCommandBuffer::addEncoder(const std::string& kind, const KRMtlRenderPassDescriptor& pass)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->steering.counting) {
+        ++m_state->calls;
+        return 0;
+    }
+    m_record.encoders.push_back({kind, "", pass, {}, false});
+    return m_record.encoders.size() - 1;
+}
+
+std::shared_ptr<KRMtlBlitCommandEncoder> StandInCommandBuffer::blitCommandEncoder()
+{
+    return std::make_shared<StandInBlitEncoder>(*this, addEncoder("blit", {}));
+}
+
+std::shared_ptr<KRMtlRenderCommandEncoder> StandInCommandBuffer::renderCommandEncoder(const KRMtlRenderPassDescriptor& pass)
+{
+    const std::size_t index = addEncoder("render", pass);
+    addEffect(passClears(pass));
+    return std::make_shared<StandInRenderEncoder>(*this, index);
+}
+
+void StandInCommandBuffer::record(std::size_t encoder, MetalCommand command, std::function<void()> effect)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->steering.counting) {
+        ++m_state->calls;
+        return;
+    }
+    m_record.encoders[encoder].commands.push_back(std::move(command));
+    m_effects.push_back(std::move(effect));
+}
+
+void StandInCommandBuffer::addEffect(std::function<void()> effect)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->steering.counting)
+        m_effects.push_back(std::move(effect));
+}
+
+void StandInCommandBuffer::endEncoder(std::size_t encoder)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->steering.counting)
+        m_record.encoders[encoder].ended = true;
+}
+
+void StandInCommandBuffer::addCompletedHandler(CompletedHandler handler)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_handlers.push_back(std::move(handler));
+}
+
+void StandInCommandBuffer::presentDrawable(const std::shared_ptr<KRMtlDrawable>&)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_record.presentedDrawable = true;
+}
+
+void StandInCommandBuffer::commit()
+{
+    bool completeNow = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_record.commitIndex = static_cast<int>(m_state->commits++);
+        m_record.status = KRMtlCommandBufferStatus::Committed;
+        completeNow = m_state->steering.completeOnCommit;
+        if (!completeNow || !m_state->steering.counting)
+            m_state->committed.push_back(shared_from_this());
+    }
+    m_state->changed.notify_all();
+    if (completeNow)
+        complete(KRMtlCommandBufferStatus::Completed, {});
+}
+
+void StandInCommandBuffer::complete(KRMtlCommandBufferStatus status, KRMtlError error)
+{
+    std::vector<std::function<void()>> effects;
+    std::vector<CompletedHandler> handlers;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_record.status = status;
+        m_error = std::move(error);
+        effects = std::move(m_effects);
+        handlers = std::move(m_handlers);
+        ++m_state->completed;
+    }
+    if (status != KRMtlCommandBufferStatus::Error) {
+        for (const auto& effect : effects)
+            effect();
+    }
+    for (const auto& handler : handlers)
+        handler(*this);
+    m_state->changed.notify_all();
+}
+
+KRMtlCommandBufferStatus StandInCommandBuffer::status() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_record.status;
+}
+
+KRMtlError StandInCommandBuffer::error() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_error;
+}
+
+MetalCommandBufferRecord StandInCommandBuffer::record() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_record;
+}
+
+std::shared_ptr<KRMtlCommandBuffer> StandInCommandQueue::commandBuffer(bool encoderExecutionStatus)
+{
+    auto buffer = std::make_shared<StandInCommandBuffer>(*m_state, encoderExecutionStatus);
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->steering.counting)
+        m_state->commandBuffers.push_back(buffer);
+    return buffer;
+}
+
+} // namespace krtest
