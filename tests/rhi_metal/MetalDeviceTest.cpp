@@ -116,7 +116,7 @@ TEST_F(MetalDevice, MakesItsQueueRingsAndFixedBuffersAtCreation)
     EXPECT_THAT(labels, ElementsAre("Upload ring 50331648 write-combined", "Upload ring 50331648 write-combined", "Zero buffer 256",
                                     "Occlusion counts 2048"));
     for (const char* zeroed : {"Zero buffer", "Occlusion counts"}) {
-        const auto& bytes = standIn->buffer(zeroed)->bytes();
+        const auto bytes = standIn->buffer(zeroed)->bytes();
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size())) << zeroed;
     }
 }

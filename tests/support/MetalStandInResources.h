@@ -3,7 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,17 +15,22 @@ namespace krtest {
 
 class StandInBuffer final : public KRMtlBuffer {
 public:
-    StandInBuffer(std::size_t length, KRMtlBufferOptions options) : options(options), m_bytes(length, 0xcd) {}
+    // The bytes are left as allocated, as a driver's would be (the rings are large).
+    StandInBuffer(std::size_t length, KRMtlBufferOptions options)
+        : options(options), m_bytes(new std::uint8_t[length]), m_length(length)
+    {
+    }
     void setLabel(const std::string& text) override { label = text; }
-    void* contents() override { return m_bytes.data(); }
-    std::size_t length() const override { return m_bytes.size(); }
-    std::vector<std::uint8_t>& bytes() { return m_bytes; }
+    void* contents() override { return m_bytes.get(); }
+    std::size_t length() const override { return m_length; }
+    std::span<std::uint8_t> bytes() { return {m_bytes.get(), m_length}; }
 
     std::string label;
     const KRMtlBufferOptions options;
 
 private:
-    std::vector<std::uint8_t> m_bytes; // fresh memory reads 0xcd, as uninitialised memory might
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    std::size_t m_length;
 };
 
 class StandInTexture final : public KRMtlTexture {
