@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "MetalFixture.h"
-#include "rhi/KRRhiShaderArtefacts.h"
 #include "rhi/metal/KRMetalOcclusionQuery.h"
 
 namespace krtest {
@@ -115,20 +114,7 @@ TEST_F(MetalDeviceServices, AnOcclusionQueryIsReadyOnceItsFrameCompletes)
 
 class MetalBackendPipelines : public MetalFixture {
 protected:
-    void SetUp() override
-    {
-        pack = StandInLibrary::blob({"kr_fullscreen_vs", "kr_present_fs", "kr_copy_vs"});
-        const std::string manifest = R"({"programs": [], "metalBackend": {"offset": 0, "size": )" + std::to_string(pack.size()) + "}}";
-        KRRhiShaderArtefacts::inject(manifest, reinterpret_cast<const std::uint8_t*>(pack.data()), pack.size());
-    }
-
-    void TearDown() override
-    {
-        MetalFixture::TearDown();
-        KRRhiShaderArtefacts::inject("", nullptr, 0);
-    }
-
-    std::string pack;
+    void SetUp() override { injectBackendLibrary({"kr_fullscreen_vs", "kr_present_fs", "kr_copy_vs"}); }
 };
 
 TEST_F(MetalBackendPipelines, AreBuiltByFunctionNameAndARefusalIsLoggedOnce)

@@ -31,7 +31,7 @@ TEST_F(MetalDevice, IsMadeOnlyWhenTheSystemTheDeviceAndItsQueueAndRingsAreThere)
     const std::vector<Case> cases = {
         {"macOS 13", [](MetalSteering& s) { s.osMajorVersion = 13; }, true,
          {"[Metal] no ray queries (ray tracing from render and Tier 2 argument buffers needed)\n",
-          "[Metal] Stand-in GPU (Metal 3, Apple GPU family 7+)\n"}},
+          "[Metal] Stand-in GPU (Metal 3, Apple GPU family 7+)\n", "[Metal] the surface carries no layer\n"}},
         {"macOS 12", [](MetalSteering& s) { s.osMajorVersion = 12; }, false,
          {"[Metal] the Metal renderer needs macOS 13 or later\n", "[RHI] renderer \"metal\" is not in this build\n"}},
         {"no device", [](MetalSteering& s) { s.devicePresent = false; }, false,

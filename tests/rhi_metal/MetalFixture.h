@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rhi/KRRhiBackends.h"
 #include "rhi/KRRhiDevice.h"
+#include "rhi/KRRhiShaderArtefacts.h"
 #include "rhi/metal/KRMetalBackend.h"
 #include "rhi/metal/KRMetalDevice.h"
 #include "support/MetalStandIn.h"
@@ -19,6 +21,16 @@ protected:
     {
         device.reset();
         KRMetalInstall(nullptr);
+        if (!backendPack.empty())
+            KRRhiShaderArtefacts::inject("", nullptr, 0); // this build's empty manifest
+    }
+
+    // A shader manifest whose "metalBackend" library holds the functions.
+    void injectBackendLibrary(const std::vector<std::string>& functions)
+    {
+        backendPack = StandInLibrary::blob(functions);
+        const std::string manifest = R"({"programs": [], "metalBackend": {"offset": 0, "size": )" + std::to_string(backendPack.size()) + "}}";
+        KRRhiShaderArtefacts::inject(manifest, reinterpret_cast<const std::uint8_t*>(backendPack.data()), backendPack.size());
     }
 
     // Installs the stand-in and asks for a "metal" device; the log lines of the attempt are kept.
@@ -37,6 +49,7 @@ protected:
     std::shared_ptr<MetalStandIn> standIn = std::make_shared<MetalStandIn>();
     std::unique_ptr<KRRhiDevice> device;
     std::string creationLog;
+    std::string backendPack;
 };
 
 } // namespace krtest

@@ -142,7 +142,8 @@ std::shared_ptr<Resource> lastLabelled(const std::vector<std::shared_ptr<Resourc
 } // namespace
 
 MetalStandIn::MetalStandIn()
-    : m_state(std::make_shared<MetalStandInState>()), m_capture(std::make_unique<StandInCaptureManager>(m_state))
+    : m_state(std::make_shared<MetalStandInState>()), m_capture(std::make_unique<StandInCaptureManager>(m_state)),
+      m_layer(std::make_shared<StandInLayer>(m_state))
 {
 }
 
@@ -163,6 +164,22 @@ std::shared_ptr<KRMtlDevice> MetalStandIn::defaultDevice()
 KRMtlCaptureManager& MetalStandIn::captureManager()
 {
     return *m_capture;
+}
+
+std::shared_ptr<KRMtlLayer> MetalStandIn::layer(CAMetalLayer* handle)
+{
+    return handle == layerHandle() ? m_layer : nullptr;
+}
+
+CAMetalLayer* MetalStandIn::layerHandle() const
+{
+    return reinterpret_cast<CAMetalLayer*>(m_layer.get());
+}
+
+MetalLayerRecord MetalStandIn::layerRecord() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->layer;
 }
 
 std::vector<MetalCommandBufferRecord> MetalStandIn::commandBuffers() const

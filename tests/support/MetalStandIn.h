@@ -2,7 +2,7 @@
 // KRMetalInstall). It records every object made with its descriptor and every command buffer with
 // its encoders and their commands in order; buffers and textures hold real bytes that copies and
 // pass clears change when a command buffer completes. The test steers it: what the system and the
-// device answer, what they refuse, and when command buffers complete (as committed, or when told,
+// device answer, what they and the layer refuse, and when command buffers complete (as committed, or when told,
 // from any thread, with a status). In counting mode it keeps no records, only a count of calls.
 #pragma once
 #include <memory>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/MetalStandInCommands.h"
+#include "support/MetalStandInLayer.h"
 #include "support/MetalStandInResources.h"
 #include "support/MetalStandInState.h"
 
@@ -23,6 +24,11 @@ public:
     int operatingSystemMajorVersion() const override;
     std::shared_ptr<KRMtlDevice> defaultDevice() override;
     KRMtlCaptureManager& captureManager() override;
+    std::shared_ptr<KRMtlLayer> layer(CAMetalLayer* handle) override;
+
+    // The handle of the stand-in's one layer, for a surface's metalLayer.
+    CAMetalLayer* layerHandle() const;
+    MetalLayerRecord layerRecord() const;
 
     // Set before the calls it should steer; not while command buffers complete on other threads.
     MetalSteering& steering() { return m_state->steering; }
@@ -55,6 +61,7 @@ public:
 private:
     std::shared_ptr<MetalStandInState> m_state;
     std::unique_ptr<KRMtlCaptureManager> m_capture;
+    std::shared_ptr<StandInLayer> m_layer;
 };
 
 } // namespace krtest

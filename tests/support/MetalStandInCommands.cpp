@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <sstream>
 #include <utility>
 
 #include "support/MetalStandInResources.h"
@@ -97,15 +98,73 @@ private:
     std::size_t m_index;
 };
 
+// The bytes as the floats they hold, "1 0.5".
+std::string floatsOf(const void* bytes, std::size_t length)
+{
+    std::ostringstream text;
+    for (std::size_t at = 0; at + 4 <= length; at += 4) {
+        float value = 0.0f;
+        std::memcpy(&value, static_cast<const std::uint8_t*>(bytes) + at, 4);
+        text << (at ? " " : "") << value;
+    }
+    return text.str();
+}
+
+// What a pass does to its attachments as it ends: the multisample resolves (of the one stored sample).
+std::function<void()> passResolves(const KRMtlRenderPassDescriptor& pass)
+{
+    return [pass] {
+        for (const KRMtlRenderPassDescriptor::Colour& colour : pass.colour) {
+            const bool resolving = colour.storeAction == KRMtlStoreAction::MultisampleResolve
+                || colour.storeAction == KRMtlStoreAction::StoreAndMultisampleResolve;
+            if (!colour.texture || !colour.resolveTexture || !resolving)
+                continue;
+            auto& source = static_cast<StandInTexture&>(*colour.texture);
+            auto& destination = static_cast<StandInTexture&>(*colour.resolveTexture);
+            destination.image(colour.resolveLevel, colour.resolveSlice) = source.image(colour.level, colour.slice);
+        }
+    };
+}
+
 class StandInRenderEncoder final : public KRMtlRenderCommandEncoder {
 public:
-    StandInRenderEncoder(StandInCommandBuffer& owner, std::size_t index) : m_owner(owner), m_index(index) {}
+    StandInRenderEncoder(StandInCommandBuffer& owner, std::size_t index, const KRMtlRenderPassDescriptor& pass)
+        : m_owner(owner), m_index(index), m_pass(pass)
+    {
+    }
     void setLabel(const std::string& label) override { m_owner.labelEncoder(m_index, label); }
-    void endEncoding() override { m_owner.endEncoder(m_index); }
+
+    void endEncoding() override
+    {
+        m_owner.record(m_index, {}, passResolves(m_pass));
+        m_owner.endEncoder(m_index);
+    }
+
+    void setRenderPipelineState(const std::shared_ptr<KRMtlRenderPipelineState>& state) override
+    {
+        m_owner.record(m_index, {"setRenderPipelineState", state ? static_cast<StandInRenderPipelineState&>(*state).label : "none"}, [state] {});
+    }
+
+    void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
+    }
+
+    void setFragmentBytes(const void* bytes, std::size_t length, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentBytes", floatsOf(bytes, length) + " at " + std::to_string(index)}, [] {});
+    }
+
+    void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount) override
+    {
+        m_owner.record(m_index, {"drawPrimitives", std::to_string(static_cast<int>(type)) + " " + std::to_string(vertexStart) + " "
+                                 + std::to_string(vertexCount)}, [] {});
+    }
 
 private:
     StandInCommandBuffer& m_owner;
     std::size_t m_index;
+    KRMtlRenderPassDescriptor m_pass;
 };
 
 // What a pass does to its attachments as it starts: the clears.
@@ -164,7 +223,7 @@ std::shared_ptr<KRMtlRenderCommandEncoder> StandInCommandBuffer::renderCommandEn
 {
     const std::size_t index = addEncoder("render", pass);
     addEffect(passClears(pass));
-    return std::make_shared<StandInRenderEncoder>(*this, index);
+    return std::make_shared<StandInRenderEncoder>(*this, index, pass);
 }
 
 void StandInCommandBuffer::record(std::size_t encoder, MetalCommand command, std::function<void()> effect)
@@ -174,7 +233,8 @@ void StandInCommandBuffer::record(std::size_t encoder, MetalCommand command, std
         ++m_state->calls;
         return;
     }
-    m_record.encoders[encoder].commands.push_back(std::move(command));
+    if (!command.name.empty())
+        m_record.encoders[encoder].commands.push_back(std::move(command));
     m_effects.push_back(std::move(effect));
 }
 

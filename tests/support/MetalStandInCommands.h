@@ -26,7 +26,8 @@ public:
     KRMtlCommandBufferStatus status() const override;
     KRMtlError error() const override;
 
-    // Adds a command to the encoder; its effect (holding what it uses) runs at completion.
+    // Adds a command to the encoder (none when its name is empty); its effect, which holds what it
+    // uses, runs at completion.
     void record(std::size_t encoder, MetalCommand command, std::function<void()> effect);
     void labelEncoder(std::size_t encoder, const std::string& label);
     void endEncoder(std::size_t encoder);

@@ -105,7 +105,12 @@ public:
 
 class StandInDrawable final : public KRMtlDrawable {
 public:
+    explicit StandInDrawable(std::shared_ptr<StandInTexture> texture) : m_texture(std::move(texture)) {}
     void setLabel(const std::string&) override {}
+    std::shared_ptr<KRMtlTexture> texture() override { return m_texture; }
+
+private:
+    std::shared_ptr<StandInTexture> m_texture;
 };
 
 } // namespace krtest

@@ -39,6 +39,9 @@ struct MetalSteering {
     std::function<bool(const KRMtlRenderPipelineDescriptor&)> refusePipeline;
     bool refuseLibraries = false;
     std::string refusalDescription = "refused by the stand-in";
+    bool knowsPreferredDynamicRange = true;
+    bool knowsExtendedDynamicRangeContent = true;
+    bool refuseDrawables = false;
     bool captureSupported = true;
     bool captureStarts = true;
     // Command buffers complete as they are committed; off, they wait for complete().
@@ -69,6 +72,21 @@ struct MetalCommandBufferRecord {
     KRMtlCommandBufferStatus status = KRMtlCommandBufferStatus::NotEnqueued;
 };
 
+// What the layer was told.
+struct MetalLayerRecord {
+    bool deviceSet = false;
+    KRMtlPixelFormat pixelFormat = KRMtlPixelFormat::BGRA8Unorm;
+    std::string colourSpace;
+    bool opaque = false;
+    bool framebufferOnly = false;
+    std::string edr; // "preferredDynamicRange", "wantsExtendedDynamicRangeContent" or empty
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    int maximumDrawableCount = 0;
+    std::optional<bool> displaySync;
+    int drawablesGiven = 0;
+};
+
 struct MetalCaptureRecord {
     std::vector<std::string> started; // paths
     int stops = 0;
@@ -91,6 +109,7 @@ struct MetalStandInState {
     std::size_t commits = 0;
     std::size_t completed = 0;
     MetalCaptureRecord capture;
+    MetalLayerRecord layer;
     std::uint64_t calls = 0; // counting mode: every recorded call
 };
 

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+struct CAMetalLayer;
+class KRMtlDevice;
+
 enum class KRMtlPixelFormat : std::uint32_t {
     Invalid = 0,
     R8Unorm = 10,
@@ -148,7 +151,32 @@ public:
 class KRMtlSamplerState : public KRMtlObject {};
 class KRMtlDepthStencilState : public KRMtlObject {};
 class KRMtlRenderPipelineState : public KRMtlObject {};
-class KRMtlDrawable : public KRMtlObject {};
+
+class KRMtlDrawable : public KRMtlObject {
+public:
+    virtual std::shared_ptr<KRMtlTexture> texture() = 0;
+};
+
+// The layer a window shows: the device draws its frames into the layer's drawables.
+class KRMtlLayer : public KRMtlObject {
+public:
+    virtual void setDevice(const std::shared_ptr<KRMtlDevice>& device) = 0;
+    virtual void setPixelFormat(KRMtlPixelFormat format) = 0;
+    virtual KRMtlPixelFormat pixelFormat() const = 0;
+    virtual void setFramebufferOnly(bool on) = 0;
+    // A colour space by its platform name ("kCGColorSpaceSRGB", "kCGColorSpaceExtendedSRGB").
+    virtual void setColourSpace(const std::string& name) = 0;
+    virtual void setOpaque(bool on) = 0;
+    // The two ways of opting in to extended dynamic range; false when the layer (or the system)
+    // does not know that way.
+    virtual bool preferHighDynamicRange() = 0;
+    virtual bool wantExtendedDynamicRangeContent() = 0;
+    virtual void setDrawableSize(int width, int height) = 0;
+    virtual void setMaximumDrawableCount(int count) = 0;
+    virtual void setDisplaySyncEnabled(bool on) = 0;
+    // Null when no drawable is available.
+    virtual std::shared_ptr<KRMtlDrawable> nextDrawable() = 0;
+};
 
 class KRMtlFunction : public KRMtlObject {};
 
@@ -172,6 +200,9 @@ struct KRMtlRenderPassAttachment {
     int depthPlane = 0;
     KRMtlLoadAction loadAction = KRMtlLoadAction::DontCare;
     KRMtlStoreAction storeAction = KRMtlStoreAction::Store;
+    std::shared_ptr<KRMtlTexture> resolveTexture; // for the resolving store actions
+    int resolveLevel = 0;
+    int resolveSlice = 0;
 };
 
 struct KRMtlRenderPassDescriptor {
@@ -216,7 +247,16 @@ public:
     virtual void generateMipmaps(const std::shared_ptr<KRMtlTexture>& texture) = 0;
 };
 
-class KRMtlRenderCommandEncoder : public KRMtlCommandEncoder {};
+enum class KRMtlPrimitiveType : std::uint32_t { Point = 0, Line = 1, LineStrip = 2, Triangle = 3, TriangleStrip = 4 };
+
+class KRMtlRenderCommandEncoder : public KRMtlCommandEncoder {
+public:
+    virtual void setRenderPipelineState(const std::shared_ptr<KRMtlRenderPipelineState>& state) = 0;
+    virtual void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
+    // The bytes are copied.
+    virtual void setFragmentBytes(const void* bytes, std::size_t length, int index) = 0;
+    virtual void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount) = 0;
+};
 
 class KRMtlCommandBuffer : public KRMtlObject {
 public:
@@ -275,4 +315,6 @@ public:
     // Null when the machine has no Metal device.
     virtual std::shared_ptr<KRMtlDevice> defaultDevice() = 0;
     virtual KRMtlCaptureManager& captureManager() = 0;
+    // The layer behind a surface's layer handle; null for none.
+    virtual std::shared_ptr<KRMtlLayer> layer(CAMetalLayer* handle) = 0;
 };

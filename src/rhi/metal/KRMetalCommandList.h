@@ -55,6 +55,10 @@ public:
     // Ends every open encoder when the target is the current one; its destructor calls it.
     void forgetTarget(const KRMetalRenderTarget* target);
 
+    // Nothing has drawn into the screen's composition since it was made or last presented.
+    bool screenNeedsClear() const { return m_screenNeedsClear; }
+    void setScreenNeedsClear(bool needed) { m_screenNeedsClear = needed; }
+
     // KR_RHI_PROFILE is set (any value); read once. Gates every counter.
     static bool profiling();
     Counters& counters() { return m_counters; }
@@ -65,4 +69,5 @@ private:
     const KRMetalRenderTarget* m_target = nullptr;
     std::shared_ptr<KRMtlBlitCommandEncoder> m_blit;
     Counters m_counters;
+    bool m_screenNeedsClear = true;
 };

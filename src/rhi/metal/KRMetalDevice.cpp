@@ -78,7 +78,7 @@ KRMetalDevice::KRMetalDevice(const KRRhiDeviceDesc& desc, std::shared_ptr<KRMtlS
     queryCaps();
     std::printf("[Metal] %s (%s)%s\n", m_caps.renderer.c_str(), m_caps.version.c_str(), validationLayer ? ", API validation on" : "");
     m_commandList = std::make_unique<KRMetalCommandList>(*this);
-    m_swapchain = std::make_unique<KRMetalSwapchain>(*this);
+    m_swapchain = std::make_unique<KRMetalSwapchain>(*this, desc, desc.surface.metalLayer ? m_system->layer(desc.surface.metalLayer) : nullptr);
 }
 
 KRMetalDevice::~KRMetalDevice()

@@ -55,6 +55,7 @@ public:
     std::unique_ptr<KRRhiImGui> createImGui() override;
 
     KRMtlDevice& mtl() { return *m_device; }
+    const std::shared_ptr<KRMtlDevice>& mtlShared() const { return m_device; }
     KRMtlCommandQueue& queue() { return *m_queue; }
     KRMetalCommandList& commandList() { return *m_commandList; }
     // The frame's command buffer, made on first use.
