@@ -14,7 +14,6 @@ namespace krtest {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 class MetalSwapchain : public MetalFixture {
 protected:
@@ -42,7 +41,21 @@ protected:
         }
         return lines;
     }
+
+    // The last committed frame's encoder with the label.
+    MetalEncoderRecord encoder(const std::string& label) const
+    {
+        for (const MetalEncoderRecord& record : standIn->commits().back().encoders) {
+            if (record.label == label)
+                return record;
+        }
+        ADD_FAILURE() << "no encoder " << label;
+        return {};
+    }
 };
+
+const char* const screenClear[] = {"Screen clear", "  setViewport 0 0 64 32 0 1", "  setColourStoreAction store at 0",
+                                   "  setDepthStoreAction store"};
 
 TEST_F(MetalSwapchain, SetsTheLayerUpForTheOutputAndSaysHow)
 {
@@ -136,11 +149,12 @@ TEST_F(MetalSwapchain, PresentsTheCompositionThroughTheBackendPipeline)
     ASSERT_NE(swapchain, nullptr);
     swapchain->enableComposition(64, 32, 1);
     swapchain->present(1.5f);
-    EXPECT_THAT(lastFrame(), ElementsAre("Present", "  setRenderPipelineState kr_fullscreen_vs/kr_present_fs/115",
+    EXPECT_THAT(lastFrame(), ElementsAre(screenClear[0], screenClear[1], screenClear[2], screenClear[3], "Present",
+                                         "  setRenderPipelineState kr_fullscreen_vs/kr_present_fs/115",
                                          "  setFragmentTexture Composition colour at 0", "  setFragmentBytes 1.5 1 at 0",
                                          "  drawPrimitives 3 0 3"));
     EXPECT_TRUE(standIn->commits().back().presentedDrawable);
-    const KRMtlRenderPassDescriptor::Colour target = standIn->commits().back().encoders[0].pass.colour[0];
+    const KRMtlRenderPassDescriptor::Colour target = encoder("Present").pass.colour[0];
     EXPECT_EQ(static_cast<StandInTexture&>(*target.texture).label, "Drawable 1");
     EXPECT_EQ(target.loadAction, KRMtlLoadAction::DontCare);
     EXPECT_EQ(target.storeAction, KRMtlStoreAction::Store);
@@ -152,13 +166,18 @@ TEST_F(MetalSwapchain, PresentsAMultisampledCompositionFromItsResolvedCopy)
     KRMetalSwapchain* swapchain = createWithLayer();
     ASSERT_NE(swapchain, nullptr);
     swapchain->enableComposition(2, 1, 4);
+    KRRhiPassDesc drawn;
+    drawn.label = "Sky";
+    device->cmd().beginPass(drawn);
+    device->cmd().endPass();
+    metal()->flush();
     auto& colour = standIn->texture("Composition colour")->image(0, 0);
     for (std::size_t i = 0; i < colour.size(); ++i)
         colour[i] = static_cast<std::uint8_t>(i);
     swapchain->present(1.0f);
     EXPECT_THAT(lastFrame(), ElementsAre("Resolve", "Present", "  setRenderPipelineState kr_fullscreen_vs/kr_present_fs/80",
                                          "  setFragmentTexture Resolve copy at 0", "  setFragmentBytes 1 0 at 0", "  drawPrimitives 3 0 3"));
-    const KRMtlRenderPassDescriptor::Colour resolve = standIn->commits().back().encoders[0].pass.colour[0];
+    const KRMtlRenderPassDescriptor::Colour resolve = encoder("Resolve").pass.colour[0];
     EXPECT_EQ(resolve.loadAction, KRMtlLoadAction::Load);
     EXPECT_EQ(resolve.storeAction, KRMtlStoreAction::StoreAndMultisampleResolve);
     const auto copy = standIn->texture("Resolve copy");
@@ -195,7 +214,8 @@ TEST_F(MetalSwapchain, WithoutPipelineOrDrawableTheFrameIsCommittedButNotShown)
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(standIn->commits().size(), 1u);
         EXPECT_FALSE(standIn->commits().back().presentedDrawable);
-        EXPECT_THAT(lastFrame(), IsEmpty());
+        EXPECT_THAT(lastFrame(), ElementsAre("Screen clear", "  setViewport 0 0 4 4 0 1", "  setColourStoreAction store at 0",
+                                             "  setDepthStoreAction store"));
         EXPECT_EQ(standIn->layerRecord().drawablesGiven, c.drawablesTaken);
         EXPECT_EQ(metal()->framesEnded(), 1u);
     }
@@ -217,6 +237,24 @@ TEST_F(MetalSwapchain, ReadsTheFrameBackAtItsOwnSizeOnly)
     EXPECT_FALSE(swapchain->readFrame(0, 1, rgba.data()));
     ASSERT_TRUE(swapchain->readFrame(2, 1, rgba.data()));
     EXPECT_EQ(rgba, (std::vector<std::uint8_t>{255, 128, 0, 255, 0, 0, 255, 255}));
+}
+
+TEST_F(MetalSwapchain, AFrameThatDrewNothingIsOpaqueBlack)
+{
+    injectBackendLibrary({"kr_fullscreen_vs", "kr_present_fs"});
+    KRMetalSwapchain* swapchain = createWithLayer();
+    ASSERT_NE(swapchain, nullptr);
+    swapchain->enableComposition(2, 1, 1);
+    swapchain->present(1.0f);
+    const KRMtlRenderPassDescriptor clear = encoder("Screen clear").pass;
+    EXPECT_EQ(clear.colour[0].loadAction, KRMtlLoadAction::Clear);
+    EXPECT_EQ(clear.depth.loadAction, KRMtlLoadAction::Clear);
+    EXPECT_EQ(clear.depth.clearDepth, 1.0);
+    std::vector<std::uint8_t> rgba(8, 0xee);
+    ASSERT_TRUE(swapchain->readFrame(2, 1, rgba.data()));
+    EXPECT_EQ(rgba, (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255}));
+    swapchain->present(1.0f);
+    EXPECT_EQ(encoder("Screen clear").pass.colour[0].loadAction, KRMtlLoadAction::Clear) << "after every present";
 }
 
 TEST_F(MetalSwapchain, VSyncGoesToTheLayerWithALine)

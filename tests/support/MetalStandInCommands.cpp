@@ -98,6 +98,17 @@ private:
     std::size_t m_index;
 };
 
+std::string storeActionName(KRMtlStoreAction action)
+{
+    switch (action) {
+    case KRMtlStoreAction::DontCare: return "don't care";
+    case KRMtlStoreAction::Store: return "store";
+    case KRMtlStoreAction::MultisampleResolve: return "resolve";
+    case KRMtlStoreAction::StoreAndMultisampleResolve: return "store and resolve";
+    default: return "unknown";
+    }
+}
+
 // The bytes as the floats they hold, "1 0.5".
 std::string floatsOf(const void* bytes, std::size_t length)
 {
@@ -138,6 +149,34 @@ public:
     {
         m_owner.record(m_index, {}, passResolves(m_pass));
         m_owner.endEncoder(m_index);
+    }
+
+    void setViewport(const KRMtlViewport& v) override
+    {
+        std::ostringstream text;
+        text << v.originX << " " << v.originY << " " << v.width << " " << v.height << " " << v.znear << " " << v.zfar;
+        m_owner.record(m_index, {"setViewport", text.str()}, [] {});
+    }
+
+    void setScissorRect(const KRMtlScissorRect& r) override
+    {
+        m_owner.record(m_index, {"setScissorRect", std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " "
+                                 + std::to_string(r.height)}, [] {});
+    }
+
+    void setColourStoreAction(KRMtlStoreAction action, int index) override
+    {
+        m_owner.record(m_index, {"setColourStoreAction", storeActionName(action) + " at " + std::to_string(index)}, [] {});
+    }
+
+    void setDepthStoreAction(KRMtlStoreAction action) override
+    {
+        m_owner.record(m_index, {"setDepthStoreAction", storeActionName(action)}, [] {});
+    }
+
+    void setStencilStoreAction(KRMtlStoreAction action) override
+    {
+        m_owner.record(m_index, {"setStencilStoreAction", storeActionName(action)}, [] {});
     }
 
     void setRenderPipelineState(const std::shared_ptr<KRMtlRenderPipelineState>& state) override

@@ -249,8 +249,30 @@ public:
 
 enum class KRMtlPrimitiveType : std::uint32_t { Point = 0, Line = 1, LineStrip = 2, Triangle = 3, TriangleStrip = 4 };
 
+struct KRMtlViewport {
+    double originX = 0.0;
+    double originY = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    double znear = 0.0;
+    double zfar = 1.0;
+};
+
+struct KRMtlScissorRect {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+};
+
 class KRMtlRenderCommandEncoder : public KRMtlCommandEncoder {
 public:
+    virtual void setViewport(const KRMtlViewport& viewport) = 0;
+    virtual void setScissorRect(const KRMtlScissorRect& rect) = 0;
+    // Store actions decided when the encoder ends, for attachments whose descriptor left them unknown.
+    virtual void setColourStoreAction(KRMtlStoreAction action, int index) = 0;
+    virtual void setDepthStoreAction(KRMtlStoreAction action) = 0;
+    virtual void setStencilStoreAction(KRMtlStoreAction action) = 0;
     virtual void setRenderPipelineState(const std::shared_ptr<KRMtlRenderPipelineState>& state) = 0;
     virtual void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
     // The bytes are copied.

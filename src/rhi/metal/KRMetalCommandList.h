@@ -1,9 +1,16 @@
 // The Metal device's command list: it records into the frame's command buffer with at most one
-// encoder open at a time. So far it encodes the in-order copies of uploads, mip generation and
-// read-backs and keeps the profiling counters; passes and draws are accepted and not yet encoded.
+// encoder open at a time, switching between render and blit encoders lazily. A pass may be split
+// into several render encoders (a copy in between ends the open one); each stores its attachments
+// unless it is the last of the pass, which follows the pass's store operations. A pass without a
+// target draws into the swapchain's composition target, whose first use after a present or a
+// rebuild is a clear. So far passes, viewport, scissor and copies are encoded; pipelines, buffers,
+// draws, queries, resolves and screen grabs are kept or ignored.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "rhi/KRRhiDevice.h"
 #include "rhi/metal/KRMetalApi.h"
@@ -27,14 +34,15 @@ public:
     explicit KRMetalCommandList(KRMetalDevice& device) : m_device(device) {}
 
     void beginPass(const KRRhiPassDesc& pass) override;
-    void endPass() override {}
-    KRRhiBoundTarget boundTarget() const override { return m_bound; }
-    void rebindTarget(const KRRhiBoundTarget& bound) override { m_bound = bound; }
-    void setViewport(int x, int y, int width, int height, float, float) override { m_bound.viewport = {x, y, width, height}; }
-    void setScissor(int, int, int, int) override {}
-    void clearScissor() override {}
-    void setWireframe(bool) override {}
-    void setPipeline(KRRhiPipeline&) override {}
+    void endPass() override;
+    KRRhiBoundTarget boundTarget() const override;
+    void rebindTarget(const KRRhiBoundTarget& bound) override;
+    void setViewport(int x, int y, int width, int height, float minDepth, float maxDepth) override;
+    // Clipped to the target; a rectangle left empty is not sent.
+    void setScissor(int x, int y, int width, int height) override;
+    void clearScissor() override;
+    void setWireframe(bool on) override { m_wireframe = on; }
+    void setPipeline(KRRhiPipeline& pipeline) override { m_pipeline = &pipeline; }
     void setVertexBuffer(int, KRRhiBuffer&) override {}
     void setIndexBuffer(KRRhiBuffer&, KRRhiIndexFormat) override {}
     void draw(int, int, int) override {}
@@ -43,17 +51,19 @@ public:
     void endOcclusionQuery() override {}
     void beginElapsedQuery(KRRhiElapsedQuery&) override {}
     void endElapsedQuery() override {}
-    void pushDebugGroup(const char*) override {}
-    void popDebugGroup() override {}
+    void pushDebugGroup(const char* name) override;
+    void popDebugGroup() override;
     void resolve(KRRhiRenderTarget&, KRRhiRenderTarget&, bool, bool) override {}
     void grabCurrentTarget(KRRhiTexture&, int, int, int, int) override {}
 
-    // The open blit encoder of the frame, or a new one labelled "Copies".
+    bool inPass() const { return m_inPass; }
+    // The open blit encoder of the frame, or a new one labelled "Copies" (ending an open render encoder).
     KRMtlBlitCommandEncoder& blitEncoder();
     // Ends whichever encoder is open; the device calls it before it commits.
     void endEncoder();
     // Ends every open encoder when the target is the current one; its destructor calls it.
     void forgetTarget(const KRMetalRenderTarget* target);
+    const KRMtlScissorRect& scissor() const { return m_scissor; }
 
     // Nothing has drawn into the screen's composition since it was made or last presented.
     bool screenNeedsClear() const { return m_screenNeedsClear; }
@@ -64,10 +74,31 @@ public:
     Counters& counters() { return m_counters; }
 
 private:
+    using ColourOps = std::array<KRRhiColorOp, KRRhiRenderTargetDesc::maxColor>;
+
+    void takeTarget(KRRhiRenderTarget* target);
+    void openRender(const ColourOps* colour, const KRRhiDepthOp* depth);
+    void endRender(bool final);
+    std::string encoderLabel() const;
+    void applyViewport();
+    void applyScissor();
+    KRMtlScissorRect wholeTarget() const;
+
     KRMetalDevice& m_device;
-    KRRhiBoundTarget m_bound;
-    const KRMetalRenderTarget* m_target = nullptr;
-    std::shared_ptr<KRMtlBlitCommandEncoder> m_blit;
-    Counters m_counters;
+    KRMetalRenderTarget* m_target = nullptr;
+    bool m_targetIsScreen = false;
+    bool m_inPass = false;
+    std::array<int, KRRhiRenderTargetDesc::maxColor> m_storeOps{};
+    int m_depthStoreOp = 0;
     bool m_screenNeedsClear = true;
+    std::shared_ptr<KRMtlRenderCommandEncoder> m_render;
+    std::shared_ptr<KRMtlBlitCommandEncoder> m_blit;
+    KRMtlViewport m_viewport;
+    KRMtlScissorRect m_scissor;
+    bool m_scissorOn = false;
+    bool m_wireframe = false;
+    KRRhiPipeline* m_pipeline = nullptr;
+    std::vector<std::string> m_debugGroups;
+    std::string m_passName;
+    Counters m_counters;
 };

@@ -58,6 +58,7 @@ public:
     const std::shared_ptr<KRMtlDevice>& mtlShared() const { return m_device; }
     KRMtlCommandQueue& queue() { return *m_queue; }
     KRMetalCommandList& commandList() { return *m_commandList; }
+    KRMetalSwapchain& metalSwapchain() { return *m_swapchain; }
     // The frame's command buffer, made on first use.
     KRMtlCommandBuffer& commandBuffer();
     // The blit encoder of the prologue, which the GPU runs before the frame.

@@ -141,8 +141,21 @@ bool KRMetalSwapchain::readFrame(int width, int height, std::uint8_t* destinatio
     return frame->readbackRGBA8(0, 0, destination, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
 }
 
+void KRMetalSwapchain::clearScreenIfUntouched()
+{
+    KRMetalCommandList& commands = m_device.commandList();
+    if (!commands.screenNeedsClear())
+        return;
+    KRRhiPassDesc pass;
+    pass.depth.clearDepth = 1.0f;
+    pass.label = "Screen clear";
+    commands.beginPass(pass);
+    commands.endPass();
+}
+
 std::shared_ptr<KRMtlDrawable> KRMetalSwapchain::encodePresent(float scale)
 {
+    clearScreenIfUntouched();
     KRMetalTexture* source = resolvedColorTexture(composition());
     m_device.commandList().endEncoder();
     auto pipeline = m_device.libraries().backendPipeline("kr_fullscreen_vs", "kr_present_fs", m_layer->pixelFormat());
@@ -168,6 +181,8 @@ std::shared_ptr<KRMtlDrawable> KRMetalSwapchain::encodePresent(float scale)
 
 void KRMetalSwapchain::present(float scale)
 {
+    if (m_device.commandList().inPass())
+        m_device.commandList().endPass();
     std::shared_ptr<KRMtlDrawable> drawable;
     if (m_layer && m_composition)
         drawable = encodePresent(scale);

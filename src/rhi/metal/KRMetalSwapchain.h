@@ -38,6 +38,8 @@ public:
 
 private:
     void createComposition(int width, int height, int samples);
+    // A frame that drew nothing into the composition presents opaque black.
+    void clearScreenIfUntouched();
     std::shared_ptr<KRMtlDrawable> encodePresent(float scale);
 
     KRMetalDevice& m_device;

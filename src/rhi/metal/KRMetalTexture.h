@@ -25,6 +25,7 @@ public:
     bool readbackRGBA8(int mip, int layer, void* destination, std::size_t capacity) override;
 
     const std::shared_ptr<KRMtlTexture>& texture() const { return m_texture; }
+    const std::string& label() const { return m_label; }
     const std::shared_ptr<KRMtlSamplerState>& sampler() const { return m_sampler; }
     int mipCount() const { return m_mipCount; }
     // The frame being recorded uses the texture: later uploads go in order with its draws.
