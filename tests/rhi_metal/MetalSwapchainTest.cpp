@@ -45,7 +45,7 @@ protected:
     // The last committed frame's encoder with the label.
     MetalEncoderRecord encoder(const std::string& label) const
     {
-        for (const MetalEncoderRecord& record : standIn->commits().back().encoders) {
+        for (const MetalEncoderRecord& record : standIn->lastCommit().encoders) {
             if (record.label == label)
                 return record;
         }
@@ -153,7 +153,7 @@ TEST_F(MetalSwapchain, PresentsTheCompositionThroughTheBackendPipeline)
                                          "  setRenderPipelineState kr_fullscreen_vs/kr_present_fs/115",
                                          "  setFragmentTexture Composition colour at 0", "  setFragmentBytes 1.5 1 at 0",
                                          "  drawPrimitives 3 0 3"));
-    EXPECT_TRUE(standIn->commits().back().presentedDrawable);
+    EXPECT_TRUE(standIn->lastCommit().presentedDrawable);
     const KRMtlRenderPassDescriptor::Colour target = encoder("Present").pass.colour[0];
     EXPECT_EQ(static_cast<StandInTexture&>(*target.texture).label, "Drawable 1");
     EXPECT_EQ(target.loadAction, KRMtlLoadAction::DontCare);
@@ -213,7 +213,7 @@ TEST_F(MetalSwapchain, WithoutPipelineOrDrawableTheFrameIsCommittedButNotShown)
         swapchain->present(1.0f);
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(standIn->commits().size(), 1u);
-        EXPECT_FALSE(standIn->commits().back().presentedDrawable);
+        EXPECT_FALSE(standIn->lastCommit().presentedDrawable);
         EXPECT_THAT(lastFrame(), ElementsAre("Screen clear", "  setViewport 0 0 4 4 0 1", "  setColourStoreAction store at 0",
                                              "  setDepthStoreAction store"));
         EXPECT_EQ(standIn->layerRecord().drawablesGiven, c.drawablesTaken);

@@ -216,6 +216,18 @@ std::vector<std::string> MetalStandIn::commitLabels() const
     return labels;
 }
 
+MetalCommandBufferRecord MetalStandIn::lastCommit() const
+{
+    std::shared_ptr<StandInCommandBuffer> last;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->committed.empty())
+            return {};
+        last = m_state->committed.back();
+    }
+    return last->record();
+}
+
 std::shared_ptr<StandInBuffer> MetalStandIn::buffer(const std::string& label) const
 {
     std::lock_guard lock(m_state->mutex);

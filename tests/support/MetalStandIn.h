@@ -36,6 +36,8 @@ public:
     std::vector<MetalCommandBufferRecord> commandBuffers() const; // in creation order
     std::vector<MetalCommandBufferRecord> commits() const;        // in commit order
     std::vector<std::string> commitLabels() const;
+    // The command buffer committed last (an empty record when there is none).
+    MetalCommandBufferRecord lastCommit() const;
     // The last buffer or texture made with the label; null when there is none.
     std::shared_ptr<StandInBuffer> buffer(const std::string& label) const;
     std::shared_ptr<StandInTexture> texture(const std::string& label) const;

@@ -34,10 +34,32 @@ std::string describeRegion(const KRMtlBlitCommandEncoder::BufferRegion& buffer, 
     return toTexture ? memory + " -> " + image : image + " -> " + memory;
 }
 
+// A half float of the value, truncating what a half cannot hold (clear colours are simple values).
+std::uint16_t halfOf(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    const auto sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+    const int exponent = static_cast<int>((bits >> 23) & 0xffu) - 127 + 15;
+    if (exponent <= 0)
+        return sign;
+    if (exponent >= 31)
+        return static_cast<std::uint16_t>(sign | 0x7c00u);
+    return static_cast<std::uint16_t>(sign | (exponent << 10) | ((bits >> 13) & 0x3ffu));
+}
+
 // The bytes of one unit of a format holding the colour.
 std::vector<std::uint8_t> colourUnit(KRMtlPixelFormat format, const std::array<double, 4>& colour)
 {
     std::vector<std::uint8_t> unit;
+    if (format == KRMtlPixelFormat::RGBA16Float) {
+        for (double channel : colour) {
+            const std::uint16_t half = halfOf(static_cast<float>(channel));
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&half);
+            unit.insert(unit.end(), bytes, bytes + 2);
+        }
+        return unit;
+    }
     if (format == KRMtlPixelFormat::RGBA32Float) {
         for (double channel : colour) {
             const auto value = static_cast<float>(channel);
