@@ -114,6 +114,24 @@ public:
         return std::make_shared<StandInRenderPipelineState>(descriptor.label);
     }
 
+    KRMtlStructureSizes accelerationStructureSizes(const KRMtlPrimitiveStructureDescriptor& descriptor) override
+    {
+        return StandInAccelerationStructure::sizesFor(descriptor);
+    }
+
+    KRMtlStructureSizes accelerationStructureSizes(const KRMtlInstanceStructureDescriptor& descriptor) override
+    {
+        return StandInAccelerationStructure::sizesFor(descriptor);
+    }
+
+    std::shared_ptr<KRMtlAccelerationStructure> newAccelerationStructure(std::size_t size) override
+    {
+        std::lock_guard lock(m_state->mutex);
+        auto structure = std::make_shared<StandInAccelerationStructure>(size);
+        keep(m_state->structures, structure);
+        return structure;
+    }
+
 private:
     const MetalSteering& steering() const { return m_state->steering; }
 
@@ -268,6 +286,12 @@ std::vector<KRMtlRenderPipelineDescriptor> MetalStandIn::pipelines() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->pipelines;
+}
+
+std::vector<std::shared_ptr<StandInAccelerationStructure>> MetalStandIn::structures() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->structures;
 }
 
 int MetalStandIn::librariesMade() const

@@ -228,6 +228,63 @@ private:
     KRMtlRenderPassDescriptor m_pass;
 };
 
+std::string structureName(const std::shared_ptr<KRMtlAccelerationStructure>& structure)
+{
+    return structure ? static_cast<StandInAccelerationStructure&>(*structure).label : "none";
+}
+
+// " past the end" and " scratch too small" when the structure or the scratch buffer is smaller than
+// the build needs.
+std::string roomFor(const KRMtlStructureSizes& needed, const std::shared_ptr<KRMtlAccelerationStructure>& structure,
+                    const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset)
+{
+    std::string problems;
+    if (needed.structure > structure->size())
+        problems += " past the end";
+    if (scratchOffset + needed.buildScratch > scratch->length())
+        problems += " scratch too small";
+    return problems;
+}
+
+// Builds are recorded, not run: "BLAS 0 <- 3 triangles (Vertices+0 stride 12, Indices+0 u16, opaque), fast".
+class StandInStructureEncoder final : public KRMtlAccelerationStructureCommandEncoder {
+public:
+    StandInStructureEncoder(StandInCommandBuffer& owner, std::size_t index) : m_owner(owner), m_index(index) {}
+    void setLabel(const std::string& label) override { m_owner.labelEncoder(m_index, label); }
+    void endEncoding() override { m_owner.endEncoder(m_index); }
+
+    void build(const std::shared_ptr<KRMtlAccelerationStructure>& structure, const KRMtlPrimitiveStructureDescriptor& descriptor,
+               const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset) override
+    {
+        std::string text = structureName(structure) + " <-";
+        for (const KRMtlTriangleGeometry& g : descriptor.geometries) {
+            text += " " + std::to_string(g.triangleCount) + " triangles (" + bufferName(g.vertexBuffer) + "+" + std::to_string(g.vertexOffset)
+                + " stride " + std::to_string(g.vertexStride);
+            if (g.indexBuffer)
+                text += ", " + bufferName(g.indexBuffer) + "+" + std::to_string(g.indexOffset) + (g.index32 ? " u32" : " u16");
+            text += std::string(g.opaque ? ", opaque" : "") + ")";
+        }
+        text += std::string(descriptor.preferFastBuild ? ", fast" : "")
+            + roomFor(StandInAccelerationStructure::sizesFor(descriptor), structure, scratch, scratchOffset);
+        m_owner.record(m_index, {"buildPrimitives", text}, [structure, scratch] {});
+    }
+
+    void build(const std::shared_ptr<KRMtlAccelerationStructure>& structure, const KRMtlInstanceStructureDescriptor& descriptor,
+               const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset) override
+    {
+        std::string text = structureName(structure) + " <- " + std::to_string(descriptor.instanceCount) + " instances of [";
+        for (std::size_t i = 0; i < descriptor.instancedStructures.size(); ++i)
+            text += (i ? ", " : "") + structureName(descriptor.instancedStructures[i]);
+        text += "] descriptors " + bufferName(descriptor.descriptorBuffer) + "+" + std::to_string(descriptor.descriptorOffset) + " stride "
+            + std::to_string(descriptor.descriptorStride) + roomFor(StandInAccelerationStructure::sizesFor(descriptor), structure, scratch, scratchOffset);
+        m_owner.record(m_index, {"buildInstances", text}, [structure, scratch] {});
+    }
+
+private:
+    StandInCommandBuffer& m_owner;
+    std::size_t m_index;
+};
+
 // What a pass does to its attachments as it starts: the clears.
 std::function<void()> passClears(const KRMtlRenderPassDescriptor& pass)
 {
@@ -285,6 +342,11 @@ std::shared_ptr<KRMtlRenderCommandEncoder> StandInCommandBuffer::renderCommandEn
     const std::size_t index = addEncoder("render", pass);
     addEffect(passClears(pass));
     return std::make_shared<StandInRenderEncoder>(*this, index, pass);
+}
+
+std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> StandInCommandBuffer::accelerationStructureCommandEncoder()
+{
+    return std::make_shared<StandInStructureEncoder>(*this, addEncoder("structures", {}));
 }
 
 void StandInCommandBuffer::record(std::size_t encoder, MetalCommand command, std::function<void()> effect)

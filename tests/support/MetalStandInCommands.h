@@ -20,6 +20,7 @@ public:
     void setLabel(const std::string& label) override;
     std::shared_ptr<KRMtlBlitCommandEncoder> blitCommandEncoder() override;
     std::shared_ptr<KRMtlRenderCommandEncoder> renderCommandEncoder(const KRMtlRenderPassDescriptor& pass) override;
+    std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> accelerationStructureCommandEncoder() override;
     void addCompletedHandler(CompletedHandler handler) override;
     void presentDrawable(const std::shared_ptr<KRMtlDrawable>& drawable) override;
     void commit() override;

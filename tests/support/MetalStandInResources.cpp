@@ -105,6 +105,20 @@ void StandInTexture::fill(int level, int slice, const std::vector<std::uint8_t>&
         std::memcpy(pixels.data() + at, unit.data(), unit.size());
 }
 
+KRMtlStructureSizes StandInAccelerationStructure::sizesFor(const KRMtlPrimitiveStructureDescriptor& descriptor)
+{
+    std::size_t triangles = 0;
+    for (const KRMtlTriangleGeometry& geometry : descriptor.geometries)
+        triangles += static_cast<std::size_t>(std::max(geometry.triangleCount, 0));
+    return {256 + 64 * triangles, 128 + 32 * triangles};
+}
+
+KRMtlStructureSizes StandInAccelerationStructure::sizesFor(const KRMtlInstanceStructureDescriptor& descriptor)
+{
+    const auto instances = static_cast<std::size_t>(std::max(descriptor.instanceCount, 0));
+    return {256 + 64 * instances, 128 + 16 * instances};
+}
+
 std::shared_ptr<StandInLibrary> StandInLibrary::parse(const std::uint8_t* bytes, std::size_t size)
 {
     std::istringstream text(std::string(reinterpret_cast<const char*>(bytes), size));

@@ -103,6 +103,23 @@ public:
     std::set<std::string> functions;
 };
 
+class StandInAccelerationStructure final : public KRMtlAccelerationStructure {
+public:
+    explicit StandInAccelerationStructure(std::size_t size) : m_size(size) {}
+    void setLabel(const std::string& text) override { label = text; }
+    std::size_t size() const override { return m_size; }
+
+    // What the stand-in reports a build needs: 256 bytes plus 64 a triangle or instance (scratch:
+    // 128 plus 32 a triangle, 16 an instance).
+    static KRMtlStructureSizes sizesFor(const KRMtlPrimitiveStructureDescriptor& descriptor);
+    static KRMtlStructureSizes sizesFor(const KRMtlInstanceStructureDescriptor& descriptor);
+
+    std::string label;
+
+private:
+    std::size_t m_size;
+};
+
 class StandInDrawable final : public KRMtlDrawable {
 public:
     explicit StandInDrawable(std::shared_ptr<StandInTexture> texture) : m_texture(std::move(texture)) {}

@@ -18,6 +18,7 @@ namespace krtest {
 
 class StandInBuffer;
 class StandInTexture;
+class StandInAccelerationStructure;
 class StandInCommandBuffer;
 
 // How the stand-in answers; the test sets these before (or between) the calls it steers.
@@ -51,12 +52,12 @@ struct MetalSteering {
 };
 
 struct MetalCommand {
-    std::string name;      // "copyBufferToTexture", "copyTextureToBuffer", "generateMipmaps"
+    std::string name;      // "copyBufferToTexture", "setViewport", "buildInstances", ...
     std::string arguments; // the arguments as text, e.g. "Upload ring+0 pitch 8 -> tex slice 0 level 0 at 0,0,0 size 2x2x1"
 };
 
 struct MetalEncoderRecord {
-    std::string kind; // "blit" or "render"
+    std::string kind; // "blit", "render" or "structures"
     std::string label;
     KRMtlRenderPassDescriptor pass; // render encoders
     std::vector<MetalCommand> commands;
@@ -101,6 +102,7 @@ struct MetalStandInState {
     std::vector<KRMtlSamplerDescriptor> samplers;
     std::vector<KRMtlDepthStencilDescriptor> depthStencilStates;
     std::vector<KRMtlRenderPipelineDescriptor> pipelines;
+    std::vector<std::shared_ptr<StandInAccelerationStructure>> structures;
     int librariesMade = 0;
     int queuesMade = 0;
     std::vector<std::shared_ptr<StandInCommandBuffer>> commandBuffers; // in creation order

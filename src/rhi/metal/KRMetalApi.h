@@ -280,12 +280,57 @@ public:
     virtual void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount) = 0;
 };
 
+class KRMtlAccelerationStructure : public KRMtlObject {
+public:
+    virtual std::size_t size() const = 0;
+};
+
+// Triangles whose vertices start with three 32-bit floats.
+struct KRMtlTriangleGeometry {
+    std::shared_ptr<KRMtlBuffer> vertexBuffer;
+    std::size_t vertexOffset = 0;
+    std::size_t vertexStride = 0;
+    std::shared_ptr<KRMtlBuffer> indexBuffer; // null for unindexed triangles
+    std::size_t indexOffset = 0;
+    bool index32 = false;
+    int triangleCount = 0;
+    bool opaque = true;
+};
+
+struct KRMtlPrimitiveStructureDescriptor {
+    std::vector<KRMtlTriangleGeometry> geometries;
+    bool preferFastBuild = false;
+};
+
+// Instances read from user-ID instance descriptors of 68 bytes each.
+struct KRMtlInstanceStructureDescriptor {
+    std::vector<std::shared_ptr<KRMtlAccelerationStructure>> instancedStructures;
+    int instanceCount = 0;
+    std::shared_ptr<KRMtlBuffer> descriptorBuffer;
+    std::size_t descriptorOffset = 0;
+    std::size_t descriptorStride = 68;
+};
+
+struct KRMtlStructureSizes {
+    std::size_t structure = 0;
+    std::size_t buildScratch = 0;
+};
+
+class KRMtlAccelerationStructureCommandEncoder : public KRMtlCommandEncoder {
+public:
+    virtual void build(const std::shared_ptr<KRMtlAccelerationStructure>& structure, const KRMtlPrimitiveStructureDescriptor& descriptor,
+                       const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset) = 0;
+    virtual void build(const std::shared_ptr<KRMtlAccelerationStructure>& structure, const KRMtlInstanceStructureDescriptor& descriptor,
+                       const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset) = 0;
+};
+
 class KRMtlCommandBuffer : public KRMtlObject {
 public:
     // Runs on a thread of the implementation once the GPU is done with the command buffer.
     using CompletedHandler = std::function<void(KRMtlCommandBuffer&)>;
     virtual std::shared_ptr<KRMtlBlitCommandEncoder> blitCommandEncoder() = 0;
     virtual std::shared_ptr<KRMtlRenderCommandEncoder> renderCommandEncoder(const KRMtlRenderPassDescriptor& pass) = 0;
+    virtual std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> accelerationStructureCommandEncoder() = 0;
     virtual void addCompletedHandler(CompletedHandler handler) = 0;
     virtual void presentDrawable(const std::shared_ptr<KRMtlDrawable>& drawable) = 0;
     virtual void commit() = 0;
@@ -320,6 +365,9 @@ public:
     virtual std::shared_ptr<KRMtlLibrary> newLibrary(const std::uint8_t* bytes, std::size_t size, KRMtlError& error) = 0;
     virtual std::shared_ptr<KRMtlRenderPipelineState> newRenderPipelineState(const KRMtlRenderPipelineDescriptor& descriptor,
                                                                              KRMtlError& error) = 0;
+    virtual KRMtlStructureSizes accelerationStructureSizes(const KRMtlPrimitiveStructureDescriptor& descriptor) = 0;
+    virtual KRMtlStructureSizes accelerationStructureSizes(const KRMtlInstanceStructureDescriptor& descriptor) = 0;
+    virtual std::shared_ptr<KRMtlAccelerationStructure> newAccelerationStructure(std::size_t size) = 0;
 };
 
 class KRMtlCaptureManager {

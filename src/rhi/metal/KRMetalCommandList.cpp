@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "rhi/metal/KRMetalBottomLevelAS.h"
 #include "rhi/metal/KRMetalDevice.h"
 #include "rhi/metal/KRMetalRenderTarget.h"
 #include "rhi/metal/KRMetalSwapchain.h"
 #include "rhi/metal/KRMetalTexture.h"
+#include "rhi/metal/KRMetalTopLevelAS.h"
 
 namespace {
 
@@ -215,4 +217,14 @@ void KRMetalCommandList::forgetTarget(const KRMetalRenderTarget* target)
         return;
     endEncoder();
     m_target = nullptr;
+}
+
+void KRMetalCommandList::buildTopLevel(KRRhiTopLevelAS& structure, const KRRhiInstance* instances, unsigned count)
+{
+    static_cast<KRMetalTopLevelAS&>(structure).build(instances, count);
+}
+
+void KRMetalCommandList::buildBottomLevel(KRRhiBottomLevelAS& structure, const KRRhiGeometryDesc* geometries, int count)
+{
+    static_cast<KRMetalBottomLevelAS&>(structure).rebuild(geometries, count);
 }

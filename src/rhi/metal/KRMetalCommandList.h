@@ -3,8 +3,8 @@
 // into several render encoders (a copy in between ends the open one); each stores its attachments
 // unless it is the last of the pass, which follows the pass's store operations. A pass without a
 // target draws into the swapchain's composition target, whose first use after a present or a
-// rebuild is a clear. So far passes, viewport, scissor and copies are encoded; pipelines, buffers,
-// draws, queries, resolves and screen grabs are kept or ignored.
+// rebuild is a clear. So far passes, viewport, scissor, copies and ray-structure builds are
+// encoded; pipelines, buffers, draws, queries, resolves and screen grabs are kept or ignored.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -55,6 +55,8 @@ public:
     void popDebugGroup() override;
     void resolve(KRRhiRenderTarget&, KRRhiRenderTarget&, bool, bool) override {}
     void grabCurrentTarget(KRRhiTexture&, int, int, int, int) override {}
+    void buildTopLevel(KRRhiTopLevelAS& structure, const KRRhiInstance* instances, unsigned count) override;
+    void buildBottomLevel(KRRhiBottomLevelAS& structure, const KRRhiGeometryDesc* geometries, int count) override;
 
     bool inPass() const { return m_inPass; }
     // The open blit encoder of the frame, or a new one labelled "Copies" (ending an open render encoder).

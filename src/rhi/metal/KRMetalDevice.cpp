@@ -7,6 +7,7 @@
 
 #include "rhi/KRRhiImGuiRenderer.h"
 #include "rhi/KRRhiPipelineKey.h"
+#include "rhi/metal/KRMetalBottomLevelAS.h"
 #include "rhi/metal/KRMetalBuffer.h"
 #include "rhi/metal/KRMetalCommandList.h"
 #include "rhi/metal/KRMetalFormats.h"
@@ -15,6 +16,7 @@
 #include "rhi/metal/KRMetalRenderTarget.h"
 #include "rhi/metal/KRMetalSwapchain.h"
 #include "rhi/metal/KRMetalTexture.h"
+#include "rhi/metal/KRMetalTopLevelAS.h"
 
 namespace {
 
@@ -89,6 +91,9 @@ KRMetalDevice::~KRMetalDevice()
         flush();
     m_pipelines.clear();
     m_quadBuffer.reset();
+    m_emptyScene.reset();
+    m_placeholderBottomLevel.reset();
+    m_placeholderTriangle.reset();
     m_swapchain.reset();
     m_commandList.reset();
     m_libraries.clear();
@@ -199,6 +204,52 @@ std::unique_ptr<KRRhiElapsedQuery> KRMetalDevice::createElapsedQuery(const char*
     return std::make_unique<KRMetalElapsedQuery>();
 }
 
+std::unique_ptr<KRRhiBottomLevelAS> KRMetalDevice::createBottomLevelAS(const KRRhiGeometryDesc* geometries, int count, const char* label)
+{
+    if (!m_caps.rayQueries)
+        return nullptr;
+    return std::make_unique<KRMetalBottomLevelAS>(*this, geometries, count, label, false);
+}
+
+std::unique_ptr<KRRhiBottomLevelAS> KRMetalDevice::createDynamicBottomLevelAS(const KRRhiGeometryDesc* geometries, int count,
+                                                                              const char* label)
+{
+    if (!m_caps.rayQueries)
+        return nullptr;
+    return std::make_unique<KRMetalBottomLevelAS>(*this, geometries, count, label, true);
+}
+
+std::unique_ptr<KRRhiTopLevelAS> KRMetalDevice::createTopLevelAS(unsigned capacity, const char* label)
+{
+    if (!m_caps.rayQueries)
+        return nullptr;
+    return std::make_unique<KRMetalTopLevelAS>(*this, capacity, label);
+}
+
+KRMetalBottomLevelAS& KRMetalDevice::placeholderBottomLevel()
+{
+    if (!m_placeholderBottomLevel) {
+        KRRhiBufferDesc desc;
+        desc.size = 36;
+        m_placeholderTriangle = std::make_unique<KRMetalBuffer>(*this, desc, nullptr, "Placeholder triangle");
+        KRRhiGeometryDesc triangle;
+        triangle.vertices = m_placeholderTriangle.get();
+        triangle.vertexStride = 12;
+        triangle.vertexCount = 3;
+        m_placeholderBottomLevel = std::make_unique<KRMetalBottomLevelAS>(*this, &triangle, 1, "Placeholder BLAS", false);
+    }
+    return *m_placeholderBottomLevel;
+}
+
+KRMetalTopLevelAS& KRMetalDevice::emptyScene()
+{
+    if (!m_emptyScene) {
+        m_emptyScene = std::make_unique<KRMetalTopLevelAS>(*this, 1, "Empty ray scene");
+        m_emptyScene->build(nullptr, 0);
+    }
+    return *m_emptyScene;
+}
+
 KRRhiFullscreenQuad& KRMetalDevice::fullscreenQuad()
 {
     if (!m_quadBuffer) {
@@ -241,13 +292,31 @@ KRMtlCommandBuffer& KRMetalDevice::commandBuffer()
     return *m_frameCommandBuffer;
 }
 
+KRMtlCommandBuffer& KRMetalDevice::prologueCommandBuffer()
+{
+    if (!m_prologueCommandBuffer)
+        m_prologueCommandBuffer = newCommandBuffer("Prologue");
+    return *m_prologueCommandBuffer;
+}
+
+KRMtlAccelerationStructureCommandEncoder& KRMetalDevice::prologueBuild(bool fresh)
+{
+    if (fresh && m_prologueBuild)
+        endPrologueEncoders();
+    if (!m_prologueBuild) {
+        endPrologueEncoders();
+        m_prologueBuild = prologueCommandBuffer().accelerationStructureCommandEncoder();
+        m_prologueBuild->setLabel("Ray scene builds");
+    }
+    return *m_prologueBuild;
+}
+
 KRMtlBlitCommandEncoder& KRMetalDevice::prologueBlit()
 {
     if (m_prologueBlit)
         return *m_prologueBlit;
-    if (!m_prologueCommandBuffer)
-        m_prologueCommandBuffer = newCommandBuffer("Prologue");
-    m_prologueBlit = m_prologueCommandBuffer->blitCommandEncoder();
+    endPrologueEncoders();
+    m_prologueBlit = prologueCommandBuffer().blitCommandEncoder();
     m_prologueBlit->setLabel("Uploads");
     if (KRMetalCommandList::profiling())
         ++m_commandList->counters().prologueUploads;
@@ -259,6 +328,10 @@ void KRMetalDevice::endPrologueEncoders()
     if (m_prologueBlit) {
         m_prologueBlit->endEncoding();
         m_prologueBlit.reset();
+    }
+    if (m_prologueBuild) {
+        m_prologueBuild->endEncoding();
+        m_prologueBuild.reset();
     }
 }
 

@@ -20,7 +20,9 @@
 #include "rhi/metal/KRMetalOcclusionSlots.h"
 #include "rhi/metal/KRMetalStateCache.h"
 
+class KRMetalBottomLevelAS;
 class KRMetalBuffer;
+class KRMetalTopLevelAS;
 class KRMetalCommandList;
 class KRMetalSwapchain;
 
@@ -49,6 +51,11 @@ public:
     std::unique_ptr<KRRhiRenderTarget> createRenderTarget(const KRRhiRenderTargetDesc& desc, const char* label) override;
     std::unique_ptr<KRRhiOcclusionQuery> createOcclusionQuery(const char* label) override;
     std::unique_ptr<KRRhiElapsedQuery> createElapsedQuery(const char* label) override;
+    // None unless the device can run ray queries.
+    std::unique_ptr<KRRhiBottomLevelAS> createBottomLevelAS(const KRRhiGeometryDesc* geometries, int count, const char* label) override;
+    std::unique_ptr<KRRhiTopLevelAS> createTopLevelAS(unsigned capacity, const char* label) override;
+    std::unique_ptr<KRRhiBottomLevelAS> createDynamicBottomLevelAS(const KRRhiGeometryDesc* geometries, int count,
+                                                                   const char* label) override;
     KRRhiCommandList& cmd() override;
     KRRhiFullscreenQuad& fullscreenQuad() override;
     void waitIdle() override;
@@ -63,6 +70,11 @@ public:
     KRMtlCommandBuffer& commandBuffer();
     // The blit encoder of the prologue, which the GPU runs before the frame.
     KRMtlBlitCommandEncoder& prologueBlit();
+    // The prologue's structure-building encoder; fresh asks for a new one after every build so far.
+    KRMtlAccelerationStructureCommandEncoder& prologueBuild(bool fresh);
+    // One degenerate triangle, and a scene holding only an instance of it that no ray hits.
+    KRMetalBottomLevelAS& placeholderBottomLevel();
+    KRMetalTopLevelAS& emptyScene();
     // Commits the prologue and the frame (presenting the drawable, if any); gives the frame's serial.
     std::uint64_t commit(const std::shared_ptr<KRMtlDrawable>& drawable);
     // Commits what is recorded and waits until the GPU has finished it.
@@ -79,6 +91,7 @@ public:
     std::uint32_t commitGeneration() const { return m_commitGeneration; }
     std::uint64_t framesEnded() const { return m_framesEnded; }
     std::uint64_t ringUsed() const { return m_slots[m_currentSlot].used; }
+    std::uint32_t currentSlot() const { return m_currentSlot; }
     const std::shared_ptr<KRMtlBuffer>& zeroBuffer() const { return m_zeroBuffer; }
 
     KRMetalStateCache& states() { return m_states; }
@@ -96,6 +109,7 @@ private:
     };
 
     std::shared_ptr<KRMtlCommandBuffer> newCommandBuffer(const char* kind);
+    KRMtlCommandBuffer& prologueCommandBuffer();
     void endPrologueEncoders();
     void commitPrologue();
     void frameCompleted(KRMtlCommandBuffer& buffer, std::uint64_t serial, bool debug);
@@ -122,6 +136,10 @@ private:
     std::shared_ptr<KRMtlCommandBuffer> m_frameCommandBuffer;
     std::shared_ptr<KRMtlCommandBuffer> m_prologueCommandBuffer;
     std::shared_ptr<KRMtlBlitCommandEncoder> m_prologueBlit;
+    std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> m_prologueBuild;
+    std::unique_ptr<KRMetalBuffer> m_placeholderTriangle;
+    std::unique_ptr<KRMetalBottomLevelAS> m_placeholderBottomLevel;
+    std::unique_ptr<KRMetalTopLevelAS> m_emptyScene;
     std::shared_ptr<KRMtlBuffer> m_zeroBuffer;
     std::array<FrameSlot, 2> m_slots;
     std::uint32_t m_currentSlot = 0;
