@@ -304,5 +304,24 @@ TEST_F(MetalDevice, TheFullscreenQuadIsOneStaticBufferOfItsSixVertices)
     EXPECT_EQ(std::memcmp(buffer->bytes().data(), vertices.data(), sizeof vertices), 0);
 }
 
+TEST_F(MetalDevice, TheCountingStandInKeepsNoRecords)
+{
+    standIn->steering().counting = true;
+    ASSERT_NE(create(), nullptr);
+    auto texture = device->createTexture({}, "Counted");
+    const std::uint8_t pixel[4] = {1, 2, 3, 4};
+    for (int frame = 0; frame < 3; ++frame) {
+        texture->upload(0, 0, pixel, sizeof pixel);
+        device->swapchain().present(1.0f);
+    }
+    EXPECT_TRUE(standIn->commits().empty());
+    EXPECT_TRUE(standIn->commandBuffers().empty());
+    EXPECT_TRUE(standIn->textures().empty());
+    EXPECT_TRUE(standIn->buffers().empty());
+    EXPECT_EQ(metal()->completedSerial(), 3u);
+    // Per frame: a prologue blit encoder and its copy; made once: four buffers, the texture and its sampler.
+    EXPECT_EQ(standIn->calls(), 3u * 2 + 6);
+}
+
 } // namespace
 } // namespace krtest

@@ -92,7 +92,6 @@ public:
     std::uint64_t framesEnded() const { return m_framesEnded; }
     std::uint64_t ringUsed() const { return m_slots[m_currentSlot].used; }
     std::uint32_t currentSlot() const { return m_currentSlot; }
-    const std::shared_ptr<KRMtlBuffer>& zeroBuffer() const { return m_zeroBuffer; }
 
     KRMetalStateCache& states() { return m_states; }
     KRMetalFallbackTextures& fallbackTextures() { return m_fallbacks; }

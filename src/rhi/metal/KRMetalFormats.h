@@ -1,4 +1,5 @@
-// Translations from the render interface's formats and comparisons to Metal's.
+// Translations from the render interface's formats and comparisons to Metal's, and the two small
+// helpers every Metal class shares: error descriptions and the debug switch.
 #pragma once
 #include "rhi/KRRhiTypes.h"
 #include "rhi/metal/KRMetalApi.h"
