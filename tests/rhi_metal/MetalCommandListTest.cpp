@@ -207,6 +207,35 @@ TEST_F(MetalCommandList, ARebindLoadsEveryAttachmentAndKeepsTheViewport)
     EXPECT_THAT(rebound.commands, ::testing::Contains(::testing::Field(&MetalCommand::arguments, "store at 0"))) << "store ops reset";
 }
 
+TEST_F(MetalCommandList, OcclusionQueriesCountInEveryEncoderOpenedWhileTheyRun)
+{
+    KRRhiCommandList& cmd = device->cmd();
+    auto unused = device->createOcclusionQuery("slot 0");
+    auto query = device->createOcclusionQuery("Sun");
+    cmd.beginPass(passInto(target.get(), "Scene"));
+    cmd.beginOcclusionQuery(*query);
+    const std::uint8_t pixel[4] = {};
+    colour->uploadRegion(0, 0, 0, 0, 1, 1, pixel, sizeof pixel); // splits the pass
+    cmd.rebindTarget(cmd.boundTarget());
+    cmd.endOcclusionQuery();
+    cmd.endOcclusionQuery(); // none running: only switches counting off
+    cmd.endPass();
+    cmd.beginOcclusionQuery(*query); // after the pass: opens an encoder on its target, loading everything
+    EXPECT_FALSE(query->ready());
+    const std::vector<std::string> frame = committedFrame();
+    EXPECT_THAT(frame, ElementsAre("render Scene", "  setViewport 0 0 100 50 0 1", "  setVisibilityResultMode counting at 8",
+                                   "  setColourStoreAction store at 0", "  setDepthStoreAction store",
+                                   "blit Copies", "  copyBufferToTexture Upload ring+0 pitch 4 image 4 -> Scene colour slice 0 level 0 at 0,0,0 size 1x1x1",
+                                   "render Scene", "  setViewport 0 0 100 50 0 1", "  setVisibilityResultMode counting at 8",
+                                   "  setVisibilityResultMode disabled at 0", "  setVisibilityResultMode disabled at 0",
+                                   "  setColourStoreAction store at 0", "  setDepthStoreAction store",
+                                   "render into Scene colour", "  setViewport 0 0 100 50 0 1", "  setVisibilityResultMode counting at 8",
+                                   "  setColourStoreAction store at 0", "  setDepthStoreAction store"));
+    EXPECT_TRUE(query->ready()) << "ended in the frame that completed";
+    EXPECT_EQ(standIn->lastCommit().encoders.back().pass.colour[0].loadAction, KRMtlLoadAction::Load);
+    cmd.endOcclusionQuery();
+}
+
 TEST_F(MetalCommandList, DestroyingTheTargetEndsItsEncoder)
 {
     KRRhiCommandList& cmd = device->cmd();

@@ -186,6 +186,13 @@ public:
                                  + std::to_string(r.height)}, [] {});
     }
 
+    void setVisibilityResultMode(KRMtlVisibilityResultMode mode, std::size_t offset) override
+    {
+        static constexpr const char* modes[] = {"disabled", "boolean", "counting"};
+        m_owner.record(m_index, {"setVisibilityResultMode", std::string(modes[static_cast<int>(mode) % 3]) + " at " + std::to_string(offset)},
+                       [] {});
+    }
+
     void setColourStoreAction(KRMtlStoreAction action, int index) override
     {
         m_owner.record(m_index, {"setColourStoreAction", storeActionName(action) + " at " + std::to_string(index)}, [] {});

@@ -247,6 +247,8 @@ public:
     virtual void generateMipmaps(const std::shared_ptr<KRMtlTexture>& texture) = 0;
 };
 
+enum class KRMtlVisibilityResultMode : std::uint32_t { Disabled = 0, Boolean = 1, Counting = 2 };
+
 enum class KRMtlPrimitiveType : std::uint32_t { Point = 0, Line = 1, LineStrip = 2, Triangle = 3, TriangleStrip = 4 };
 
 struct KRMtlViewport {
@@ -269,6 +271,8 @@ class KRMtlRenderCommandEncoder : public KRMtlCommandEncoder {
 public:
     virtual void setViewport(const KRMtlViewport& viewport) = 0;
     virtual void setScissorRect(const KRMtlScissorRect& rect) = 0;
+    // Counts samples that pass into the pass's visibility result buffer at the offset.
+    virtual void setVisibilityResultMode(KRMtlVisibilityResultMode mode, std::size_t offset) = 0;
     // Store actions decided when the encoder ends, for attachments whose descriptor left them unknown.
     virtual void setColourStoreAction(KRMtlStoreAction action, int index) = 0;
     virtual void setDepthStoreAction(KRMtlStoreAction action) = 0;

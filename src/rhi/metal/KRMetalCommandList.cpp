@@ -5,6 +5,7 @@
 
 #include "rhi/metal/KRMetalBottomLevelAS.h"
 #include "rhi/metal/KRMetalDevice.h"
+#include "rhi/metal/KRMetalOcclusionQuery.h"
 #include "rhi/metal/KRMetalRenderTarget.h"
 #include "rhi/metal/KRMetalSwapchain.h"
 #include "rhi/metal/KRMetalTexture.h"
@@ -100,6 +101,8 @@ void KRMetalCommandList::openRender(const ColourOps* colour, const KRRhiDepthOp*
     applyViewport();
     if (m_scissorOn && m_scissor.width > 0 && m_scissor.height > 0)
         applyScissor();
+    if (m_activeQuery)
+        countInto(*m_activeQuery);
     if (profiling())
         ++m_counters.renderEncoders;
 }
@@ -176,6 +179,42 @@ void KRMetalCommandList::applyViewport()
 void KRMetalCommandList::applyScissor()
 {
     m_render->setScissorRect(m_scissor);
+}
+
+KRMtlRenderCommandEncoder* KRMetalCommandList::renderEncoder()
+{
+    if (m_render)
+        return m_render.get();
+    if (m_blit) {
+        m_blit->endEncoding();
+        m_blit.reset();
+    }
+    if (m_target)
+        openRender(nullptr, nullptr);
+    return m_render.get();
+}
+
+void KRMetalCommandList::countInto(const KRMetalOcclusionQuery& query)
+{
+    m_render->setVisibilityResultMode(KRMtlVisibilityResultMode::Counting, std::size_t{query.slot()} * sizeof(std::uint64_t));
+}
+
+void KRMetalCommandList::beginOcclusionQuery(KRRhiOcclusionQuery& query)
+{
+    m_activeQuery = static_cast<KRMetalOcclusionQuery*>(&query);
+    if (m_render)
+        countInto(*m_activeQuery);
+    else
+        renderEncoder(); // opening counts into the active query
+}
+
+void KRMetalCommandList::endOcclusionQuery()
+{
+    if (m_render)
+        m_render->setVisibilityResultMode(KRMtlVisibilityResultMode::Disabled, 0);
+    if (m_activeQuery)
+        m_activeQuery->ended(m_device.submittedSerial() + 1);
+    m_activeQuery = nullptr;
 }
 
 void KRMetalCommandList::pushDebugGroup(const char* name)

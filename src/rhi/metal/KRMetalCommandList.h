@@ -4,7 +4,8 @@
 // unless it is the last of the pass, which follows the pass's store operations. A pass without a
 // target draws into the swapchain's composition target, whose first use after a present or a
 // rebuild is a clear. So far passes, viewport, scissor, copies and ray-structure builds are
-// encoded; pipelines, buffers, draws, queries, resolves and screen grabs are kept or ignored.
+// encoded, and occlusion queries count; pipelines, buffers, draws, resolves and screen grabs are kept
+// or ignored.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "rhi/metal/KRMetalApi.h"
 
 class KRMetalDevice;
+class KRMetalOcclusionQuery;
 class KRMetalRenderTarget;
 
 class KRMetalCommandList final : public KRRhiCommandList {
@@ -47,8 +49,10 @@ public:
     void setIndexBuffer(KRRhiBuffer&, KRRhiIndexFormat) override {}
     void draw(int, int, int) override {}
     void drawIndexed(int, int, int, int) override {}
-    void beginOcclusionQuery(KRRhiOcclusionQuery&) override {}
-    void endOcclusionQuery() override {}
+    // Counts the samples of every render encoder until the query ends, opening one on the current
+    // target when none is open.
+    void beginOcclusionQuery(KRRhiOcclusionQuery& query) override;
+    void endOcclusionQuery() override;
     void beginElapsedQuery(KRRhiElapsedQuery&) override {}
     void endElapsedQuery() override {}
     void pushDebugGroup(const char* name) override;
@@ -61,6 +65,9 @@ public:
     bool inPass() const { return m_inPass; }
     // The open blit encoder of the frame, or a new one labelled "Copies" (ending an open render encoder).
     KRMtlBlitCommandEncoder& blitEncoder();
+    // The open render encoder, or one opened on the current target with every attachment loaded;
+    // null without a target.
+    KRMtlRenderCommandEncoder* renderEncoder();
     // Ends whichever encoder is open; the device calls it before it commits.
     void endEncoder();
     // Ends every open encoder when the target is the current one; its destructor calls it.
@@ -82,6 +89,7 @@ private:
     void openRender(const ColourOps* colour, const KRRhiDepthOp* depth);
     void endRender(bool final);
     std::string encoderLabel() const;
+    void countInto(const KRMetalOcclusionQuery& query);
     void applyViewport();
     void applyScissor();
     KRMtlScissorRect wholeTarget() const;
@@ -100,6 +108,7 @@ private:
     bool m_scissorOn = false;
     bool m_wireframe = false;
     KRRhiPipeline* m_pipeline = nullptr;
+    KRMetalOcclusionQuery* m_activeQuery = nullptr;
     std::vector<std::string> m_debugGroups;
     std::string m_passName;
     Counters m_counters;
