@@ -22,16 +22,20 @@ std::string textureName(const std::shared_ptr<KRMtlTexture>& texture)
     return texture ? static_cast<StandInTexture&>(*texture).label : "none";
 }
 
+std::string describeImage(const KRMtlBlitCommandEncoder::TextureRegion& texture)
+{
+    return textureName(texture.texture) + " slice " + std::to_string(texture.slice) + " level " + std::to_string(texture.level) + " at "
+        + std::to_string(texture.origin.x) + "," + std::to_string(texture.origin.y) + "," + std::to_string(texture.origin.z) + " size "
+        + std::to_string(texture.size.width) + "x" + std::to_string(texture.size.height) + "x" + std::to_string(texture.size.depth)
+        + (texture.depthPlaneOnly ? " depth plane" : "");
+}
+
 std::string describeRegion(const KRMtlBlitCommandEncoder::BufferRegion& buffer, const KRMtlBlitCommandEncoder::TextureRegion& texture,
                            bool toTexture)
 {
     const std::string memory = bufferName(buffer.buffer) + "+" + std::to_string(buffer.offset) + " pitch " + std::to_string(buffer.bytesPerRow)
         + " image " + std::to_string(buffer.bytesPerImage);
-    const std::string image = textureName(texture.texture) + " slice " + std::to_string(texture.slice) + " level " + std::to_string(texture.level)
-        + " at " + std::to_string(texture.origin.x) + "," + std::to_string(texture.origin.y) + "," + std::to_string(texture.origin.z) + " size "
-        + std::to_string(texture.size.width) + "x" + std::to_string(texture.size.height) + "x" + std::to_string(texture.size.depth)
-        + (texture.depthPlaneOnly ? " depth plane" : "");
-    return toTexture ? memory + " -> " + image : image + " -> " + memory;
+    return toTexture ? memory + " -> " + describeImage(texture) : describeImage(texture) + " -> " + memory;
 }
 
 // A half float of the value, truncating what a half cannot hold (clear colours are simple values).
@@ -110,6 +114,19 @@ public:
         });
     }
 
+    void copyTextureToTexture(const TextureRegion& source, const TextureRegion& destination) override
+    {
+        m_owner.record(m_index, {"copyTextureToTexture", describeImage(source) + " -> " + describeImage(destination)}, [source, destination] {
+            auto& from = static_cast<StandInTexture&>(*source.texture);
+            auto& to = static_cast<StandInTexture&>(*destination.texture);
+            const auto unit = static_cast<std::size_t>(StandInTexture::bytesPerUnit(from.pixelFormat()));
+            const std::size_t pitch = unit * static_cast<std::size_t>(source.size.width);
+            std::vector<std::uint8_t> rows(pitch * static_cast<std::size_t>(source.size.height));
+            from.copyRegion(source.level, source.slice, source.origin, source.size, rows.data(), pitch, rows.size(), false);
+            to.copyRegion(destination.level, destination.slice, destination.origin, source.size, rows.data(), pitch, rows.size(), true);
+        });
+    }
+
     void generateMipmaps(const std::shared_ptr<KRMtlTexture>& texture) override
     {
         m_owner.record(m_index, {"generateMipmaps", textureName(texture)}, [texture] {});
@@ -143,7 +160,16 @@ std::string floatsOf(const void* bytes, std::size_t length)
     return text.str();
 }
 
-// What a pass does to its attachments as it ends: the multisample resolves (of the one stored sample).
+void resolveInto(const KRMtlRenderPassAttachment& attachment)
+{
+    auto& source = static_cast<StandInTexture&>(*attachment.texture).image(attachment.level, attachment.slice);
+    auto& destination = static_cast<StandInTexture&>(*attachment.resolveTexture).image(attachment.resolveLevel, attachment.resolveSlice);
+    if (source.size() == destination.size())
+        destination = source;
+}
+
+// What a pass does to its attachments as it ends: the multisample resolves (of the one stored
+// sample, into a resolve texture of the same size).
 std::function<void()> passResolves(const KRMtlRenderPassDescriptor& pass)
 {
     return [pass] {
@@ -152,10 +178,10 @@ std::function<void()> passResolves(const KRMtlRenderPassDescriptor& pass)
                 || colour.storeAction == KRMtlStoreAction::StoreAndMultisampleResolve;
             if (!colour.texture || !colour.resolveTexture || !resolving)
                 continue;
-            auto& source = static_cast<StandInTexture&>(*colour.texture);
-            auto& destination = static_cast<StandInTexture&>(*colour.resolveTexture);
-            destination.image(colour.resolveLevel, colour.resolveSlice) = source.image(colour.level, colour.slice);
+            resolveInto(colour);
         }
+        if (pass.depth.texture && pass.depth.resolveTexture && pass.depth.storeAction == KRMtlStoreAction::MultisampleResolve)
+            resolveInto(pass.depth);
     };
 }
 

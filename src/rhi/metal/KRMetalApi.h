@@ -211,6 +211,7 @@ struct KRMtlRenderPassDescriptor {
     };
     struct Depth : KRMtlRenderPassAttachment {
         double clearDepth = 1.0;
+        bool resolveTakesSample0 = false; // the depth resolve filter
     };
     struct Stencil : KRMtlRenderPassAttachment {
         std::uint32_t clearStencil = 0;
@@ -244,6 +245,8 @@ public:
     };
     virtual void copyBufferToTexture(const BufferRegion& source, const TextureRegion& destination) = 0;
     virtual void copyTextureToBuffer(const TextureRegion& source, const BufferRegion& destination) = 0;
+    // The source region's size, to the destination's origin.
+    virtual void copyTextureToTexture(const TextureRegion& source, const TextureRegion& destination) = 0;
     virtual void generateMipmaps(const std::shared_ptr<KRMtlTexture>& texture) = 0;
 };
 

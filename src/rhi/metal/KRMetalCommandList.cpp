@@ -19,6 +19,11 @@ std::int32_t clippedEdge(std::int32_t edge, std::int32_t extent)
     return edge < 0 ? 0 : std::min(edge, extent);
 }
 
+KRMetalTexture* depthAttachment(const KRMetalRenderTarget& target)
+{
+    return static_cast<KRMetalTexture*>(target.desc().depth.texture);
+}
+
 } // namespace
 
 bool KRMetalCommandList::profiling()
@@ -266,4 +271,116 @@ void KRMetalCommandList::buildTopLevel(KRRhiTopLevelAS& structure, const KRRhiIn
 void KRMetalCommandList::buildBottomLevel(KRRhiBottomLevelAS& structure, const KRRhiGeometryDesc* geometries, int count)
 {
     static_cast<KRMetalBottomLevelAS&>(structure).rebuild(geometries, count);
+}
+
+void KRMetalCommandList::resolve(KRRhiRenderTarget& sourceTarget, KRRhiRenderTarget& destinationTarget, bool colour, bool depth)
+{
+    auto& source = static_cast<KRMetalRenderTarget&>(sourceTarget);
+    auto& destination = static_cast<KRMetalRenderTarget&>(destinationTarget);
+    colour = colour && source.colorTexture(0) && destination.colorTexture(0);
+    depth = depth && source.depthTexture() && destination.depthTexture();
+    if (!colour && !depth)
+        return;
+    if (colour) {
+        source.colorTexture(0)->markUsed();
+        destination.colorTexture(0)->markUsed();
+    }
+    for (const KRMetalRenderTarget* target : {&source, &destination}) {
+        if (depth && depthAttachment(*target))
+            depthAttachment(*target)->markUsed();
+    }
+    if (source.passFormats().samples >= 2)
+        resolvePass(source, destination, colour, depth);
+    else
+        copyTargets(source, destination, colour, depth);
+}
+
+void KRMetalCommandList::resolvePass(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth)
+{
+    endEncoder();
+    KRMtlRenderPassDescriptor pass;
+    if (colour) {
+        const KRRhiAttachment& from = source.desc().color[0];
+        const KRRhiAttachment& to = destination.desc().color[0];
+        pass.colour[0].texture = source.colorTexture(0)->texture();
+        pass.colour[0].slice = from.layer;
+        pass.colour[0].loadAction = KRMtlLoadAction::Load;
+        pass.colour[0].storeAction = KRMtlStoreAction::MultisampleResolve;
+        pass.colour[0].resolveTexture = destination.colorTexture(0)->texture();
+        pass.colour[0].resolveLevel = to.mip;
+        pass.colour[0].resolveSlice = to.layer;
+    }
+    if (depth) {
+        pass.depth.texture = source.depthTexture();
+        pass.depth.loadAction = KRMtlLoadAction::Load;
+        pass.depth.storeAction = KRMtlStoreAction::MultisampleResolve;
+        pass.depth.resolveTexture = destination.depthTexture();
+        pass.depth.resolveTakesSample0 = true;
+    }
+    auto encoder = m_device.commandBuffer().renderCommandEncoder(pass);
+    encoder->setLabel("Resolve");
+    encoder->endEncoding();
+}
+
+void KRMetalCommandList::copyTargets(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth)
+{
+    KRMtlBlitCommandEncoder& blit = blitEncoder();
+    const KRMtlSize size{std::min(source.width(), destination.width()), std::min(source.height(), destination.height()), 1};
+    if (colour) {
+        const KRRhiAttachment& from = source.desc().color[0];
+        const KRRhiAttachment& to = destination.desc().color[0];
+        blit.copyTextureToTexture({source.colorTexture(0)->texture(), from.layer, from.mip, {}, size, false},
+                                  {destination.colorTexture(0)->texture(), to.layer, to.mip, {}, size, false});
+    }
+    if (depth)
+        blit.copyTextureToTexture({source.depthTexture(), 0, 0, {}, size, false}, {destination.depthTexture(), 0, 0, {}, size, false});
+}
+
+void KRMetalCommandList::grabCurrentTarget(KRRhiTexture& destinationTexture, int x, int y, int width, int height)
+{
+    if (!m_target || !m_target->colorTexture(0))
+        return;
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + width, m_target->width());
+    const int bottom = std::min(y + height, m_target->height());
+    if (left >= right || top >= bottom)
+        return;
+    endEncoder();
+    KRMetalTexture* source = m_device.metalSwapchain().resolvedColorTexture(*m_target);
+    if (!source)
+        return;
+    auto& destination = static_cast<KRMetalTexture&>(destinationTexture);
+    destination.markUsed();
+    const KRMtlScissorRect region{static_cast<std::uint64_t>(left), static_cast<std::uint64_t>(top), static_cast<std::uint64_t>(right - left),
+                                  static_cast<std::uint64_t>(bottom - top)};
+    if (source->texture()->pixelFormat() != destination.texture()->pixelFormat()) {
+        drawGrab(*source, destination, region);
+        return;
+    }
+    const KRMtlSize size{right - left, bottom - top, 1};
+    blitEncoder().copyTextureToTexture({source->texture(), 0, 0, {left, top, 0}, size, false}, {destination.texture(), 0, 0, {}, size, false});
+}
+
+void KRMetalCommandList::drawGrab(KRMetalTexture& source, KRMetalTexture& destination, const KRMtlScissorRect& region)
+{
+    auto pipeline = m_device.libraries().backendPipeline("kr_copy_vs", "kr_copy_fs", destination.texture()->pixelFormat());
+    if (!pipeline)
+        return;
+    KRMtlRenderPassDescriptor pass;
+    pass.colour[0].texture = destination.texture();
+    pass.colour[0].loadAction = KRMtlLoadAction::Load;
+    pass.colour[0].storeAction = KRMtlStoreAction::Store;
+    auto encoder = m_device.commandBuffer().renderCommandEncoder(pass);
+    encoder->setLabel("Screen grab");
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setViewport({0.0, 0.0, static_cast<double>(region.width), static_cast<double>(region.height), 0.0, 1.0});
+    encoder->setFragmentTexture(source.texture(), 0);
+    const auto sourceWidth = static_cast<float>(source.desc().width);
+    const auto sourceHeight = static_cast<float>(source.desc().height);
+    const float constants[4] = {static_cast<float>(region.width) / sourceWidth, static_cast<float>(region.height) / sourceHeight,
+                                static_cast<float>(region.x) / sourceWidth, static_cast<float>(region.y) / sourceHeight};
+    encoder->setFragmentBytes(constants, sizeof constants, 0);
+    encoder->drawPrimitives(KRMtlPrimitiveType::Triangle, 0, 3);
+    encoder->endEncoding();
 }

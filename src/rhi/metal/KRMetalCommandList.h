@@ -4,8 +4,8 @@
 // unless it is the last of the pass, which follows the pass's store operations. A pass without a
 // target draws into the swapchain's composition target, whose first use after a present or a
 // rebuild is a clear. So far passes, viewport, scissor, copies and ray-structure builds are
-// encoded, and occlusion queries count; pipelines, buffers, draws, resolves and screen grabs are kept
-// or ignored.
+// encoded, occlusion queries count, and targets are resolved and grabbed; pipelines, buffers and
+// draws are kept or ignored.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,6 +19,7 @@
 class KRMetalDevice;
 class KRMetalOcclusionQuery;
 class KRMetalRenderTarget;
+class KRMetalTexture;
 
 class KRMetalCommandList final : public KRRhiCommandList {
 public:
@@ -57,8 +58,12 @@ public:
     void endElapsedQuery() override {}
     void pushDebugGroup(const char* name) override;
     void popDebugGroup() override;
-    void resolve(KRRhiRenderTarget&, KRRhiRenderTarget&, bool, bool) override {}
-    void grabCurrentTarget(KRRhiTexture&, int, int, int, int) override {}
+    // Copies colour attachment 0 and/or depth over the smaller of the two sizes, resolving a
+    // multisampled source in a pass of its own.
+    void resolve(KRRhiRenderTarget& source, KRRhiRenderTarget& destination, bool colour, bool depth) override;
+    // Copies the part of the rectangle inside the current target to the destination's origin;
+    // through the back end's copy pipeline when the pixel formats differ.
+    void grabCurrentTarget(KRRhiTexture& destination, int x, int y, int width, int height) override;
     void buildTopLevel(KRRhiTopLevelAS& structure, const KRRhiInstance* instances, unsigned count) override;
     void buildBottomLevel(KRRhiBottomLevelAS& structure, const KRRhiGeometryDesc* geometries, int count) override;
 
@@ -90,6 +95,9 @@ private:
     void endRender(bool final);
     std::string encoderLabel() const;
     void countInto(const KRMetalOcclusionQuery& query);
+    void resolvePass(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth);
+    void copyTargets(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth);
+    void drawGrab(KRMetalTexture& source, KRMetalTexture& destination, const KRMtlScissorRect& region);
     void applyViewport();
     void applyScissor();
     KRMtlScissorRect wholeTarget() const;
