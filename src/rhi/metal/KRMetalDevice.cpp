@@ -44,6 +44,17 @@ const char* labelOrQuestionMark(const std::string& label)
     return label.empty() ? "?" : label.c_str();
 }
 
+// One line for each encoder that did not complete, its state as a word or as Metal's number.
+void logUnfinishedEncoders(const KRMtlError& error, bool stateAsWord)
+{
+    for (const KRMtlError::EncoderInfo& encoder : error.encoders) {
+        if (encoder.state == KRMtlEncoderErrorState::Completed)
+            continue;
+        const std::string state = stateAsWord ? encoderStateWord(encoder.state) : std::to_string(static_cast<unsigned>(encoder.state));
+        std::printf("[Metal]   encoder \"%s\": %s\n", labelOrQuestionMark(encoder.label), state.c_str());
+    }
+}
+
 void logPrologueFailure(KRMtlCommandBuffer& buffer, std::uint64_t serial)
 {
     if (buffer.status() != KRMtlCommandBufferStatus::Error)
@@ -51,10 +62,7 @@ void logPrologueFailure(KRMtlCommandBuffer& buffer, std::uint64_t serial)
     const KRMtlError error = buffer.error();
     std::printf("[Metal] the prologue of command buffer %llu failed: %s\n", static_cast<unsigned long long>(serial),
                 krmetal::describe(error).c_str());
-    for (const KRMtlError::EncoderInfo& encoder : error.encoders) {
-        if (encoder.state != KRMtlEncoderErrorState::Completed)
-            std::printf("[Metal]   encoder \"%s\": %u\n", labelOrQuestionMark(encoder.label), static_cast<unsigned>(encoder.state));
-    }
+    logUnfinishedEncoders(error, false);
 }
 
 } // namespace
@@ -172,6 +180,7 @@ std::unique_ptr<KRRhiBuffer> KRMetalDevice::createBuffer(const KRRhiBufferDesc& 
 
 KRRhiPipeline& KRMetalDevice::pipeline(const KRRhiPipelineDesc& desc)
 {
+    // This device makes no shader programs yet, so no description names one with a serial of its own.
     const std::uint64_t key = KRRhiPipelineKey::compute(desc, 0).key;
     auto found = m_pipelines.find(key);
     if (found != m_pipelines.end())
@@ -368,10 +377,8 @@ void KRMetalDevice::frameCompleted(KRMtlCommandBuffer& buffer, std::uint64_t ser
     if (buffer.status() == KRMtlCommandBufferStatus::Error) {
         const KRMtlError error = buffer.error();
         std::printf("[Metal] command buffer %llu failed: %s\n", static_cast<unsigned long long>(serial), krmetal::describe(error).c_str());
-        for (const KRMtlError::EncoderInfo& encoder : debug ? error.encoders : std::vector<KRMtlError::EncoderInfo>{}) {
-            if (encoder.state != KRMtlEncoderErrorState::Completed)
-                std::printf("[Metal]   encoder \"%s\": %s\n", labelOrQuestionMark(encoder.label), encoderStateWord(encoder.state));
-        }
+        if (debug)
+            logUnfinishedEncoders(error, true);
     }
     std::lock_guard lock(m_serialMutex);
     m_completedSerial = std::max(m_completedSerial, serial);
