@@ -54,7 +54,8 @@ void KRCreatureAudio::playDeferred(const std::shared_ptr<KRAudioSource>& source,
 KRCreatureAudio::Range KRCreatureAudio::rangeOf(const Frame& frame, const ClassicAIConfig& config) const
 {
     Range range;
-    range.movement = KRCreatureVoiceProfile::movement(config.weight, config.audioMaxDistance, config.audioMaxDistanceSet);
+    range.movement =
+        KRCreatureVoiceProfile::movement(config.weight, config.audioMaxDistance, config.audioMaxDistanceSet);
     range.clipVoice = KRCreatureVoiceProfile::clipVoiceRange(config.weight, config.audioMaxDistance,
                                                              config.audioMaxDistanceSet);
     range.hearing = frame.movement ? range.movement.maxDistance : range.clipVoice;
@@ -96,14 +97,15 @@ bool KRCreatureAudio::repeatDue(const Frame& frame, const ClassicAIConfig& confi
     }
     m_lastSoundTime = frame.time;
     const float chance = config.movementAudioChance;
-    const float draw = m_uniform ? m_uniform() : 1.0f;
-    if (chance >= 1.0f) {
-        return !frame.flying || cooldown || draw < kFlyingChance;
+    if (chance >= 1.0f && (!frame.flying || cooldown)) {
+        return true;
     }
-    return draw < chance;
+    const float draw = m_uniform ? m_uniform() : 1.0f;   // without a stream no chance is met
+    return draw < (chance >= 1.0f ? kFlyingChance : chance);
 }
 
-void KRCreatureAudio::sound(const std::shared_ptr<KRAudioSource>& source, const Frame& frame, const ClassicAIConfig& config, const Range& range)
+void KRCreatureAudio::sound(const std::shared_ptr<KRAudioSource>& source, const Frame& frame,
+                            const ClassicAIConfig& config, const Range& range)
 {
     source->setPosition(frame.soundPosition);
     source->setLooped(false);
@@ -115,7 +117,9 @@ void KRCreatureAudio::sound(const std::shared_ptr<KRAudioSource>& source, const 
     }
     playDeferred(source, frame.inHerd);
     if (!frame.movement && m_alerts) {
-        const AudioAlertType type = config.dangerous ? AudioAlertType::CreatureVoice : AudioAlertType::CreatureVoiceQuiet;
-        m_alerts->triggerCustomAlert(frame.soundPosition, range.hearing, kAlertIntensity, kAlertSeconds, type, frame.time);
+        const AudioAlertType type =
+            config.dangerous ? AudioAlertType::CreatureVoice : AudioAlertType::CreatureVoiceQuiet;
+        m_alerts->triggerCustomAlert(frame.soundPosition, range.hearing, kAlertIntensity, kAlertSeconds, type,
+                                     frame.time);
     }
 }

@@ -62,7 +62,10 @@ private:
     struct Range;
     Range rangeOf(const Frame& frame, const ClassicAIConfig& config) const;
     bool repeatDue(const Frame& frame, const ClassicAIConfig& config);
-    void sound(const std::shared_ptr<KRAudioSource>& source, const Frame& frame, const ClassicAIConfig& config, const Range& range);
+    // Places the source, gives it the voice or movement settings, plays it and raises the alert
+    // a clip voice gives.
+    void sound(const std::shared_ptr<KRAudioSource>& source, const Frame& frame, const ClassicAIConfig& config,
+               const Range& range);
 
     KRDeferredAudioQueue& m_queue;
     KRAnimationVoices m_voices;

@@ -18,7 +18,14 @@ class KRAudioSource {
 public:
     enum Priority : std::int32_t { Low = 0, Normal = 1, High = 2 };
     // The mix group whose volume the sound follows.
-    enum class Category : std::uint32_t { Effects = 0, Ambience = 1, Creatures = 2, Weapons = 3, Player = 4, Interface = 5 };
+    enum class Category : std::uint32_t {
+        Effects = 0,
+        Ambience = 1,
+        Creatures = 2,
+        Weapons = 3,
+        Player = 4,
+        Interface = 5,
+    };
 
     // flag: accepted, no effect. Warns when a given sound has no samples, no rate or a channel
     // count other than 1 or 2; a null sound is unplayable without a word.
