@@ -7,6 +7,7 @@
 #include "legacy/assets/V2Sky.h"
 #include "render/core/KRViewDistanceManager.h"
 #include "rhi/KRRhiDevice.h"
+#include "world/KRInstancedWater.h"
 #include "world/KRTerrainTextureUpload.h"
 #include "world/core/KRGeometry.h"
 #include "world/KRTerrainTexelMaps.h"
@@ -55,6 +56,7 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
       m_chunks(std::make_unique<KRTerrainChunks>(device, m_map, KRTerrainChunks::slimGeometryRequested())),
       m_heightmap(device, m_map), m_fog(device, *m_map, m_rsc), m_classic(device)
 {
+    m_trunkFlexField.rebindMap(m_map, m_rsc);
     const KRRhiCaps& caps = device.caps();
     m_rays = KRTerrainRaySwitches::from(options.rayTracedShadows, options.rayTracedReflections, caps.rayQueries,
                                         caps.rayQueriesMultisampled, m_chunks->hugeMap());
@@ -94,8 +96,24 @@ KRRhiTexture* TerrainRenderer::terrainTextureArray() const
     return m_rsc ? m_rsc->terrainTextures().textureArray() : nullptr;
 }
 
+void TerrainRenderer::buildInstancedWater()
+{
+    m_instancedWater = std::make_unique<KRInstancedWater>(m_device);
+    const std::vector<float> underwater = m_instancedWater->build(*m_map, m_rsc.get());
+    if (underwater.empty()) {
+        return;
+    }
+    const int w = m_map->getWidth();
+    const int h = m_map->getHeight();
+    const KRTerrainTextureSpec spec{"Terrain underwater state", KRRhiFormat::RGB32F, w, h};
+    m_underwaterState =
+        KRTerrainTextureUpload::create(m_device, spec, underwater.data(), underwater.size() * sizeof(float));
+    std::cout << "[TerrainRenderer] Created underwaterStateTexture (" << w << "x" << h << ")" << std::endl;
+}
+
 void TerrainRenderer::buildSurfaceTextures()
 {
+    buildInstancedWater();
     m_fog.createFogMapTexture();
     createRotationMapTexture();
     createTextureIndexMap();
@@ -108,6 +126,10 @@ void TerrainRenderer::buildSurfaceTextures()
 void TerrainRenderer::loadShader()
 {
     m_programs.build(m_device, m_shaderFolder, m_rays);
+    if (m_instancedWater) {
+        m_instancedWater->loadFlowMapTexture(
+            (std::filesystem::path(m_dataFolder) / "images" / "waterfall_default.png").string());
+    }
     sendPerMapUniforms();
 }
 

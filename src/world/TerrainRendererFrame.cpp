@@ -12,6 +12,7 @@
 #include "render/core/Frustum.h"
 #include "render/core/KRRayVisibility.h"
 #include "rhi/KRRhiDevice.h"
+#include "world/KRInstancedWater.h"
 #include "world/KRTerrainChunkDraw.h"
 #include "world/KRTerrainFrameUniforms.h"
 
@@ -138,6 +139,14 @@ void TerrainRenderer::Update(const Transform& transform, const Camera& camera, b
     }
 }
 
+void TerrainRenderer::bindUnderwaterState(KRRhiShaderProgram& program)
+{
+    program.setInt("underwaterStateTexture", 1);
+    if (m_underwaterState) {
+        program.bindTexture("underwaterStateTexture", m_underwaterState.get());
+    }
+}
+
 void TerrainRenderer::bindOptionalMaps(KRRhiShaderProgram& program)
 {
     if (m_textureIndexMap) {
@@ -184,7 +193,12 @@ void TerrainRenderer::sendCommonDrawUniforms(KRRhiShaderProgram& program)
     if (KRRhiTexture* array = terrainTextureArray()) {
         program.bindTexture("uTerrainTextures", array);
     }
+    bindUnderwaterState(program);
     bindPuddles();
+    if (KRRhiTexture* fogColor = m_instancedWater ? m_instancedWater->underwaterFogColorTexture() : nullptr) {
+        program.setInt("underwaterFogColorTexture", 10);
+        program.bindTexture("underwaterFogColorTexture", fogColor);
+    }
     bindTerrainSkyTexture();
     program.setFloat("cloudShadowStrength", m_appearance.cloudShadowStrength);
     bindTerrainSurfaceMaterials(&program);

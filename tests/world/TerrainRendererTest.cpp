@@ -11,6 +11,7 @@
 #include "world/KRTerrainTexelMaps.h"
 #include "support/ScriptedClock.h"
 #include "support/WorkingFolder.h"
+#include "world/KRInstancedWater.h"
 #include "world/KRTerrainChunkDraw.h"
 #include "world/TerrainRenderer.h"
 
@@ -382,7 +383,8 @@ TEST_F(TerrainRendererTest, ChunkedDrawSendsTheCommonUniformsInTableOrder)
     terrain->RenderChunked(camera, nullptr);
 
     const std::vector<std::string> expected = {
-        "rainIntensity", "weatherVeil", "weatherVeilTint", "uTerrainTextures", "puddlesEnabled", "puddleFill",
+        "rainIntensity", "weatherVeil", "weatherVeilTint", "uTerrainTextures", "underwaterStateTexture",
+        "puddlesEnabled", "puddleFill",
         "skyTexture", "cloudShadowStrength", "uSurfaceMaterial", "hasSurfaceMaterials", "uDerivedSlotBase",
         "uTextureIndexMap", "uTextureIndexMapB", "uDetailTexture", "trailsEnabled", "enableClassicLightmap",
         "enableDynamicShadows", "numFogZones", "fogMapTexture", "fogWeightTexture", "heightmapScale", "fogFields",
@@ -390,6 +392,18 @@ TEST_F(TerrainRendererTest, ChunkedDrawSendsTheCommonUniformsInTableOrder)
     EXPECT_EQ(namesSince(program, mark), expected);
     EXPECT_EQ(program.boundTexture("uTextureIndexMap"), terrain->textureIndexMap());
     EXPECT_EQ(program.boundTexture("uDetailTexture"), terrain->detailNoiseTexture());
+}
+
+TEST_F(TerrainRendererTest, BindsTheTrunkFieldAndBuildsTheWaterWithItsFlowMapFromTheDataFolder)
+{
+    const auto map = fixture.loadFlat();
+    const auto terrain = renderer(map, "/opt/tarvok/runtime");
+
+    EXPECT_EQ(terrain->trunkFlexField().map(), map.get());
+    ASSERT_NE(terrain->instancedWater(), nullptr);
+    EXPECT_EQ(std::filesystem::path(terrain->instancedWater()->flowMapPath()),
+              std::filesystem::path("/opt/tarvok/runtime/game/images/waterfall_default.png"));
+    EXPECT_EQ(terrain->underwaterStateTexture(), nullptr) << "no water surfaces, no underwater state";
 }
 
 TEST_F(TerrainRendererTest, WaterProgramsGetTheirOwnFrameLists)
