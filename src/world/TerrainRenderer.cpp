@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
 std::uint64_t TerrainRenderer::s_chunksDrawn = 0;
 std::uint64_t TerrainRenderer::s_chunksTotal = 0;
@@ -70,6 +71,7 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
     m_chunks->build();
     buildSurfaceTextures();
     loadShader();
+    loadFogFields();
     if (m_rays.rayQueryShadows || m_rays.rayQueryReflections) {
         buildRayScene();
     }
@@ -131,6 +133,17 @@ void TerrainRenderer::loadShader()
             (std::filesystem::path(m_dataFolder) / "images" / "waterfall_default.png").string());
     }
     sendPerMapUniforms();
+}
+
+void TerrainRenderer::loadFogFields()
+{
+    const std::filesystem::path particles = std::filesystem::path(m_dataFolder) / "images" / "particles";
+    const std::filesystem::path noise = particles / "fog_noise.png";
+    const std::filesystem::path flow = particles / "fog_flow.png";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(noise, error) && std::filesystem::is_regular_file(flow, error)) {
+        m_fog.loadFogNoiseTextures(noise.string(), flow.string());
+    }
 }
 
 void TerrainRenderer::sendPerMapUniforms()

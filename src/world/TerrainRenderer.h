@@ -55,6 +55,9 @@ public:
     static std::uint64_t s_chunksDrawn;
     static std::uint64_t s_chunksTotal;
     static constexpr int maxBlobShadows = 32;
+    // The frame loop's periodic culling line, "[TerrainCull] drew D / T chunks (P% culled)" (the
+    // share only when chunks were considered); both counters start again from 0.
+    static std::string takeCullReport();
 
     TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile> map, std::shared_ptr<V2MapRscFile> rsc,
                     const KRTerrainRendererOptions& options);
@@ -153,6 +156,7 @@ public:
 
 private:
     void loadShader();
+    void loadFogFields();   // the data folder's fog noise and flow images, when both are there
     void buildInstancedWater();
     void buildSurfaceTextures();
     void sendPerMapUniforms();

@@ -17,6 +17,7 @@
 #include "world/KRTerrainFrameUniforms.h"
 
 #include <optional>
+#include <sstream>
 #include <span>
 #include <utility>
 
@@ -248,6 +249,18 @@ void TerrainRenderer::RenderWithShadows(const Camera& camera, KRShadowManager*, 
 {
     sunShadowMap = nullptr;
     RenderChunked(camera, state);
+}
+
+std::string TerrainRenderer::takeCullReport()
+{
+    std::ostringstream line;
+    line << "[TerrainCull] drew " << s_chunksDrawn << " / " << s_chunksTotal << " chunks";
+    if (s_chunksTotal != 0) {
+        line << " (" << 100 * (s_chunksTotal - s_chunksDrawn) / s_chunksTotal << "% culled)";
+    }
+    s_chunksDrawn = 0;
+    s_chunksTotal = 0;
+    return line.str();
 }
 
 KRRhiFixedFunction TerrainRenderer::objectState(bool blend, bool clip)

@@ -31,10 +31,11 @@ using krtest::LegacyMapWriter;
 struct TerrainRendererTest : ::testing::Test {
     krtest::TerrainMapFixture fixture;
 
-    std::unique_ptr<TerrainRenderer> renderer(std::shared_ptr<V2MapFile> map, const std::string& basePath = "runtime/vkr")
+    // Without a base path the runtime folder is the fixture's empty folder (no fog images).
+    std::unique_ptr<TerrainRenderer> renderer(std::shared_ptr<V2MapFile> map, const std::string& basePath = {})
     {
         KRTerrainRendererOptions options;
-        options.basePath = basePath;
+        options.basePath = basePath.empty() ? fixture.folder.path().string() : basePath;
         return std::make_unique<TerrainRenderer>(fixture.device, std::move(map), fixture.resources, options);
     }
 
@@ -485,6 +486,26 @@ TEST_F(TerrainRendererTest, DrawsExactlyTheChunksInViewNearestFirst)
                                [](const auto& a, const auto& b) { return a.first < b.first; }));
     EXPECT_EQ(TerrainRenderer::s_chunksTotal, terrain->chunks().chunks().size());
     EXPECT_EQ(TerrainRenderer::s_chunksDrawn, drawn.size());
+}
+
+TEST(TerrainCullReport, PrintsTheCountersWithTheCulledShareAndStartsThemAgain)
+{
+    const struct {
+        std::uint64_t drawn, total;
+        const char* line;
+    } cases[] = {
+        {0, 0, "[TerrainCull] drew 0 / 0 chunks"},
+        {64, 64, "[TerrainCull] drew 64 / 64 chunks (0% culled)"},
+        {5, 64, "[TerrainCull] drew 5 / 64 chunks (92% culled)"},
+        {0, 1024, "[TerrainCull] drew 0 / 1024 chunks (100% culled)"},
+    };
+    for (const auto& c : cases) {
+        TerrainRenderer::s_chunksDrawn = c.drawn;
+        TerrainRenderer::s_chunksTotal = c.total;
+        EXPECT_EQ(TerrainRenderer::takeCullReport(), c.line);
+        EXPECT_EQ(TerrainRenderer::s_chunksDrawn, 0u);
+        EXPECT_EQ(TerrainRenderer::s_chunksTotal, 0u);
+    }
 }
 
 TEST(TerrainDrawList, AChunkUnderTheCameraIsDrawnEvenWhenTheFrustumLooksAway)
