@@ -1,6 +1,8 @@
 // One main-view terrain frame over the 1,024 chunks of a 1024² map on the null render device:
 // the frame uniforms, culling against the view and the sorted draw submission, against a plain
-// loop over the chunk list. The budget counter is the share of an 11.1 ms frame the pass takes.
+// loop over the chunk list. The budget counter is the share of an 11.1 ms frame the pass takes;
+// the command counter is what the same frame asks of a device that records every call (uniform
+// writes, texture binds, pipeline binds and draws), the calls a GL device would make for it.
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "platform/Camera.h"
@@ -8,6 +10,7 @@
 #include "rhi/null/KRRhiNullDevice.h"
 #include "support/KRBenchRatioReporter.h"
 #include "support/LegacyMapWriter.h"
+#include "support/RecordingDevice.h"
 #include "world/KRTerrainChunkDraw.h"
 #include "world/TerrainRenderer.h"
 
@@ -17,6 +20,7 @@
 #include <iostream>
 #include <span>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -34,13 +38,15 @@ private:
     std::streambuf* m_saved;
 };
 
+template <class Device>
 struct TerrainScene {
-    KRRhiNullDevice device{KRRhiDeviceDesc{}};
+    Device device;
     std::shared_ptr<V2MapRscFile> resources = std::make_shared<V2MapRscFile>();
     std::unique_ptr<TerrainRenderer> terrain;
     Camera camera{{8000.0f, 400.0f, 8000.0f}, 1.2f, 16.0f / 9.0f, 1.0f, 4000.0f};
 
-    TerrainScene()
+    template <class... DeviceArguments>
+    explicit TerrainScene(DeviceArguments&&... arguments) : device(std::forward<DeviceArguments>(arguments)...)
     {
         krtest::LegacyMapWriter writer(KRMapType::V2);
         for (int y = 0; y < writer.side(); ++y) {
@@ -58,10 +64,28 @@ struct TerrainScene {
     }
 };
 
-TerrainScene& scene()
+TerrainScene<KRRhiNullDevice>& scene()
 {
-    static TerrainScene made;
+    static TerrainScene<KRRhiNullDevice> made{KRRhiDeviceDesc{}};
     return made;
+}
+
+// Every call one main-view frame makes on the recording device.
+std::size_t commandsOfOneFrame()
+{
+    TerrainScene<krtest::RecordingDevice> made;
+    const auto commands = [&made] {
+        std::size_t total = made.device.draws.size() + static_cast<std::size_t>(made.device.pipelineBinds);
+        for (const krtest::RecordingProgram* program : made.device.programs) {
+            total += program->calls.size();
+        }
+        return total;
+    };
+    const KRRhiFixedFunction ground = KRTerrainChunkDraw::groundState(false);
+    const std::size_t before = commands();
+    made.terrain->Update(Transform(), made.camera, false);
+    made.terrain->RenderWithShadows(made.camera, nullptr, false, &ground);
+    return commands() - before;
 }
 
 void BM_WalkChunkList(benchmark::State& state)
@@ -79,7 +103,7 @@ void BM_WalkChunkList(benchmark::State& state)
 
 void BM_MainViewTerrainFrame(benchmark::State& state)
 {
-    TerrainScene& made = scene();
+    auto& made = scene();
     const Transform transform;
     const KRRhiFixedFunction ground = KRTerrainChunkDraw::groundState(false);
     TerrainRenderer::s_chunksDrawn = TerrainRenderer::s_chunksTotal = 0;
@@ -90,6 +114,7 @@ void BM_MainViewTerrainFrame(benchmark::State& state)
     const double frames = static_cast<double>(state.iterations());
     state.counters["chunksDrawn"] = static_cast<double>(TerrainRenderer::s_chunksDrawn) / frames;
     state.counters["chunksTotal"] = static_cast<double>(TerrainRenderer::s_chunksTotal) / frames;
+    state.counters["commandsPerFrame"] = static_cast<double>(commandsOfOneFrame());
     state.counters["frameBudgetShare"] =
         benchmark::Counter(frames * frameBudgetSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
