@@ -10,21 +10,18 @@
 #include <sstream>
 
 #include <epoxy/gl.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "legacy/KRAnimation.h"
 #include "legacy/KRTexture.h"
 #include "platform/Camera.h"
 #include "player/core/Transform.h"
-#include "rhi/KRRhiBackends.h"
 #include "rhi/ShaderProgram.h"
 #include "rhi/gl/KRGLBuffer.h"
 #include "rhi/gl/KRGLCallCounter.h"
-#include "rhi/gl/KRGLContext.h"
 #include "rhi/gl/KRGLTexture.h"
 #include "rhi/null/KRRhiNullDevice.h"
+#include "support/KRBenchGLDevice.h"
 #include "support/KRBenchRatioReporter.h"
 #include "world/core/IndexedMeshLoader.h"
 #include "world/core/KRGeometry.h"
@@ -164,41 +161,6 @@ BENCHMARK(BM_Update300SharedBlockEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Update300SharedBlockOnce)->Unit(benchmark::kMicrosecond);
 KR_BENCH_RATIO(BM_Update300SharedBlockOnce, BM_Update300SharedBlockEach);
 
-// An OpenGL 4.1 device on a hidden window, or none (with the reason given to the benchmark).
-class HiddenGLDevice {
-public:
-    explicit HiddenGLDevice(benchmark::State& state)
-    {
-        if (!std::getenv("DISPLAY") || !glfwInit()) {
-            state.SkipWithError("no display for an OpenGL context (run under xvfb-run)");
-            return;
-        }
-        glfwDefaultWindowHints();
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        KRGLContext::windowHints(0, false);
-        m_window = glfwCreateWindow(surfaceSide, surfaceSide, "bench", nullptr, nullptr);
-        KRRhiDeviceDesc desc;
-        desc.surface = {m_window, nullptr, surfaceSide, surfaceSide};
-        m_device = m_window ? KRRhiCreateDevice(desc) : nullptr;
-        if (!m_device)
-            state.SkipWithError("no OpenGL 4.1 device");
-    }
-    ~HiddenGLDevice()
-    {
-        m_device.reset();
-        if (m_window)
-            glfwDestroyWindow(m_window);
-    }
-    HiddenGLDevice(const HiddenGLDevice&) = delete;
-    HiddenGLDevice& operator=(const HiddenGLDevice&) = delete;
-
-    KRRhiDevice* device() const { return m_device.get(); }
-
-private:
-    GLFWwindow* m_window = nullptr;
-    std::unique_ptr<KRRhiDevice> m_device;
-};
-
 // A small instanced creature on the device: 8 instances of a 50-face model with its skin.
 struct InstancedScene {
     explicit InstancedScene(KRRhiDevice& device)
@@ -239,7 +201,7 @@ struct InstancedScene {
 void BM_ModelDrawInstancesGL(benchmark::State& state)
 {
     QuietConsole quiet;
-    HiddenGLDevice gl(state);
+    KRBenchGLDevice gl(state, surfaceSide);
     if (!gl.device())
         return;
     InstancedScene scene(*gl.device());
@@ -260,7 +222,7 @@ BENCHMARK(BM_ModelDrawInstancesGL)->Unit(benchmark::kMillisecond);
 void BM_DirectInstancedDrawsGL(benchmark::State& state)
 {
     QuietConsole quiet;
-    HiddenGLDevice gl(state);
+    KRBenchGLDevice gl(state, surfaceSide);
     if (!gl.device())
         return;
     InstancedScene scene(*gl.device());

@@ -2,14 +2,11 @@
 // full-screen copy of the same size; each frame waits for the GPU. Needs a display; without one
 // the benchmarks report an error instead of a time.
 #include "render/KRPostProcessing.h"
-#include "rhi/KRRhiBackends.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
-#include "rhi/gl/KRGLContext.h"
+#include "support/KRBenchGLDevice.h"
 #include "support/KRBenchRatioReporter.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -21,35 +18,11 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-// A hidden window with an OpenGL device, made once for the program.
-KRRhiDevice* glDevice()
-{
-    static std::unique_ptr<KRRhiDevice> device = [] {
-        std::unique_ptr<KRRhiDevice> made;
-        if (!glfwInit()) {
-            return made;
-        }
-        glfwDefaultWindowHints();
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        KRGLContext::windowHints(0, false);
-        GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, "post bench", nullptr, nullptr);
-        if (window == nullptr) {
-            return made;
-        }
-        KRRhiDeviceDesc desc;
-        desc.backend = KRRhiBackend::opengl;
-        desc.surface = {window, nullptr, kWidth, kHeight};
-        made = KRRhiCreateDevice(desc);
-        return made;
-    }();
-    return device.get();
-}
-
 void BM_PlainCopy(benchmark::State& state)
 {
-    KRRhiDevice* device = glDevice();
+    KRBenchGLDevice gl(state, kWidth, kHeight);
+    KRRhiDevice* device = gl.device();
     if (device == nullptr) {
-        state.SkipWithError("no OpenGL window");
         return;
     }
     ShaderProgram copy(*device, "shaders/present.vs", "shaders/present.fs", "", "");
@@ -84,9 +57,9 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
 void BM_CompositeAndFxaa(benchmark::State& state)
 {
-    KRRhiDevice* device = glDevice();
+    KRBenchGLDevice gl(state, kWidth, kHeight);
+    KRRhiDevice* device = gl.device();
     if (device == nullptr) {
-        state.SkipWithError("no OpenGL window");
         return;
     }
     std::cout.setstate(std::ios::failbit); // the chain's set-up lines

@@ -11,7 +11,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-KRBenchGLDevice::KRBenchGLDevice(benchmark::State& state, int side)
+KRBenchGLDevice::KRBenchGLDevice(benchmark::State& state, int width, int height)
 {
     // A software rasteriser allocates and frees its bins frame after frame; keeping freed memory in
     // the process spares both sides the page faults that would otherwise swamp the calls measured.
@@ -24,9 +24,9 @@ KRBenchGLDevice::KRBenchGLDevice(benchmark::State& state, int side)
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     KRGLContext::windowHints(0, false);
-    m_window = glfwCreateWindow(side, side, "bench", nullptr, nullptr);
+    m_window = glfwCreateWindow(width, height, "bench", nullptr, nullptr);
     KRRhiDeviceDesc desc;
-    desc.surface = {m_window, nullptr, side, side};
+    desc.surface = {m_window, nullptr, width, height};
     m_device = m_window ? KRRhiCreateDevice(desc) : nullptr;
     if (!m_device)
         state.SkipWithError("no OpenGL 4.1 device");

@@ -1,4 +1,4 @@
-// An OpenGL 4.1 device on a hidden window of the given side, or none, with the reason given to the
+// An OpenGL 4.1 device on a hidden window of the given size, or none, with the reason given to the
 // benchmark (which then reports an error). Needs a display: run the benchmark under xvfb-run.
 #pragma once
 #include <benchmark/benchmark.h>
@@ -10,7 +10,8 @@ struct GLFWwindow;
 
 class KRBenchGLDevice {
 public:
-    KRBenchGLDevice(benchmark::State& state, int side);
+    KRBenchGLDevice(benchmark::State& state, int width, int height);
+    KRBenchGLDevice(benchmark::State& state, int side) : KRBenchGLDevice(state, side, side) {}
     ~KRBenchGLDevice();
     KRBenchGLDevice(const KRBenchGLDevice&) = delete;
     KRBenchGLDevice& operator=(const KRBenchGLDevice&) = delete;
