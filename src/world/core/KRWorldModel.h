@@ -115,6 +115,9 @@ public:
     void setSwayOverride(bool on);
     // Whether bodies push through the trunk instead of being stopped: never with a footprint.
     bool isYieldable() const;
+    // The canopy height over a point of the model (model units): false outside the grid or over an
+    // empty cell; edge tells whether the cell lies on the grid border or next to an empty cell.
+    bool canopyTopAt(float x, float z, float& height, bool& edge) const;
     // Advances the clip, only near the viewer once the model has cells.
     void updateAnimation(double now, const glm::vec3& viewer);
 

@@ -311,6 +311,22 @@ int KRWorldModel::applyFoliageWeights(const std::uint8_t*, int, int)
     return 0;   // the weights are baked by the ground-cover service, which this model doesn't reach yet
 }
 
+bool KRWorldModel::canopyTopAt(float x, float z, float& height, bool& edge) const
+{
+    const int column = canopyCell(x, boundsMin.x, boundsMax.x);
+    const int row = canopyCell(z, boundsMin.z, boundsMax.z);
+    const auto cellAt = [this](int r, int c) { return canopyHeights[static_cast<std::size_t>(r * kCanopyCells + c)]; };
+    if (column < 0 || row < 0 || column >= kCanopyCells || row >= kCanopyCells || cellAt(row, column) == kEmptyCanopy) {
+        return false;
+    }
+    height = cellAt(row, column);
+    const int last = kCanopyCells - 1;
+    edge = row == 0 || column == 0 || row == last || column == last || cellAt(row, column - 1) == kEmptyCanopy ||
+           cellAt(row, column + 1) == kEmptyCanopy || cellAt(row - 1, column) == kEmptyCanopy ||
+           cellAt(row + 1, column) == kEmptyCanopy;
+    return true;
+}
+
 void KRWorldModel::updateAnimation(double now, [[maybe_unused]] const glm::vec3& viewer)
 {
     if (!animated || !m_animation || !m_geometry) {
