@@ -2,8 +2,7 @@
 
 #include "platform/KRLogger.h"
 
-#include "RecordingProgram.h"
-#include "TextureRecordingDevice.h"
+#include "support/RecordingDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -65,7 +64,7 @@ TEST(KRAnimationTexture, SizesArePowersOfTwoAndOversizeIsOnlyWarnedAbout)
 
 TEST(KRAnimationTexture, PositionsGoToOneTexelPerVertexAndFrame)
 {
-    krtest::TextureRecordingDevice device;
+    krtest::RecordingDevice device;
     KRAnimationTexture texture(device);
     texture.debugName = "Deer";
     // Three vertices, two frames; a component is 8 × the position.
@@ -107,7 +106,7 @@ TEST(KRAnimationTexture, PositionsGoToOneTexelPerVertexAndFrame)
 
 TEST(KRAnimationTexture, AnOversizedClipIsStillUploadedAtItsSize)
 {
-    krtest::TextureRecordingDevice device;
+    krtest::RecordingDevice device;
     KRAnimationTexture texture(device);
     const std::string log = captured([&] { texture.uploadAnimationData(std::vector<std::int16_t>(20000 * 3, 8), 20000, 1); });
     EXPECT_THAT(log, HasSubstr("exceed max size 16384"));
@@ -118,7 +117,7 @@ TEST(KRAnimationTexture, AnOversizedClipIsStillUploadedAtItsSize)
 
 TEST(KRAnimationTexture, NormalsAreAreaWeightedPerFrame)
 {
-    krtest::TextureRecordingDevice device;
+    krtest::RecordingDevice device;
     KRAnimationTexture texture(device);
     texture.debugName = "Quad";
     CarFace up;   // 0, 2, 1 winds to +y in frame 0
@@ -151,7 +150,7 @@ TEST(KRAnimationTexture, NormalsAreAreaWeightedPerFrame)
 
 TEST(KRAnimationTexture, BindingSetsTheUnitAndBindsOnlyTexturesThatExist)
 {
-    krtest::TextureRecordingDevice device;
+    krtest::RecordingDevice device;
     KRAnimationTexture texture(device);
     krtest::RecordingProgram program;
     texture.bind(program, "uAnimPositions", 3);
@@ -179,7 +178,7 @@ TEST(KRAnimationTexture, TheAssetSwitchAddsUploadLines)
     KRLogDetail detail;
     detail.assets = true;
     KRLogger::instance().configure("", "", "", "", detail);
-    krtest::TextureRecordingDevice device;
+    krtest::RecordingDevice device;
     KRAnimationTexture texture(device);
     texture.debugName = "Doe";
     const std::string log = captured([&] {

@@ -1,7 +1,6 @@
 #include "legacy/KRBoneSway.h"
 #include "legacy/RscSubObject.h"
-
-#include "RecordingProgram.h"
+#include "support/RecordingDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // RGBA textures on a recording device: formats by channel count, samplers, moves and read-back.
-#include "TextureRecordingDevice.h"
 #include "legacy/KRTexture.h"
 #include "legacy/KRTextureRGBA.h"
 #include "legacy/libZQ2Texture.h"
+#include "support/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(KRTextureRGBA, ChannelsAndSRGBChooseTheFormat)
         {3, false, KRRhiFormat::RGB8, 18},   {3, true, KRRhiFormat::SRGB8, 18},     {4, false, KRRhiFormat::RGBA8, 24},
         {4, true, KRRhiFormat::SRGB8A8, 24}, {5, false, KRRhiFormat::RGBA8, 24},
     };
-    krtest::TextureRecordingDevice device;
+    krtest::RecordingDevice device;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channels << " channels, srgb " << c.srgb);
         const KRTextureRGBA texture(device, std::vector<std::uint8_t>(30, 7), 3, 2, c.channels, c.srgb);
@@ -36,7 +36,7 @@ TEST(KRTextureRGBA, ChannelsAndSRGBChooseTheFormat)
 
 TEST(KRTextureRGBA, TheSamplerFollowsTheNearestSwitch)
 {
-    krtest::TextureRecordingDevice device;
+    krtest::RecordingDevice device;
     const struct {
         bool forceNearest;
         int filter, mipFilter;
@@ -60,7 +60,7 @@ TEST(KRTextureRGBA, TheSamplerFollowsTheNearestSwitch)
 
 TEST(KRTextureRGBA, TooFewPixelsAreRefusedBeforeTheUpload)
 {
-    krtest::TextureRecordingDevice device;
+    krtest::RecordingDevice device;
     const std::uint8_t pixels[8] = {};
     EXPECT_THROW(KRTextureRGBA(device, std::vector<std::uint8_t>(11), 2, 2, 3, false), std::invalid_argument);
     EXPECT_THROW(KRTextureRGBA(device, pixels, 8, 3, 1, 4, false), std::invalid_argument);
@@ -71,7 +71,7 @@ TEST(KRTextureRGBA, TooFewPixelsAreRefusedBeforeTheUpload)
 
 TEST(KRTextureRGBA, MovesHandOverTheTextureAndReadBackFollowsIt)
 {
-    krtest::TextureRecordingDevice device;
+    krtest::RecordingDevice device;
     const std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8};
     KRTextureRGBA first(device, pixels, 2, 1, 4, true);
     EXPECT_EQ(first.readBackRGBA(), pixels);

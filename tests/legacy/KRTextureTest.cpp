@@ -1,12 +1,11 @@
 // The legacy texture on a recording render device: uploads of legacy images, HD overrides,
 // skins, companion maps, the surface array and the process-wide switches.
-#include "RecordingProgram.h"
-#include "TextureRecordingDevice.h"
 #include "legacy/KRTexture.h"
 #include "legacy/KRTextureRGBA.h"
 #include "rhi/ShaderProgram.h"
 #include "support/DdsWriter.h"
 #include "support/LegacyCarWriter.h"
+#include "support/RecordingDevice.h"
 #include "support/TempDirectory.h"
 
 #include <optional>
@@ -18,7 +17,7 @@
 namespace {
 
 using krtest::DdsWriter;
-using krtest::TextureRecordingDevice;
+using krtest::RecordingDevice;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -45,7 +44,7 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    TextureRecordingDevice device;
+    RecordingDevice device;
     krtest::TempDirectory folder;
 };
 

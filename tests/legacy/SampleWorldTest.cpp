@@ -1,6 +1,6 @@
 // The sample world generator: its folder loads with the legacy readers, and the program,
 // pointed at its configuration, loads the world headless.
-#include "TextureRecordingDevice.h"
+#include "ScopedTextureDevice.h"
 #include "legacy/KRMapType.h"
 #include "legacy/assets/V2CarFile.h"
 #include "legacy/assets/V2MapFile.h"

@@ -1,7 +1,7 @@
 // Loading resource files written by the fixture writer: both layouts with every block as
 // written, the count limits at their boundaries, hostile and truncated files, refused model
 // records and unplayable sounds.
-#include "TextureRecordingDevice.h"
+#include "ScopedTextureDevice.h"
 #include "legacy/KRMapType.h"
 #include "legacy/KRTerrainTextureSet.h"
 #include "legacy/KRTexture.h"
@@ -446,7 +446,7 @@ TEST_F(RscFixture, StarfieldLoadsFromTheGameFolderWithRepeatingWrap)
 TEST_F(RscFixture, ReaderRefusesADeviceTexturesDoNotUploadTo)
 {
     const auto path = secondGameFile().writeTo(folder / "AREA.RSC");
-    krtest::TextureRecordingDevice other;
+    krtest::RecordingDevice other;
     EXPECT_THROW(V2MapRscFile(other, KRMapType::V2, path.string(), folder.path().string()), std::invalid_argument);
 }
 

@@ -1,7 +1,7 @@
 // What a loaded resource file makes of its world objects and skies beyond the raw blocks: the
 // models' parts and sway rigs, HD skins and foliage weights from the HD folder, and the cloud
 // modes installed on the skies.
-#include "TextureRecordingDevice.h"
+#include "ScopedTextureDevice.h"
 #include "ai/core/KRObjectFootprint.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/KRBoneSway.h"

@@ -1,7 +1,7 @@
 // Ambient areas and random sounds of a loaded resource file: row counts clamped at load, the
 // countdown range (also for huge frequencies), the night rule, placement around the listener.
 #include "audio/core/KRAudioSource.h"
-#include "TextureRecordingDevice.h"
+#include "ScopedTextureDevice.h"
 #include "legacy/KRMapType.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "support/ModelDeviceScope.h"

@@ -7,68 +7,9 @@
 #include "GLTestContext.h"
 #include "rhi/KRRhiImGuiRenderer.h"
 #include "rhi/null/KRRhiNullDevice.h"
+#include "support/RecordingDevice.h"
 
 namespace {
-
-// The commands the renderer issues, recorded by a command list wrapped around the null device's.
-class RecordingCommandList final : public KRRhiCommandList {
-public:
-    struct Draw {
-        int count, first, baseVertex;
-    };
-    void beginPass(const KRRhiPassDesc&) override {}
-    void endPass() override {}
-    KRRhiBoundTarget boundTarget() const override { return {}; }
-    void rebindTarget(const KRRhiBoundTarget&) override {}
-    void setViewport(int, int, int, int, float, float) override {}
-    void setScissor(int x, int y, int width, int height) override { scissors.push_back({x, y, width, height}); }
-    void clearScissor() override { ++scissorClears; }
-    void setWireframe(bool) override {}
-    void setPipeline(KRRhiPipeline&) override { ++pipelineBinds; }
-    void setVertexBuffer(int, KRRhiBuffer&) override {}
-    void setIndexBuffer(KRRhiBuffer&, KRRhiIndexFormat) override {}
-    void draw(int, int, int) override {}
-    void drawIndexed(int count, int, int first, int baseVertex) override { draws.push_back({count, first, baseVertex}); }
-    void beginOcclusionQuery(KRRhiOcclusionQuery&) override {}
-    void endOcclusionQuery() override {}
-    void beginElapsedQuery(KRRhiElapsedQuery&) override {}
-    void endElapsedQuery() override {}
-    void pushDebugGroup(const char*) override {}
-    void popDebugGroup() override {}
-    void resolve(KRRhiRenderTarget&, KRRhiRenderTarget&, bool, bool) override {}
-    void grabCurrentTarget(KRRhiTexture&, int, int, int, int) override {}
-
-    std::vector<std::array<int, 4>> scissors;
-    std::vector<Draw> draws;
-    int scissorClears = 0;
-    int pipelineBinds = 0;
-};
-
-class RecordingDevice final : public KRRhiDevice {
-public:
-    KRRhiBackend backend() const override { return KRRhiBackend::null; }
-    const KRRhiCaps& caps() const override { return null.caps(); }
-    KRRhiSwapchain& swapchain() override { return null.swapchain(); }
-    std::unique_ptr<KRRhiShaderProgram> createProgram(const KRRhiProgramDesc& d) override { return null.createProgram(d); }
-    std::unique_ptr<KRRhiTexture> createTexture(const KRRhiTextureDesc& d, const char* l) override { return null.createTexture(d, l); }
-    std::unique_ptr<KRRhiBuffer> createBuffer(const KRRhiBufferDesc& d, const void* i, const char* l) override
-    {
-        return null.createBuffer(d, i, l);
-    }
-    KRRhiPipeline& pipeline(const KRRhiPipelineDesc& d) override { return null.pipeline(d); }
-    std::unique_ptr<KRRhiRenderTarget> createRenderTarget(const KRRhiRenderTargetDesc& d, const char* l) override
-    {
-        return null.createRenderTarget(d, l);
-    }
-    std::unique_ptr<KRRhiOcclusionQuery> createOcclusionQuery(const char* l) override { return null.createOcclusionQuery(l); }
-    std::unique_ptr<KRRhiElapsedQuery> createElapsedQuery(const char* l) override { return null.createElapsedQuery(l); }
-    KRRhiCommandList& cmd() override { return commands; }
-    KRRhiFullscreenQuad& fullscreenQuad() override { return null.fullscreenQuad(); }
-    std::unique_ptr<KRRhiImGui> createImGui() override { return std::make_unique<KRRhiImGuiRenderer>(*this); }
-
-    KRRhiNullDevice null{KRRhiDeviceDesc{}};
-    RecordingCommandList commands;
-};
 
 // An ImGui context for one test.
 class ImGuiContextScope {
@@ -121,50 +62,50 @@ struct HandMadeFrame {
 TEST(ImGuiRenderer, ClipRectanglesBecomeBottomLeftScissorsInFramebufferPixels)
 {
     ImGuiContextScope imgui(150, 300);
-    RecordingDevice device;
+    krtest::RecordingDevice device;
     KRRhiImGuiRenderer renderer(device);
     HandMadeFrame frame(ImVec2(150, 300), ImVec2(2, 2));
     frame.addList(4, {{ImVec4(10, 20, 110, 70), 6}, {ImVec4(-50, 0, -10, 100), 3}, {ImVec4(-10, -10, 500, 500), 3}});
     renderer.render(&frame.data);
-    ASSERT_EQ(device.commands.scissors.size(), 2u) << "the rectangle left of the display is skipped";
-    EXPECT_EQ(device.commands.scissors[0], (std::array<int, 4>{20, 460, 200, 100}));
-    EXPECT_EQ(device.commands.scissors[1], (std::array<int, 4>{0, 0, 300, 600})) << "clipped to the framebuffer";
-    EXPECT_EQ(device.commands.scissorClears, 1);
+    ASSERT_EQ(device.scissors.size(), 2u) << "the rectangle left of the display is skipped";
+    EXPECT_EQ(device.scissors[0], (std::array<int, 4>{20, 460, 200, 100}));
+    EXPECT_EQ(device.scissors[1], (std::array<int, 4>{0, 0, 300, 600})) << "clipped to the framebuffer";
+    EXPECT_EQ(device.scissorClears, 1);
 }
 
 TEST(ImGuiRenderer, LaterListsDrawFromTheirPlaceInTheSharedBuffers)
 {
     ImGuiContextScope imgui(100, 100);
-    RecordingDevice device;
+    krtest::RecordingDevice device;
     KRRhiImGuiRenderer renderer(device);
     HandMadeFrame frame(ImVec2(100, 100));
     frame.addList(100, {{ImVec4(0, 0, 100, 100), 6}});
     frame.addList(50, {{ImVec4(0, 0, 100, 100), 9}}, 7);
     renderer.render(&frame.data);
-    ASSERT_EQ(device.commands.draws.size(), 2u);
-    EXPECT_EQ(device.commands.draws[1].baseVertex, 107);
-    EXPECT_EQ(device.commands.draws[1].first, 6);
-    EXPECT_EQ(device.commands.draws[1].count, 9);
+    ASSERT_EQ(device.draws.size(), 2u);
+    EXPECT_EQ(device.draws[1].baseVertex, 107);
+    EXPECT_EQ(device.draws[1].first, 6);
+    EXPECT_EQ(device.draws[1].indexCount, 9);
 }
 
 TEST(ImGuiRenderer, AFrameWithoutVerticesDrawsNothing)
 {
     ImGuiContextScope imgui(100, 100);
-    RecordingDevice device;
+    krtest::RecordingDevice device;
     KRRhiImGuiRenderer renderer(device);
     HandMadeFrame frame(ImVec2(100, 100));
     frame.addList(0, {});
     renderer.render(&frame.data);
     renderer.render(nullptr);
-    EXPECT_TRUE(device.commands.draws.empty());
-    EXPECT_EQ(device.commands.scissorClears, 0);
-    EXPECT_EQ(device.commands.pipelineBinds, 0);
+    EXPECT_TRUE(device.draws.empty());
+    EXPECT_EQ(device.scissorClears, 0);
+    EXPECT_EQ(device.pipelineBinds, 0);
 }
 
 TEST(ImGuiRenderer, AnUnbalancedBeginDisabledIsRepairedOnTheNextFrame)
 {
     ImGuiContextScope imgui(100, 100);
-    RecordingDevice device;
+    krtest::RecordingDevice device;
     KRRhiImGuiRenderer renderer(device);
     imgui.context->DisabledStackSize = 1; // as BeginDisabled left it, without its EndDisabled
     ImGui::GetStyle().Alpha = 0.0f;
@@ -182,7 +123,7 @@ TEST(ImGuiRenderer, TheFrameHookRunsAfterThePlatformWithGamepadNavigationHeldOff
 {
     ImGuiContextScope imgui(100, 100);
     std::vector<std::string> order;
-    RecordingDevice device;
+    krtest::RecordingDevice device;
     KRRhiImGuiRenderer renderer(device);
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     renderer.setPlatformLayer({[&] {

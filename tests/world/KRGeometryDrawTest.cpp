@@ -1,7 +1,7 @@
 // Drawing models on a recording device: the buffers each draw binds, instance counts, fur shells,
 // CPU-posed vertices, foliage parts and the per-instance world transform.
 #include "ModelFixture.h"
-#include "ModelRecordingDevice.h"
+#include "support/RecordingDevice.h"
 
 #include "legacy/KRTexture.h"
 #include "render/core/KRFurMaterial.h"
@@ -38,7 +38,7 @@ protected:
         return nullptr;
     }
 
-    krtest::ModelRecordingDevice device;
+    krtest::RecordingDevice device;
     LegacyMesh mesh = LegacyMesh::strip(2);
     std::shared_ptr<KRGeometry> model;
 };
@@ -138,7 +138,7 @@ TEST_F(ModelDrawing, FurShellsDrawOncePerShellAndNothingBeyondTheirDistance)
     const IndexedMeshLoader loader(mesh.vertices, mesh.faces, nullptr);
     KRGeometry furred(loader.getVertices(), loader.getIndices(), skin, "dinosaur");
     furred.UpdateInstances({glm::mat4(1.0f)});
-    auto& program = static_cast<krtest::UniformLog&>(*furred.shader->program);
+    auto& program = static_cast<krtest::RecordingProgram&>(*furred.shader->program);
 
     furred.DrawFurShells(nullptr, 3.0f, true);
     EXPECT_TRUE(device.draws.empty()); // HD surface materials are off

@@ -1,7 +1,7 @@
 // The model record: its GPU vertex layout, buffers and clones, program variants shared by name,
 // and the per-frame uniforms with the shared block written once per program and stamp.
 #include "ModelFixture.h"
-#include "ModelRecordingDevice.h"
+#include "support/RecordingDevice.h"
 
 #include "platform/Camera.h"
 #include "player/core/Transform.h"
@@ -35,9 +35,9 @@ protected:
         KRGeometry::configure({});
     }
 
-    krtest::UniformLog& programOf(const KRGeometry& model) { return static_cast<krtest::UniformLog&>(*model.shader->program); }
+    krtest::RecordingProgram& programOf(const KRGeometry& model) { return static_cast<krtest::RecordingProgram&>(*model.shader->program); }
 
-    krtest::ModelRecordingDevice device;
+    krtest::RecordingDevice device;
 };
 
 TEST(ModelVertex, Is72BytesWithTheFieldsAtTheirOffsets)
@@ -102,14 +102,14 @@ TEST_F(ModelGeometry, LoadsItsBuffersRestPositionsAndBounds)
 {
     const auto model = LegacyMesh::strip(2).model();
     ASSERT_EQ(device.buffers.size(), 3u);
-    EXPECT_EQ(device.buffers[0].label, "Geometry vertices");
-    EXPECT_EQ(device.buffers[0].desc.size, 12u * 72u);
-    EXPECT_EQ(device.buffers[0].desc.usage, KRRhiBufferDynamic);
-    EXPECT_EQ(device.buffers[1].label, "Geometry indices");
-    EXPECT_EQ(device.buffers[1].desc.size, 12u * 4u);
-    EXPECT_EQ(device.buffers[1].desc.kind, KRRhiIndexData);
-    EXPECT_EQ(device.buffers[2].label, "Geometry instances");
-    EXPECT_EQ(device.buffers[2].desc.size, 0u);
+    EXPECT_EQ(device.buffers[0]->label, "Geometry vertices");
+    EXPECT_EQ(device.buffers[0]->desc.size, 12u * 72u);
+    EXPECT_EQ(device.buffers[0]->desc.usage, KRRhiBufferDynamic);
+    EXPECT_EQ(device.buffers[1]->label, "Geometry indices");
+    EXPECT_EQ(device.buffers[1]->desc.size, 12u * 4u);
+    EXPECT_EQ(device.buffers[1]->desc.kind, KRRhiIndexData);
+    EXPECT_EQ(device.buffers[2]->label, "Geometry instances");
+    EXPECT_EQ(device.buffers[2]->desc.size, 0u);
     EXPECT_EQ(model->drawVertexBuffer, model->vertexBuffer.get());
     EXPECT_EQ(model->restPositions.size(), 12u);
     EXPECT_EQ(model->GetRestPoseBounds().second, glm::vec3(2.0f, 1.0f, 0.0f));
@@ -123,7 +123,7 @@ TEST_F(ModelGeometry, LoadsItsBuffersRestPositionsAndBounds)
     LegacyMesh empty = LegacyMesh::strip(1);
     empty.faces.clear();
     const auto nothing = empty.model();
-    EXPECT_EQ(device.buffers[3].desc.size, 0u);
+    EXPECT_EQ(device.buffers[3]->desc.size, 0u);
     EXPECT_TRUE(nothing->restPositions.empty());
 }
 
@@ -138,7 +138,7 @@ TEST_F(ModelGeometry, ACloneDrawsTheSourcesBuffersAndKeepsItAlive)
     EXPECT_EQ(clone->drawVertexBuffer, sourceVertices);
     EXPECT_FALSE(clone->ownsVertexBuffer);
     EXPECT_EQ(clone->shader, watch.lock()->shader);
-    EXPECT_EQ(device.buffers.back().label, "Geometry instances");
+    EXPECT_EQ(device.buffers.back()->label, "Geometry instances");
     clone->setExternalPose(true);
     EXPECT_NE(clone->drawVertexBuffer, sourceVertices);
     EXPECT_TRUE(clone->restPositionBuffer);
@@ -253,9 +253,9 @@ TEST_F(ModelUniforms, TwoModelsOfOneProgramAndStampWriteTheSharedBlockOnce)
     const LegacyMesh mesh = LegacyMesh::strip(1);
     const auto first = mesh.model();
     const auto second = mesh.model();
-    krtest::UniformLog& program = programOf(*first);
+    krtest::RecordingProgram& program = programOf(*first);
     first->Update(placement, camera, 0.0, -1.0); // empties the stamp
-    program.writes.clear();
+    program.calls.clear();
     first->Update(placement, camera, 0.0, 5.0);
     second->Update(placement, camera, 0.0, 5.0);
     EXPECT_EQ(program.count("MVP"), 1);
@@ -266,7 +266,7 @@ TEST_F(ModelUniforms, TwoModelsOfOneProgramAndStampWriteTheSharedBlockOnce)
 
     second->Update(placement, camera, 0.0, 6.0);
     EXPECT_EQ(program.count("MVP"), 2);
-    program.writes.clear();
+    program.calls.clear();
     first->Update(placement, camera, 0.0, -1.0);
     second->Update(placement, camera, 0.0, -1.0);
     EXPECT_EQ(program.count("MVP"), 2);
@@ -280,7 +280,7 @@ TEST_F(ModelUniforms, AnExternalPoseZeroesTheBentValuesAndWindOffWritesOnlyItsSt
     model->pitchSign = 1.0f;
     model->torsoPitch = model->headPitch = 0.2f;
     model->spineHipY = 3.0f;
-    krtest::UniformLog& program = programOf(*model);
+    krtest::RecordingProgram& program = programOf(*model);
     model->Update(placement, camera, 0.0, -1.0);
     EXPECT_EQ(program.last("bodyBend"), std::vector<float>{0.4f});
     EXPECT_EQ(program.last("pitchTorso"), std::vector<float>{-0.2f});

@@ -1,7 +1,7 @@
 // Wounds on models: the ring of 32 slots, burns that merge, the slot of a hit on a triangle, the
 // upload that skips empty rings, and wound atlases with the dart row.
 #include "ModelFixture.h"
-#include "ModelRecordingDevice.h"
+#include "support/RecordingDevice.h"
 
 #include "rhi/ShaderProgram.h"
 #include "support/TempDirectory.h"
@@ -42,7 +42,7 @@ protected:
                                       cell, rest, gate, kind, glm::vec4(0.0f));
     }
 
-    krtest::ModelRecordingDevice device;
+    krtest::RecordingDevice device;
     std::shared_ptr<KRGeometry> model;
 };
 
@@ -109,7 +109,7 @@ TEST_F(ModelWounds, AHitOnATriangleTakesItsTexturePositionFaceAndFootprint)
 
 TEST_F(ModelWounds, AnEmptyRingIsSentOnceThenSkipped)
 {
-    auto& program = static_cast<krtest::UniformLog&>(*model->shader->program);
+    auto& program = static_cast<krtest::RecordingProgram&>(*model->shader->program);
     model->uploadBulletImpacts(model->shader.get());
     model->uploadBulletImpacts(model->shader.get());
     EXPECT_EQ(program.count("impactTimes"), 1);

@@ -1,4 +1,4 @@
-#include "ModelRecordingDevice.h"
+#include "support/RecordingDevice.h"
 
 #include "render/core/Frustum.h"
 #include "world/KRTerrainChunk.h"
@@ -56,8 +56,8 @@ TEST(KRTerrainChunkDraw, GroundStateCullsBackFacesOrForReflectionsFrontFacesWith
 
 TEST(KRTerrainChunkDraw, DrawsOneInstanceWithTheLayoutOfTheChunksVertices)
 {
-    krtest::ModelRecordingDevice device;
-    krtest::UniformLog program;
+    krtest::RecordingDevice device;
+    krtest::RecordingProgram program;
     const KRRhiFixedFunction ground = KRTerrainChunkDraw::groundState(false);
     const KRTerrainChunk slim = drawableChunk(device, true);
     const KRTerrainChunk fat = drawableChunk(device, false);
@@ -78,8 +78,8 @@ TEST(KRTerrainChunkDraw, DrawsOneInstanceWithTheLayoutOfTheChunksVertices)
 
 TEST(KRTerrainChunkDraw, ChunksWithoutBuffersOrIndicesDrawNothing)
 {
-    krtest::ModelRecordingDevice device;
-    krtest::UniformLog program;
+    krtest::RecordingDevice device;
+    krtest::RecordingProgram program;
     KRTerrainChunk noIndices = drawableChunk(device, true);
     noIndices.indexCount = 0;
     KRTerrainChunk noIndexBuffer = drawableChunk(device, true);
@@ -110,7 +110,7 @@ class ViewCases : public ::testing::TestWithParam<ViewCase> {};
 TEST_P(ViewCases, ChunkIsInViewInTheFrustumOrUnderTheCamera)
 {
     const ViewCase& c = GetParam();
-    krtest::ModelRecordingDevice device;
+    krtest::RecordingDevice device;
     const KRTerrainChunk chunk = drawableChunk(device, true);
     EXPECT_EQ(KRTerrainChunkDraw::inView(chunk, viewFrom(c.eye, c.direction), c.eye), c.inView);
 }

@@ -22,7 +22,7 @@ constexpr int kChunksPerSide = kTerrainSide / 32;
 constexpr std::uint16_t kRotatedQuad = 0x10;
 
 template <typename Element>
-std::vector<Element> elementsOf(const krtest::TerrainRecordingDevice::BufferMade& buffer)
+std::vector<Element> elementsOf(const krtest::BufferRecord& buffer)
 {
     std::vector<Element> elements(buffer.bytes.size() / sizeof(Element));
     std::memcpy(elements.data(), buffer.bytes.data(), elements.size() * sizeof(Element));
@@ -30,10 +30,9 @@ std::vector<Element> elementsOf(const krtest::TerrainRecordingDevice::BufferMade
 }
 
 // The buffers of chunk n of the grid: vertices then indices, in build order.
-const krtest::TerrainRecordingDevice::BufferMade& chunkBuffer(const krtest::TerrainRecordingDevice& device,
-                                                               int chunk, bool indices)
+const krtest::BufferRecord& chunkBuffer(const krtest::RecordingDevice& device, int chunk, bool indices)
 {
-    return device.buffers.at(static_cast<std::size_t>(chunk * 2 + (indices ? 1 : 0)));
+    return *device.buffers.at(static_cast<std::size_t>(chunk * 2 + (indices ? 1 : 0)));
 }
 
 void setHeight(V2MapFile& map, int x, int z, std::uint8_t raw)

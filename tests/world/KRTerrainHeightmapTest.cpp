@@ -80,14 +80,14 @@ TEST(KRTerrainHeightmap, TextureHoldsOneFloatHeightPerCell)
     heights.createTexture();
 
     ASSERT_EQ(fixture.device.textures.size(), 1u);
-    const krtest::TerrainTextureRecord& texture = *fixture.device.textures[0];
+    const krtest::TextureRecord& texture = *fixture.device.textures[0];
     EXPECT_EQ(texture.label, "Terrain heightmap");
     EXPECT_EQ(texture.desc.format, KRRhiFormat::R32F);
     EXPECT_EQ(texture.desc.width, kTerrainSide);
     EXPECT_EQ(texture.desc.height, kTerrainSide);
     EXPECT_EQ(texture.desc.mipLevels, 1);
-    ASSERT_EQ(texture.uploads.size(), 1u);
-    const std::vector<float>& texels = texture.uploads[0].texels;
+    ASSERT_EQ(texture.writes.size(), 1u);
+    const std::vector<float> texels = texture.writes[0].floats();
     ASSERT_EQ(texels.size(), static_cast<std::size_t>(kTerrainSide * kTerrainSide));
     EXPECT_FLOAT_EQ(texels[0], 12.0f);
     EXPECT_FLOAT_EQ(texels[5 + 7 * kTerrainSide], 20.0f);
@@ -121,20 +121,21 @@ TEST_P(RefreshCases, RefreshUploadsTheRegionClippedToTheMap)
     map->setRawHeightAt(251 + 252 * kTerrainSide, 6);
     heights.refreshRegion(c.x0, c.z0, c.x1, c.z1);
 
-    const auto& uploads = fixture.device.textures.at(0)->uploads;
-    ASSERT_EQ(uploads.size(), c.uploads ? 2u : 1u);
+    const auto& writes = fixture.device.textures.at(0)->writes;
+    ASSERT_EQ(writes.size(), c.uploads ? 2u : 1u);
     if (!c.uploads) {
         return;
     }
-    const krtest::TerrainTextureUpload& region = uploads[1];
+    const krtest::TextureWrite& region = writes[1];
+    const std::vector<float> texels = region.floats();
     EXPECT_EQ(region.x, c.x);
     EXPECT_EQ(region.y, c.z);
     EXPECT_EQ(region.width, c.width);
     EXPECT_EQ(region.height, c.height);
-    ASSERT_EQ(region.texels.size(), static_cast<std::size_t>(c.width * c.height));
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(c.width * c.height));
     for (int z = 0; z < c.height; ++z) {
         for (int x = 0; x < c.width; ++x) {
-            EXPECT_FLOAT_EQ(region.texels[static_cast<std::size_t>(x + z * c.width)],
+            EXPECT_FLOAT_EQ(texels[static_cast<std::size_t>(x + z * c.width)],
                             map->getTerrainHeightAt(c.x + x + (c.z + z) * kTerrainSide));
         }
     }

@@ -4,7 +4,7 @@
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "support/LegacyMapWriter.h"
-#include "TerrainRecordingDevice.h"
+#include "support/RecordingDevice.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +16,7 @@ namespace krtest {
 constexpr int kTerrainSide = 256;
 
 struct TerrainMapFixture {
-    TerrainRecordingDevice device;
+    RecordingDevice device;
     std::shared_ptr<V2MapRscFile> resources = std::make_shared<V2MapRscFile>();
 
     std::shared_ptr<V2MapFile> load(const LegacyMapWriter& writer)
