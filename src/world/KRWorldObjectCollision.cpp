@@ -6,6 +6,8 @@
 #include "world/core/KRWorldModel.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iostream>
 #include <numbers>
 #include <optional>
 
@@ -337,4 +339,28 @@ WallBreach findWallBreach(const V2MapFile* map, const V2MapRscFile* resources, c
         }
     }
     return {};
+}
+
+void logYieldableTrunks(const V2MapRscFile* resources)
+{
+    if (!resources) {
+        return;
+    }
+    int models = 0;
+    std::size_t placements = 0;
+    for (int index = 0; index < resources->getWorldModelCount(); ++index) {
+        const KRWorldModel* model = resources->getWorldModel(index);
+        if (!model || !model->isYieldable() || model->getObjectInfo()->radius <= 0 || model->getPlacementCount() == 0) {
+            continue;
+        }
+        const KRWorldModel::ObjectInfo& info = *model->getObjectInfo();
+        char line[256];
+        std::snprintf(line, sizeof line, " radius %.1f trunk %.1f bole %.1f tall %.1f x%zu\n",
+                      info.radius * kModelToWorld, model->trunkRadius * kModelToWorld, model->boleRadius * kModelToWorld,
+                      info.yHi * kModelToWorld, model->getPlacementCount());
+        std::cout << "[Yield] #" << index << ' ' << model->name << line;
+        ++models;
+        placements += model->getPlacementCount();
+    }
+    std::cout << "[Yield] " << models << " swaying model(s) with a collision radius, " << placements << " placement(s)\n";
 }

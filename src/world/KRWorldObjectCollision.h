@@ -61,5 +61,8 @@ WorldObjectHit queryWorldObjectCollision(const V2MapFile* map, const V2MapRscFil
                                          const glm::vec3& fallbackNormal, const BodyVertical& body,
                                          const ObjectYield& yield);
 
+// Lists the swaying models with a collision radius that are placed on the map, for the log.
+void logYieldableTrunks(const V2MapRscFile* resources);
+
 // The first wall footprint cell holding the position; height 0 ignores all heights.
 WallBreach findWallBreach(const V2MapFile* map, const V2MapRscFile* resources, const glm::vec3& position, float height);

@@ -238,6 +238,19 @@ TEST_F(CollisionFixture, WallBreachWithoutHeightFindsTheFirstSolidCell)
     EXPECT_FALSE(findWallBreach(nullptr, &resources, at, 0.0f).found);
 }
 
+TEST_F(CollisionFixture, TheLogListsPlacedSwayingTrunksWithARadius)
+{
+    KRWorldModel& swaying = *resources.getWorldModel(3);
+    swaying.addNear(Transform(glm::vec3(10, 0, 10), glm::vec3(0.0f), glm::vec3(1.0f)));
+    swaying.addNear(Transform(glm::vec3(50, 0, 10), glm::vec3(0.0f), glm::vec3(1.0f)));
+    resources.getWorldModel(4)->yieldOverride = 1;   // yields, but has no placement
+    testing::internal::CaptureStdout();
+    logYieldableTrunks(&resources);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Yield] #3  radius 4.0 trunk 0.5 bole 0.5 tall 25.0 x2\n"
+              "[Yield] 1 swaying model(s) with a collision radius, 2 placement(s)\n");
+}
+
 TEST(WorldModelCanopy, TopAndEdgeFollowTheGrid)
 {
     krtest::ModelDeviceScope devices;

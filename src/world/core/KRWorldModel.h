@@ -5,6 +5,7 @@
 #pragma once
 #include "legacy/KRCarFormat.h"
 #include "legacy/RscSubObject.h"
+#include "player/core/Transform.h"
 #include "world/core/IndexedMeshLoader.h"
 
 #include <array>
@@ -13,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
+struct Frustum;
 class KRAnimation;
 class KRBoneSway;
 class KRByteCursor;
@@ -55,6 +60,33 @@ public:
         std::vector<std::uint16_t> sprite;      // 128 × 128 legacy texels
         std::shared_ptr<KRTexture> skinTexture; // a ready skin used instead of the texels
     };
+
+    // A square culling cell of placements: the union of their placed mesh boxes, grown by margins,
+    // and their run in the cell order.
+    struct InstanceCell {
+        glm::vec3 boxMin{0.0f};
+        glm::vec3 boxMax{0.0f};
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+
+    // The view a gather was made for.
+    struct GatherView {
+        std::array<glm::vec4, 6> planes{};
+        glm::vec3 eye{1e30f};
+        float distance = -1.0f;
+
+        // Planes and eye equal bit for bit and an equal distance (a NaN distance never matches).
+        bool matches(const Frustum& frustum, const glm::vec3& eye, float distance) const;
+        void remember(const Frustum& frustum, const glm::vec3& eye, float distance);
+    };
+
+    // Culling counters, read by the frame statistics.
+    static std::uint64_t s_cull_total;       // placements considered by near gathers
+    static std::uint64_t s_cull_submitted;   // near copies gathered or reused
+    static std::uint64_t s_cull_sprites;     // far copies gathered or reused
+    // Sway below which the shadow passes treat a model as still.
+    static float s_swayShadowCutoff;
 
     // Limits of one record; larger counts (and negative ones, read as unsigned) are refused.
     static constexpr std::uint32_t kMaxVertices = 65536;
@@ -121,6 +153,33 @@ public:
     // Advances the clip, only near the viewer once the model has cells.
     void updateAnimation(double now, const glm::vec3& viewer);
 
+    // ---- placements and culling cells (main thread) ----
+    // Registers a placement and queues its matrix for updateNearInstances.
+    void addNear(const Transform& transform);
+    // Uploads the queued matrices to the geometry and empties the queue.
+    void updateNearInstances();
+    // Forgets every placement and extra near copy; the cells stay until rebuilt.
+    void clearInstances();
+    // Sorts the placements into square cells of the given size (none for a size of 0 or less).
+    void buildInstanceCells(float cellSize);
+    // Uploads the copies within the distance (0 or less: any) in the frustum unless the view or
+    // the gathered set is unchanged; the number of near copies.
+    std::int64_t updateVisibleInstances(const Frustum& frustum, const glm::vec3& eye, float distance);
+    // Copies added at run time; a far list on a model without a baked impostor joins the near one.
+    void setExtraInstances(std::vector<glm::mat4> nearCopies, std::vector<glm::mat4> farCopies);
+    // Uploads the copies near a point for a shadow pass; their number.
+    std::int64_t updateShadowInstances(const glm::vec3& centre, float radius, bool swayingOnly);
+    // Removes the placement nearest to the point (x, z) within half a tile and rebuilds the cells.
+    bool removePlacementAt(const glm::vec2& position, float tileLength);
+    // Whether a cell box lies within the radius of the point; true while there are no cells.
+    bool hasInstanceWithin(const glm::vec3& point, float radius) const;
+    const std::vector<Transform>& getTransforms() const { return m_placements; }
+    std::size_t getPlacementCount() const { return m_placements.size(); }
+    const std::vector<InstanceCell>& instanceCells() const { return m_cells; }
+    bool hasCells() const { return m_cellsBuilt; }
+    // Turns wind off for a model with little foliage that stands too rarely to read as vegetation.
+    void finalizeSwayClassification();
+
     std::string name;
     double animationStart = 0.0;
     double animationLastUpdate = 0.0;
@@ -164,6 +223,12 @@ private:
     // height and width of the raw vertices' extents.
     void applyWind(float height, float width);
     void attachClipToGeometry();
+    // Appends the matrices of the placements in the frustum between the distances, adding their
+    // signature; dMax at the largest float means no limit.
+    void gatherInstances(const Frustum& frustum, const glm::vec3& eye, float dMin, float dMax,
+                         std::vector<glm::mat4>& out, double& signature) const;
+    void appendCellInstances(const InstanceCell& cell, std::vector<glm::mat4>& out) const;
+    bool anyCellWithin(const glm::vec3& point, float radius) const;
 
     ObjectInfo m_info;
     bool m_buildTextures = true;
@@ -177,4 +242,18 @@ private:
     std::unique_ptr<KRTexture> m_sprite;
     std::shared_ptr<KRAnimation> m_animation;
     std::unique_ptr<KRGeometry> m_geometry;
+
+    std::vector<glm::mat4> m_nearInstances;
+    std::vector<Transform> m_placements;
+    std::vector<std::uint32_t> m_cellOrder;
+    std::vector<InstanceCell> m_cells;
+    std::vector<glm::mat4> m_visibleNear;
+    std::vector<glm::mat4> m_extraNear;
+    std::vector<glm::mat4> m_extraFar;
+    bool m_extraNearDirty = false;
+    bool m_extraFarDirty = false;
+    std::int64_t m_nearCount = -1;   // -1: nothing valid uploaded
+    double m_nearSignature = 0.0;
+    GatherView m_nearView;
+    bool m_cellsBuilt = false;
 };

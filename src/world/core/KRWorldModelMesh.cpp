@@ -326,16 +326,3 @@ bool KRWorldModel::canopyTopAt(float x, float z, float& height, bool& edge) cons
            cellAt(row + 1, column) == kEmptyCanopy;
     return true;
 }
-
-void KRWorldModel::updateAnimation(double now, [[maybe_unused]] const glm::vec3& viewer)
-{
-    if (!animated || !m_animation || !m_geometry) {
-        return;
-    }
-    if (animationStart == 0.0) {
-        animationStart = now;
-    }
-    m_geometry->SetAnimation(m_animation, now, animationStart, animationLastUpdate, false, true, false, true, false,
-                             1.0f, 1);
-    animationLastUpdate = now;
-}
