@@ -3,6 +3,7 @@
 #include "ScopedTextureDevice.h"
 #include "legacy/KRSimpleGeometry.h"
 #include "rhi/ShaderProgram.h"
+#include "support/ScopedValue.h"
 
 #include <cstring>
 
@@ -27,8 +28,7 @@ struct SimpleGeometryFixture : testing::Test {
     krtest::ScopedTextureDevice textures;
     krtest::RecordingDevice& device = textures.device;
 
-    SimpleGeometryFixture() { KRSimpleGeometry::setShaderDevice(&device); }
-    ~SimpleGeometryFixture() override { KRSimpleGeometry::setShaderDevice(nullptr); }
+    krtest::ScopedValue<KRRhiDevice*> simpleDevice{KRSimpleGeometry::s_shaderDevice, &device};
 
     std::unique_ptr<KRSimpleGeometry> quad()
     {
@@ -111,6 +111,7 @@ TEST_F(SimpleGeometryFixture, TheMeshLayoutDrawsOnlyWithInstances)
 
 TEST(SimpleGeometryWithoutDevice, RefusesToLoadWithTheSetUpMessage)
 {
+    const krtest::ScopedValue<KRRhiDevice*> withoutDevice(KRSimpleGeometry::s_shaderDevice, nullptr);
     try {
         KRSimpleGeometry mesh(quadBytes(), nullptr);
         FAIL() << "made without a device";

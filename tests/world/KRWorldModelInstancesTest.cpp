@@ -1,6 +1,7 @@
 // The placements of a world-object model gathered each frame through its culling cells: distance
 // bands, the view cache, uploads skipped for an unchanged set, extra copies, removal, and 10,000
 // random placements against a brute-force filter.
+#include "legacy/KRSimpleGeometry.h"
 #include "render/core/Frustum.h"
 #include "support/RecordingDevice.h"
 #include "WorldModelShapes.h"
@@ -38,6 +39,7 @@ struct InstancesFixture : testing::Test {
     void SetUp() override
     {
         KRGeometry::setShaderDevice(&device);
+        KRSimpleGeometry::setShaderDevice(&device);
         model = build(ShapeBuilder().box({-8, 0, -8}, {8, 32, 8}));
     }
     void TearDown() override
@@ -45,6 +47,7 @@ struct InstancesFixture : testing::Test {
         model.reset();
         KRGeometry::clearAllCaches();
         KRGeometry::setShaderDevice(nullptr);
+        KRSimpleGeometry::setShaderDevice(nullptr);
     }
 
     std::unique_ptr<KRWorldModel> build(const ShapeBuilder& shape)
@@ -107,6 +110,22 @@ TEST_F(InstancesFixture, ACellAcrossTheDistanceIsSplitAndAPlacementAtTheDistance
     ASSERT_EQ(model->instanceCells().size(), 1u);
     EXPECT_EQ(model->updateVisibleInstances(halfSpaceFrom(-1e9f), glm::vec3(0.0f, 0.0f, 10.0f), 90.0f), 1);
     EXPECT_EQ(uploaded(), std::vector<glm::vec2>{glm::vec2(10, 10)});   // 90 away exactly is not near
+}
+
+TEST_F(InstancesFixture, FarSpritesNeedABakedImpostorAndStartAtTheDistance)
+{
+    place({at(10, 10), at(100, 10), at(300, 10)});
+    const Frustum all = halfSpaceFrom(-1e9f);
+    const glm::vec3 eye(10.0f, 0.0f, 10.0f);
+    ASSERT_NE(model->getFarGeometry(), nullptr);
+    EXPECT_EQ(model->updateFarVisibleInstances(all, eye, 90.0f), 0);   // no impostor yet
+    model->impostorReady = true;
+    EXPECT_EQ(model->updateFarVisibleInstances(all, eye, 90.0f), 2);   // 90 away exactly is far
+    EXPECT_EQ(model->getFarGeometry()->instanceCount(), 2);
+    EXPECT_EQ(model->updateVisibleInstances(all, eye, 90.0f), 1);
+    model->setExtraInstances({}, {at(500, 500).getModelMatrix()});      // with an impostor it stays far
+    EXPECT_EQ(model->updateFarVisibleInstances(all, eye, 90.0f), 3);
+    EXPECT_EQ(model->updateVisibleInstances(all, eye, 90.0f), 1);
 }
 
 TEST_F(InstancesFixture, AnUnchangedViewOrSetUploadsNothing)

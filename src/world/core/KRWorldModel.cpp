@@ -4,6 +4,7 @@
 #include "legacy/KRAnimation.h"
 #include "legacy/KRByteCursor.h"
 #include "legacy/KRMapType.h"
+#include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
 #include "world/core/KRGeometry.h"
 

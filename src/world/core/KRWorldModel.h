@@ -20,10 +20,12 @@
 #include <glm/vec4.hpp>
 
 struct Frustum;
+struct KRRhiFixedFunction;
 class KRAnimation;
 class KRBoneSway;
 class KRByteCursor;
 class KRGeometry;
+class KRSimpleGeometry;
 class KRObjectFootprint;
 class KRTexture;
 enum class KRMapType : std::int32_t;
@@ -124,10 +126,13 @@ public:
     const std::vector<CarVertex>& vertices() const { return m_vertices; }   // engine units
     const KRTexture* skin() const { return m_skin.get(); }
     KRTexture* skin() { return m_skin.get(); }
-    const KRTexture* sprite() const { return m_sprite.get(); }
+    // The far sprite's picture; null without drawable geometry.
+    const KRTexture* sprite() const;
     const std::shared_ptr<KRAnimation>& animation() const { return m_animation; }
     bool isAnimated() const { return animated && m_animation != nullptr; }
     KRGeometry* getGeometry() const { return m_geometry.get(); }
+    // The far sprite quad in the plane z = 0 over the model's box; null without drawable geometry.
+    KRSimpleGeometry* getFarGeometry() const { return m_farGeometry.get(); }
     // The key of this model's clips in the animation texture cache: unique for the process.
     const std::string& modelKey() const { return m_modelKey; }
     // The named parts of the model (pivots in engine units) and their wind-sway rig, when the
@@ -165,6 +170,11 @@ public:
     // Uploads the copies within the distance (0 or less: any) in the frustum unless the view or
     // the gathered set is unchanged; the number of near copies.
     std::int64_t updateVisibleInstances(const Frustum& frustum, const glm::vec3& eye, float distance);
+    // As updateVisibleInstances for the far sprites beyond the distance; 0 unless the model has
+    // a far geometry with a baked impostor and cells.
+    std::int64_t updateFarVisibleInstances(const Frustum& frustum, const glm::vec3& eye, float distance);
+    // The far sprites' instanced draw, with the given fixed-function state or the default.
+    void renderFarInstances(const KRRhiFixedFunction* fixed);
     // Copies added at run time; a far list on a model without a baked impostor joins the near one.
     void setExtraInstances(std::vector<glm::mat4> nearCopies, std::vector<glm::mat4> farCopies);
     // Uploads the copies near a point for a shadow pass; their number.
@@ -215,7 +225,8 @@ private:
     void readParts(KRByteCursor& cursor, std::uint32_t count, std::vector<RscSubObject>& parts);
     std::string readAnimation(KRByteCursor& cursor, bool build);
     void measureShape();
-    void buildSprite(const std::vector<std::uint16_t>& texels);
+    std::unique_ptr<KRTexture> buildSprite(const std::vector<std::uint16_t>& texels);
+    void buildFarGeometry(std::unique_ptr<KRTexture> sprite);
     void buildSkin(MeshSource& source);
     void measureCoverage(const MeshSource& source);
     void buildBoneSway();
@@ -239,9 +250,9 @@ private:
     std::shared_ptr<KRBoneSway> m_boneSway;
     std::unique_ptr<KRObjectFootprint> m_footprint;
     std::shared_ptr<KRTexture> m_skin;
-    std::unique_ptr<KRTexture> m_sprite;
     std::shared_ptr<KRAnimation> m_animation;
     std::unique_ptr<KRGeometry> m_geometry;
+    std::unique_ptr<KRSimpleGeometry> m_farGeometry;
 
     std::vector<glm::mat4> m_nearInstances;
     std::vector<Transform> m_placements;
@@ -255,5 +266,9 @@ private:
     std::int64_t m_nearCount = -1;   // -1: nothing valid uploaded
     double m_nearSignature = 0.0;
     GatherView m_nearView;
+    std::vector<glm::mat4> m_visibleFar;
+    std::int64_t m_farCount = -1;
+    double m_farSignature = 0.0;
+    GatherView m_farView;
     bool m_cellsBuilt = false;
 };

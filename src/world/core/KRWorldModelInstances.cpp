@@ -3,6 +3,7 @@
 // and placement removal.
 #include "world/core/KRWorldModel.h"
 
+#include "legacy/KRSimpleGeometry.h"
 #include "render/core/Frustum.h"
 #include "world/core/KRGeometry.h"
 
@@ -116,6 +117,7 @@ void KRWorldModel::buildInstanceCells(float cellSize)
     m_cells.clear();
     m_cellsBuilt = false;
     m_nearCount = -1;
+    m_farCount = -1;
     if (cellSize <= 0.0f || m_placements.empty()) {
         return;
     }
@@ -234,10 +236,45 @@ std::int64_t KRWorldModel::updateVisibleInstances(const Frustum& frustum, const 
     return count;
 }
 
+std::int64_t KRWorldModel::updateFarVisibleInstances(const Frustum& frustum, const glm::vec3& eye, float distance)
+{
+    if (!m_farGeometry || !impostorReady || !m_cellsBuilt) {
+        return 0;
+    }
+    if (!m_extraFarDirty && m_farCount != -1 && m_farView.matches(frustum, eye, distance)) {
+        s_cull_sprites += static_cast<std::uint64_t>(m_farCount);
+        return m_farCount;
+    }
+    m_farView.remember(frustum, eye, distance);
+    m_visibleFar.clear();
+    double signature = 0.0;
+    gatherInstances(frustum, eye, distance, kNoLimit, m_visibleFar, signature);
+    s_cull_sprites += m_visibleFar.size();
+    const bool extrasChanged = m_extraFarDirty;
+    m_extraFarDirty = false;
+    m_visibleFar.insert(m_visibleFar.end(), m_extraFar.begin(), m_extraFar.end());
+    signature += signatureOf(m_extraFar, 0);
+    const auto count = static_cast<std::int64_t>(m_visibleFar.size());
+    if (!extrasChanged && count == m_farCount && signature == m_farSignature) {
+        return count;
+    }
+    m_farGeometry->UpdateInstances(m_visibleFar);
+    m_farCount = count;
+    m_farSignature = signature;
+    return count;
+}
+
+void KRWorldModel::renderFarInstances(const KRRhiFixedFunction* fixed)
+{
+    if (m_farGeometry) {
+        m_farGeometry->DrawInstances(fixed);
+    }
+}
+
 void KRWorldModel::setExtraInstances(std::vector<glm::mat4> nearCopies, std::vector<glm::mat4> farCopies)
 {
     // Without a baked impostor the far copies draw as meshes.
-    if (!impostorReady) {
+    if (!m_farGeometry || !impostorReady) {
         nearCopies.insert(nearCopies.end(), farCopies.begin(), farCopies.end());
         farCopies.clear();
     }

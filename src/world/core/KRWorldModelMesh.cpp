@@ -6,12 +6,14 @@
 #include "ai/core/KRObjectFootprint.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/KRBoneSway.h"
+#include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
 #include "world/core/KRGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <numbers>
 #include <stdexcept>
@@ -107,6 +109,7 @@ void KRWorldModel::buildFromMesh(MeshSource& source)
 {
     m_footprint.reset();
     m_boneSway.reset();
+    m_farGeometry.reset();
     if (source.rawVertices.empty()) {
         throw std::out_of_range("World model mesh has no vertices");
     }
@@ -114,7 +117,7 @@ void KRWorldModel::buildFromMesh(MeshSource& source)
     m_faces = source.faces;
     m_parts = source.parts;
     measureShape();
-    buildSprite(source.sprite);
+    std::unique_ptr<KRTexture> sprite = buildSprite(source.sprite);
     buildSkin(source);
     measureCoverage(source);
     buildBoneSway();
@@ -131,6 +134,7 @@ void KRWorldModel::buildFromMesh(MeshSource& source)
     const auto foliageFaces = std::count_if(m_faces.begin(), m_faces.end(), isFoliageFace);
     foliageShare = m_faces.empty() ? 0.0f : static_cast<float>(foliageFaces) / static_cast<float>(m_faces.size());
     buildFootprint(source);
+    buildFarGeometry(std::move(sprite));
     applyWind(sway.height, std::max(sway.maximum.x - sway.minimum.x, sway.maximum.z - sway.minimum.z));
 }
 
@@ -178,15 +182,39 @@ void KRWorldModel::measureShape()
     }
 }
 
-void KRWorldModel::buildSprite(const std::vector<std::uint16_t>& texels)
+std::unique_ptr<KRTexture> KRWorldModel::buildSprite(const std::vector<std::uint16_t>& texels)
 {
     impostorReady = false;
     const auto painted = std::count_if(texels.begin(), texels.end(), [](std::uint16_t t) { return (t & 0x7FFF) != 0; });
     spriteHasContent = painted > static_cast<long>(texels.size() / 4 / 25);
-    m_sprite.reset();
-    if (m_buildTextures) {
-        m_sprite = std::make_unique<KRTexture>(texels, texels.size(), kSpriteSide, kSpriteSide, false, true, 1);
+    if (!m_buildTextures) {
+        return nullptr;
     }
+    return std::make_unique<KRTexture>(texels, texels.size(), kSpriteSide, kSpriteSide, false, true, 1);
+}
+
+void KRWorldModel::buildFarGeometry(std::unique_ptr<KRTexture> sprite)
+{
+    if (!sprite) {
+        return;
+    }
+    // Two triangles over the box in the plane z = 0: x, y, u, v.
+    const float corners[6][4] = {{boundsMin.x, boundsMin.y, 0, 1}, {boundsMin.x, boundsMax.y, 0, 0},
+                                 {boundsMax.x, boundsMin.y, 1, 1}, {boundsMax.x, boundsMin.y, 1, 1},
+                                 {boundsMin.x, boundsMax.y, 0, 0}, {boundsMax.x, boundsMax.y, 1, 0}};
+    std::vector<Vertex> quad;
+    for (const auto& c : corners) {
+        quad.emplace_back(glm::vec3(c[0], c[1], 0.0f), glm::vec2(c[2], c[3]), glm::vec3(0, 0, 1), false, 1.0f, 0u, 4u);
+    }
+    static_assert(sizeof(Vertex) == KRSimpleGeometry::kVertexStride);
+    std::vector<std::uint8_t> bytes(quad.size() * sizeof(Vertex));
+    std::memcpy(bytes.data(), quad.data(), bytes.size());
+    m_farGeometry = std::make_unique<KRSimpleGeometry>(std::move(bytes), std::move(sprite));
+}
+
+const KRTexture* KRWorldModel::sprite() const
+{
+    return m_farGeometry ? m_farGeometry->getTexture() : nullptr;
 }
 
 void KRWorldModel::buildSkin(MeshSource& source)
