@@ -100,6 +100,36 @@ std::string rscInput(char layout, const krtest::LegacyRscWriter& writer)
     return layout + std::string(reinterpret_cast<const char*>(&length), sizeof length) + leading + writer.trailingBytes();
 }
 
+// A 4 × 4 navigation data file with every section: one region, a channel graph of two nodes
+// joined by one edge, the full route tables and hub routing through the first node.
+std::string navdataSeed()
+{
+    std::string bytes("KRNAV01", 8);
+    const auto put = [&bytes](std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+        }
+    };
+    const auto cells = [&](int size, std::uint64_t value) {
+        for (int cell = 0; cell < 16; ++cell) {
+            put(value, size);
+        }
+    };
+    put(4, 2), put(4, 2), put(0xFF, 4);
+    cells(1, 1);                            // flags: walkable
+    put(1, 4), cells(2, 1), put(0, 1);      // regions
+    cells(1, 2), cells(1, 0);               // clearance and skeleton
+    put(2, 4), put(1, 4);                   // two nodes, one edge
+    put(1, 2), put(1, 2), put(2, 1), put(2, 2), put(2, 2), put(2, 1);
+    put(1, 2), put(2, 2), put(1, 2), put(2, 1);
+    cells(2, 1);                            // nearest nodes
+    cells(1, 0), cells(1, 51);              // hints and zigzag field
+    put(2, 4), put(1, 2), put(2, 2), put(1, 2), put(2, 2), put(0, 2), put(1, 2), put(1, 2), put(0, 2);
+    put(1, 4), put(1, 1);                   // reachability
+    put(1, 4), put(2, 4), put(1, 2), put(1, 2), put(0, 2), put(1, 2), put(1, 2);
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,5 +202,6 @@ int main(int argc, char** argv)
     seed(root, "bundle_archive", 2, zipOf({{"mods/pack/link.png@", "/etc/passwd"}, {"/abs/file.png", "y"}}));
     seed(root, "gltf_loader", 0, gltfDocument(true));
     seed(root, "gltf_loader", 1, gltfDocument(false));
+    seed(root, "navdata_load", 0, navdataSeed());
     return 0;
 }

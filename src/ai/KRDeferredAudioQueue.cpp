@@ -6,10 +6,32 @@ void KRDeferredAudioQueue::push(std::shared_ptr<KRAudioSource> source, double de
     m_queued.push_back({std::move(source), delay});
 }
 
+void KRDeferredAudioQueue::pushAlert(AlertCommand alert)
+{
+    std::lock_guard lock(m_mutex);
+    m_alerts.push_back(std::move(alert));
+}
+
+void KRDeferredAudioQueue::raiseAlerts()
+{
+    std::vector<AlertCommand> alerts;
+    {
+        std::lock_guard lock(m_mutex);
+        alerts.swap(m_alerts);
+    }
+    for (const AlertCommand& alert : alerts) {
+        if (alert.alerts) {
+            alert.alerts->triggerCustomAlert(alert.position, alert.radius, alert.intensity, alert.duration, alert.type,
+                                             alert.time);
+        }
+    }
+}
+
 void KRDeferredAudioQueue::clear()
 {
     std::lock_guard lock(m_mutex);
     m_queued.clear();
+    m_alerts.clear();
 }
 
 void KRDeferredAudioQueue::takeQueued()

@@ -117,6 +117,7 @@ struct KRGameConfigurationRecords::MapConfig {
     std::vector<std::string> cloudLayers;
     std::uint32_t cloudSeed = 0;
     float visibility = 1.0f;
+    float dawnFogIntensity = 0.0f;      // set by the time-of-day presets only; no key of its own
     std::int32_t maxDensity = 2048;     // creature density limit, 0 to 8192
     float ambientDensity = 1.0f;        // 0 to 4
     bool trophyMode = false;

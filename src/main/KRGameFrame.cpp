@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "ai/KRPathfindingService.h"
 #include "main/KRFailureExits.h"
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
@@ -100,6 +101,7 @@ void KRGameFrame::runFrame()
     }
     beginScene();
     interfaceFrame(now);
+    updateCreatureServices(now);
     renderWorld();
     present();
     endOfFrame(now, frameStart);
@@ -121,6 +123,13 @@ void KRGameFrame::interfaceFrame(double now)
     }
     if (m_session.scriptedRun)
         m_session.scriptedRun->update(now);
+}
+
+void KRGameFrame::updateCreatureServices(double now)
+{
+    OwnerScope scope("AI_Pathfinding");
+    if (m_session.pathfinding)
+        m_session.pathfinding->update(now, static_cast<float>(m_dt));
 }
 
 void KRGameFrame::renderWorld()

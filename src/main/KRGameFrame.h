@@ -37,6 +37,7 @@ private:
     bool drawable() const;
     void beginScene();
     void interfaceFrame(double now);
+    void updateCreatureServices(double now);
     void renderWorld();
     void present();
     void endOfFrame(double now, std::chrono::steady_clock::time_point frameStart);

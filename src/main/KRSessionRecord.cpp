@@ -1,5 +1,7 @@
 #include "main/KRSessionRecord.h"
 
+#include "ai/KRClassicAIController.h"
+#include "ai/KRPathfindingService.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "main/KRSkyView.h"
@@ -13,6 +15,8 @@ void KRSessionRecord::tearDown()
 {
     scriptedRun.reset();
     skyView.reset();
+    KRClassicAIController::s_pathfindingService = nullptr;
+    pathfinding.reset();
     map.reset();
     rsc.reset();
 }

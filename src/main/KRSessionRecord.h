@@ -7,6 +7,7 @@
 
 #include "config/KRGameConfiguration.h"
 
+class KRPathfindingService;
 class KRScriptedRun;
 class KRSkyView;
 class KRTerrainModificationSystem;
@@ -33,6 +34,7 @@ struct KRSessionRecord {
     // The session's objects, in the order they are made.
     std::shared_ptr<V2MapRscFile> rsc;
     std::shared_ptr<V2MapFile> map;
+    std::unique_ptr<KRPathfindingService> pathfinding;   // with a map: the creatures' route service
     std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
     std::unique_ptr<KRScriptedRun> scriptedRun;
     bool screenshotRequested = false;    // the scripted run asks the next present for a screenshot

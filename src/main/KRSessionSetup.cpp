@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ai/KRClassicAIController.h"
+#include "ai/KRPathfindingService.h"
+#include "legacy/KRLegacyFileLookup.h"
 #include "legacy/KRMapType.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
@@ -116,9 +119,28 @@ bool KRSessionSetup::loadWorld(KRProcessRecord& process, KRSessionRecord& sessio
     std::cout << "[Session] World loaded: " << config.map.name << " (" << session.rsc->getTextureCount()
               << " terrain textures, " << session.rsc->getWorldModelCount() << " world models, "
               << session.rsc->getWaterCount() << " water bodies)\n";
+    startPathfinding(session);
     if (!process.options.headless && session.rsc->getDaySky() != nullptr)
         session.skyView = std::make_unique<KRSkyView>(*session.rsc->getDaySky());
     return true;
+}
+
+std::string KRSessionSetup::findNavDataFile(const std::string& mapPath)
+{
+    const std::filesystem::path found =
+        KRLegacyFileLookup::find(std::filesystem::path(mapPath).replace_extension(".navdata"));
+    std::error_code error;
+    return std::filesystem::is_regular_file(found, error) ? found.string() : std::string();
+}
+
+void KRSessionSetup::startPathfinding(KRSessionRecord& session)
+{
+    const std::string navDataPath = findNavDataFile(session.mapPath);
+    if (!navDataPath.empty())
+        std::cout << "[PathfindingService] Found pre-baked navdata: " << navDataPath << "\n";
+    std::cout << "[PathfindingService] Initializing shared pathfinding service...\n";
+    session.pathfinding = std::make_unique<KRPathfindingService>(session.map, session.rsc, nullptr, navDataPath);
+    KRClassicAIController::s_pathfindingService = session.pathfinding.get();
 }
 
 void KRSessionSetup::startScriptedRun(KRProcessRecord& process, KRSessionRecord& session)

@@ -1,8 +1,9 @@
 // The set-up of a game session: the previous session's deferred clean-up, the session's settings
 // (map files, day cycle, weather and its rain sound), the world (its resource file with clouds, its
-// map and, when a window shows it, its day sky) and the scripted run. The stall watchdog is
-// suspended while it runs.
+// map, the creatures' path-finding service with the map's navigation data and, when a window shows
+// it, its day sky) and the scripted run. The stall watchdog is suspended while it runs.
 #pragma once
+#include <string>
 
 struct KRProcessRecord;
 struct KRSessionRecord;
@@ -18,8 +19,12 @@ public:
     static void configure(KRProcessRecord& process, KRSessionRecord& session);
     // Loads the configured world on the video manager's device; false (reported) when it fails.
     static bool loadWorld(KRProcessRecord& process, KRSessionRecord& session);
+    // The map's navigation data file: the map's path with the extension ".navdata", found in any
+    // letter case; empty when there is none.
+    static std::string findNavDataFile(const std::string& mapPath);
 
 private:
     static void chooseWeather(KRProcessRecord& process, KRSessionRecord& session);
     static void startScriptedRun(KRProcessRecord& process, KRSessionRecord& session);
+    static void startPathfinding(KRSessionRecord& session);
 };

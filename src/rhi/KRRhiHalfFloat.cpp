@@ -50,3 +50,8 @@ void KRRhiPackRGB32FToRGBA16F(const float* source, std::size_t texelCount, std::
         out[3] = 0;
     }
 }
+
+std::uint16_t KRRhiFloatToHalf(float value)
+{
+    return toHalf(value);
+}

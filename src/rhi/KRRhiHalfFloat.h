@@ -9,3 +9,6 @@
 // 65536 and above become infinity, a NaN becomes the quiet NaN 0x7E00 (sign kept), values too
 // small for a half subnormal become signed zero.
 void KRRhiPackRGB32FToRGBA16F(const float* source, std::size_t texelCount, std::uint16_t* destination);
+
+// One float as a half float, rounded the same way.
+std::uint16_t KRRhiFloatToHalf(float value);

@@ -16,17 +16,6 @@ std::size_t valueElement(const KRGLTFAnimationSampler& sampler, std::size_t key)
     return isCubicSpline(sampler) ? key * 3 + 1 : key;
 }
 
-float durationOf(const KRGLTFAnimation& animation)
-{
-    float duration = 0.0f;
-    for (const KRGLTFAnimationSampler& sampler : animation.samplers) {
-        if (!sampler.times.empty()) {
-            duration = std::max(duration, sampler.times.back());
-        }
-    }
-    return duration;
-}
-
 } // namespace
 
 std::shared_ptr<KRGLTFAnimation> KRGLTFAnimationReader::load(int index, std::string& problem) const
@@ -58,7 +47,7 @@ std::shared_ptr<KRGLTFAnimation> KRGLTFAnimationReader::load(int index, std::str
         }
         animation->samplers.push_back(std::move(*sampler));
     }
-    animation->duration = durationOf(*animation);
+    animation->computeDuration();
     std::cout << "[KRGLTFLoader]   Animation '" << animation->name << "' duration=" << animation->duration
               << "s channels=" << animation->channels.size() << '\n';
     return animation;

@@ -2,6 +2,8 @@
 
 #include "world/KRGLTFAccessorReader.h"
 #include "world/KRGLTFAnimationReader.h"
+#include "world/KRGLTFFileGuard.h"
+#include "world/KRGLTFLegacyConverter.h"
 #include "world/KRGLTFMaterialReader.h"
 
 #include <tiny_gltf.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <system_error>
 #include <utility>
 
 struct KRGLTFLoader::Load {
@@ -137,11 +140,24 @@ std::shared_ptr<KRGLTFModelData> KRGLTFLoader::load(const std::filesystem::path&
 bool KRGLTFLoader::loadFile(const std::filesystem::path& path, tinygltf::Model& document)
 {
     tinygltf::TinyGLTF reader;
+    KRGLTFFileGuard guard(path);
+    reader.SetFsCallbacks(guard.callbacks());
     std::string error;
     std::string warning;
-    const bool loaded = lowerExtension(path) == ".glb"
-                            ? reader.LoadBinaryFromFile(&document, &error, &warning, path.string())
-                            : reader.LoadASCIIFromFile(&document, &error, &warning, path.string());
+    // Absolute, so that external files resolve beside the model even for a bare file name.
+    std::error_code ignored;
+    const std::string file = std::filesystem::absolute(path, ignored).string();
+    bool loaded = false;
+    if (KRGLTFLegacyConverter::handles(path)) {
+        loaded = KRGLTFLegacyConverter::convert(path, document, error);
+    } else if (lowerExtension(path) == ".glb") {
+        loaded = reader.LoadBinaryFromFile(&document, &error, &warning, file);
+    } else {
+        loaded = reader.LoadASCIIFromFile(&document, &error, &warning, file);
+    }
+    for (const std::string& refusal : guard.refusals()) {
+        refuse(refusal);
+    }
     if (!warning.empty()) {
         std::cout << "[KRGLTFLoader] Warning: " << warning << '\n';
     }

@@ -1,8 +1,9 @@
-// Reads a glTF 2.0 file (.gltf JSON or .glb binary) into a model record: the model vertices of
-// every triangle primitive reached from the default scene, its material, the node tree and the
-// node animations. Data that cannot be read safely is refused, never read past its buffer: a
-// primitive with a bad accessor or an index at or past its vertex count is skipped, a node tree
-// with a cycle fails the load, and every refusal is kept in problems() with its reason.
+// Reads a glTF 2.0 file (.gltf JSON or .glb binary), or a legacy .car or .3df model converted to
+// one, into a model record: the model vertices of every triangle primitive reached from the
+// default scene, its material, the node tree and the node animations. Data that cannot be read
+// safely is refused, never read past its buffer: a primitive with a bad accessor or an index at
+// or past its vertex count is skipped, a node tree with a cycle fails the load, and every refusal
+// is kept in problems() with its reason.
 #pragma once
 #include "world/KRGLTFModelData.h"
 

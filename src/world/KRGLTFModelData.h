@@ -1,6 +1,7 @@
 // What one glTF load reads, before anything reaches the GPU: model vertices and indices per
 // triangle primitive with their material record, the node tree and the node animations.
 #pragma once
+#include "world/KRGLTFAnimation.h"
 #include "world/core/IndexedMeshLoader.h"
 
 #include <glm/glm.hpp>
@@ -78,27 +79,9 @@ struct KRGLTFNode {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale{1.0f};
     glm::mat4 worldMatrix{1.0f};
-};
 
-struct KRGLTFAnimationSampler {
-    std::string interpolation = "LINEAR";
-    std::vector<float> times;
-    std::vector<glm::vec4> values;    // one per key; CUBICSPLINE keeps the middle of each triple
-    std::vector<float> weights;       // morph weights, key-major: weightsPerKey values per key
-    int weightsPerKey = 0;            // 0 when the sampler carries no weights
-};
-
-struct KRGLTFAnimationChannel {
-    int targetNode = -1;
-    std::string targetPath;
-    int sampler = -1;
-};
-
-struct KRGLTFAnimation {
-    std::string name;
-    std::vector<KRGLTFAnimationSampler> samplers;
-    std::vector<KRGLTFAnimationChannel> channels;
-    float duration = 0.0f;
+    // translation x rotation x scale of the current pose.
+    glm::mat4 localTransform() const;
 };
 
 struct KRGLTFModelData {

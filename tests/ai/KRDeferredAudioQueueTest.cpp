@@ -135,3 +135,32 @@ TEST(KRDeferredAudioQueue, SoundsAskedForOnWorkersPlayOnTheMainThread)
         }
     }
 }
+
+// Voices raised on the AI workers reach the session's alert list only at the main thread's
+// flush, even without an audio manager; a cleared queue raises nothing.
+TEST(KRDeferredAudioQueue, AlertsAskedForOnWorkersAreRaisedAtTheFlush)
+{
+    constexpr std::size_t kItems = 40;
+    testing::internal::CaptureStdout();
+    KRThreadPool pool(3, KRThreadPool::Environment{8});
+    testing::internal::GetCapturedStdout();
+    KRDeferredAudioQueue queue;
+    const auto alerts = std::make_shared<AudioAlertManager>();
+    pool.parallelFor(kItems, [&](std::size_t index) {
+        queue.pushAlert({alerts, glm::vec3(float(index), 0.0f, 0.0f), 40.0f, 0.6f, 2.0f,
+                         AudioAlertType::CreatureVoiceQuiet, 3.0});
+    });
+    EXPECT_TRUE(alerts->alerts().empty());
+    queue.flush<RecordingAudioManager>(nullptr);
+    ASSERT_EQ(alerts->alerts().size(), AudioAlertManager::kMaxAlerts);
+    for (const AudioAlert& alert : alerts->alerts()) {
+        EXPECT_EQ(alert.type, AudioAlertType::CreatureVoiceQuiet);
+        EXPECT_EQ(alert.time, 3.0);
+        EXPECT_FLOAT_EQ(alert.radius, 40.0f);
+    }
+    queue.pushAlert({alerts, glm::vec3(0.0f), 40.0f, 0.6f, 2.0f, AudioAlertType::CreatureVoice, 4.0});
+    queue.pushAlert({nullptr, glm::vec3(0.0f), 40.0f, 0.6f, 2.0f, AudioAlertType::CreatureVoice, 4.0});
+    queue.clear();
+    queue.raiseAlerts();
+    EXPECT_EQ(alerts->alerts().back().time, 3.0);
+}

@@ -41,6 +41,7 @@ TEST(KRRhiPackRGB32FToRGBA16F, ConvertsEachChannelToTheNearestHalf)
         EXPECT_EQ(out[1], c.half) << c.value;
         EXPECT_EQ(out[2], c.half) << c.value;
         EXPECT_EQ(out[3], 0) << c.value;
+        EXPECT_EQ(KRRhiFloatToHalf(c.value), c.half) << "single value " << c.value;
     }
 }
 

@@ -142,6 +142,67 @@ TEST_F(ProgramRun, TheRunScriptsCommandLineEndsAfterTheScriptedTime)
     expectNoReports();
 }
 
+// A navigation data file of 4 × 4 cells, flags only: sound, but not of the sample map's size.
+std::string smallNavData()
+{
+    std::string bytes("KRNAV01", 8);
+    bytes += std::string("\x04\x00\x04\x00\x00\x00\x00\x00", 8);
+    return bytes + std::string(16, '\x01');
+}
+
+TEST_F(ProgramRun, TheSessionFindsTheMapsNavigationDataInAnyLetterCaseOrGeneratesIt)
+{
+    struct NavDataCase {
+        const char* what;
+        std::function<void(ProgramRun&)> prepare;
+        std::vector<std::string> lines;
+        bool generates;
+    };
+    const fs::path lowerCase = world / "maps" / "sample.navdata";
+    const std::vector<NavDataCase> cases = {
+        {"no file", [](ProgramRun&) {},
+         {"[Session] World loaded: Sample Island", "[PathfindingService] Initializing shared pathfinding service...\n",
+          "[PathfindingService] Generating navigation data...\n", "[NavData] Generation complete:\n",
+          "[PathfindingService] Navigation data generated successfully\n", "[LandingClearance] ",
+          "[PathfindingService] Initialized with 16 raycasts/frame budget\n", "  Frame 0 complete!\n",
+          "[PathfindingService] Shutting down, 0 active requests, 0 cached routes\n"},
+         true},
+        {"a lower-case file of another size",
+         [&lowerCase](ProgramRun&) { krtest::writeFile(lowerCase, smallNavData()); },
+         {"[PathfindingService] Found pre-baked navdata: " + lowerCase.string() + "\n",
+          "[PathfindingService] Initializing shared pathfinding service...\n",
+          "[PathfindingService] Refused navdata " + lowerCase.string() + ": it is 4x4, the map is 256x256\n",
+          "[PathfindingService] Generating navigation data...\n", "[LandingClearance] ", "  Frame 0 complete!\n"},
+         true},
+#ifdef KR_NAVBAKE_TOOL
+        {"the file the sample world tool bakes",
+         [](ProgramRun& run) {
+             const krtest::ChildResult baked = krtest::runChild(
+                 KR_SAMPLE_WORLD_TOOL, {.args = {run.world.path().string(), KR_NAVBAKE_TOOL}});
+             ASSERT_EQ(baked.exitCode, 0) << baked.out << baked.err;
+             EXPECT_THAT(baked.out, HasSubstr("[NavBake] Stage 13: Complete\n"));
+         },
+         {"[PathfindingService] Found pre-baked navdata: " + (world / "maps" / "SAMPLE.navdata").string() + "\n",
+          "[PathfindingService] Initializing shared pathfinding service...\n", "[NavData] Loaded 256x256 (comprehensive) from ",
+          "[PathfindingService] Loaded pre-baked navdata from " + (world / "maps" / "SAMPLE.navdata").string() +
+              " (comprehensive: zigzag=1 allpairs=1 reachability=1)\n",
+          "[LandingClearance] ", "  Frame 0 complete!\n"},
+         false},
+#endif
+    };
+    for (const NavDataCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.prepare(*this);
+        krtest::ChildOptions child = options({"--headless", "--skip-menu", "--config", worldConfig()});
+        child.env["KR_EXIT_AFTER"] = "1";
+        const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        EXPECT_TRUE(inOrder(result.out, c.lines)) << result.out;
+        EXPECT_EQ(result.out.find("[PathfindingService] Generating navigation data...") != std::string::npos, c.generates);
+    }
+}
+
 TEST_F(ProgramRun, AScriptedSecondHuntFollowsTheFirstThroughTheReturnPath)
 {
     krtest::ChildOptions child = options({"--headless", "--config", worldConfig()});

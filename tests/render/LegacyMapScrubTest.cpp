@@ -1,5 +1,5 @@
 #include "render/core/HorizonColor.h"
-#include "render/core/KRWaterQuery.h"
+#include "render/core/KRWaterBorderScrub.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 
 namespace krtest {
 
@@ -337,6 +338,9 @@ int RecordingDevice::bufferWrites() const
 
 std::unique_ptr<KRRhiShaderProgram> RecordingDevice::createProgram(const KRRhiProgramDesc& desc)
 {
+    if (!refuseProgramsNaming.empty() && (desc.fragment + "\n" + desc.defines).find(refuseProgramsNaming) != std::string::npos) {
+        throw std::runtime_error("Shader compilation failed: " + desc.fragment);
+    }
     auto program = std::make_unique<RecordingProgram>();
     program->desc = desc;
     programs.push_back(program.get());

@@ -123,6 +123,7 @@ public:
 
     KRRhiCaps capabilities;        // starts as the null device's
     int refuseSamplesAbove = 1 << 30; // render targets with more samples are refused (made null)
+    std::string refuseProgramsNaming;  // programs whose fragment path or defines hold this text throw, as a failed compile does
 
     std::vector<RecordingProgram*> programs;        // every program made, in order (owned by the caller)
     std::vector<std::shared_ptr<TextureRecord>> textures;

@@ -1,10 +1,13 @@
 // Small maps for terrain tests: a second-game "Small" map (256 cells a side, heights 4 units a
 // step) read from the fixture writer's bytes, with a recording device for what gets built.
 #pragma once
+#include "legacy/KRTexture.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "support/LegacyMapWriter.h"
+#include "support/LegacyRscWriter.h"
 #include "support/RecordingDevice.h"
+#include "support/TempDirectory.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +21,36 @@ constexpr int kTerrainSide = 256;
 struct TerrainMapFixture {
     RecordingDevice device;
     std::shared_ptr<V2MapRscFile> resources = std::make_shared<V2MapRscFile>();
+    TempDirectory folder;
+
+    TerrainMapFixture() = default;
+    ~TerrainMapFixture() { KRTexture::setDevice(nullptr); }
+    TerrainMapFixture(const TerrainMapFixture&) = delete;
+    TerrainMapFixture& operator=(const TerrainMapFixture&) = delete;
+
+    // Replaces the empty resource file with one read from the writer's bytes (terrain textures,
+    // skies, fog zones), its images made on the recording device.
+    void loadResources(const LegacyRscWriter& writer)
+    {
+        KRTexture::setDevice(&device);
+        const std::string bytes = writer.bytes();
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        resources = std::make_shared<V2MapRscFile>(device, KRMapType::Small, std::span<const std::uint8_t>(data, bytes.size()),
+                                                   "AREA.RSC", folder.path().string());
+    }
+
+    // A runtime folder whose shaders/ holds stand-in sources of the water programs, so they are
+    // made too; the terrain's own programs come from the built-in sources.
+    std::string runtimeWithWaterSources()
+    {
+        for (const char* source : {"water_surface_instanced.vs", "water_surface.fs", "water_edge.vs", "water_edge.fs",
+                                   "ocean_water.vs", "ocean_water.fs", "ocean_floor.vs", "ocean_floor.fs",
+                                   "water_editor_instanced.vs", "water_editor.fs", "water_map_instanced.vs",
+                                   "water_map.fs"}) {
+            writeFile(folder / "shaders" / source, "#version 410 core\n");
+        }
+        return folder.path().string();
+    }
 
     std::shared_ptr<V2MapFile> load(const LegacyMapWriter& writer)
     {

@@ -4,7 +4,7 @@
 
 #include "legacy/assets/V2MapRscFile.h"
 #include "render/core/HorizonColor.h"
-#include "render/core/KRWaterQuery.h"
+#include "render/core/KRWaterBorderScrub.h"
 #include "world/core/KRWorldModel.h"
 
 #include <algorithm>

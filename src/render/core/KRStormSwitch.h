@@ -5,3 +5,5 @@
 bool krInsaneStorm();
 // The switch for a value of KR_STORM (null when unset).
 bool krStormSwitchFrom(const char* value);
+// Forgets the kept answer, so that the next krInsaneStorm() reads the environment again (tests).
+void krResetStormSwitch();

@@ -5,4 +5,7 @@
 struct KRTimeOfDayBlend {
     static float g_position;
     static bool g_continuous;
+
+    // Back to full day without a cycle, as at start (tests).
+    static void reset();
 };

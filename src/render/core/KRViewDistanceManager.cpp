@@ -2,7 +2,16 @@
 
 #include "rhi/KRRhiDevice.h"
 
-#include <algorithm>
+namespace {
+
+constexpr float kMapModeViewDistance = 100000.0f;
+
+float lowerTo(float distance, float cap)
+{
+    return (cap > 0.0f && cap < distance) ? cap : distance;
+}
+
+} // namespace
 
 KRViewDistanceManager& KRViewDistanceManager::instance()
 {
@@ -10,23 +19,56 @@ KRViewDistanceManager& KRViewDistanceManager::instance()
     return manager;
 }
 
-float KRViewDistanceManager::effectiveDistance() const
+void KRViewDistanceManager::updateBaseViewDistance(float distance)
 {
-    float distance = std::max(baseDistance * multiplier, visionFloor);
-    for (float cap : {visibilityCap, visionCap}) {
-        if (cap > 0.0f) {
-            distance = std::min(distance, cap);
-        }
+    if (distance == baseViewDistance) {
+        return;
     }
-    return distance;
+    baseViewDistance = distance;
+    recomputeEffectiveViewDistance();
 }
 
-void KRViewDistanceManager::applyToShader(KRRhiShaderProgram& program) const
+void KRViewDistanceManager::setVisibilityMultiplier(float multiplier)
 {
-    program.setFloat("view_distance", effectiveDistance());
+    if (multiplier == visibilityMultiplier) {
+        return;
+    }
+    visibilityMultiplier = multiplier;
+    recomputeEffectiveViewDistance();
 }
 
-void KRViewDistanceManager::applyMapModeToShader(KRRhiShaderProgram& program)
+void KRViewDistanceManager::setVisionRangeFloor(float floor)
 {
-    program.setFloat("view_distance", 100000.0f);
+    if (floor == visionRangeFloor) {
+        return;
+    }
+    visionRangeFloor = floor;
+    recomputeEffectiveViewDistance();
+}
+
+void KRViewDistanceManager::recomputeEffectiveViewDistance()
+{
+    effectiveViewDistance = baseViewDistance * visibilityMultiplier;
+    if (visionRangeFloor > 0.0f && effectiveViewDistance < visionRangeFloor) {
+        effectiveViewDistance = visionRangeFloor;
+    }
+}
+
+float KRViewDistanceManager::shaderViewDistance() const
+{
+    return lowerTo(lowerTo(effectiveViewDistance, viewDistanceCap), missionViewRange);
+}
+
+void KRViewDistanceManager::applyToShader(KRRhiShaderProgram* program) const
+{
+    if (program != nullptr) {
+        program->setFloat("view_distance", shaderViewDistance());
+    }
+}
+
+void KRViewDistanceManager::applyMapModeToShader(KRRhiShaderProgram* program) const
+{
+    if (program != nullptr) {
+        program->setFloat("view_distance", kMapModeViewDistance);
+    }
 }

@@ -242,7 +242,7 @@ void KRGeometry::ConfigureShaderUniforms(const glm::vec3& fadeColor, int mapWidt
     const glm::vec4 colour(std::min(1.0f, fadeColor.r / 255.0f * 1.2f), std::min(1.0f, fadeColor.g / 255.0f * 1.2f),
                            std::min(1.0f, fadeColor.b / 255.0f * 1.2f), 1.0f);
     KRRhiShaderProgram& native = *shader->program;
-    KRViewDistanceManager::instance().applyToShader(native);
+    KRViewDistanceManager::instance().applyToShader(&native);
     native.setVec4("distanceColor", colour);
     native.setFloat("terrainWidth", static_cast<float>(mapWidth));
     native.setFloat("terrainHeight", static_cast<float>(mapHeight));

@@ -93,7 +93,7 @@ void KRGeometry::writeSharedUniforms(const Transform&, const Camera& camera, con
     program.setFloat("time", static_cast<float>(krClockSeconds()));
     program.setFloat("spawnTime", spawnTime);
     program.setVec3("cameraPos", camera.position);
-    KRViewDistanceManager::instance().applyToShader(program);
+    KRViewDistanceManager::instance().applyToShader(&program);
     program.setFloat("dawnFogIntensity", s_global_dawn_fog_intensity);
     if (s_global_distance_color_valid) {
         program.setVec4("distanceColor", s_global_distance_color);

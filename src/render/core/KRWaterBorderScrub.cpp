@@ -1,4 +1,4 @@
-#include "render/core/KRWaterQuery.h"
+#include "render/core/KRWaterBorderScrub.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,4 @@
-// Water questions every water-aware system asks. So far: the repair of the water-body grid's
-// border that the map loader runs once.
+// The repair of the water-body grid's border that the map loader runs once.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -1,0 +1,5 @@
+#version 410 core
+// Depth only.
+void main()
+{
+}

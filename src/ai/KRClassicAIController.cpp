@@ -1,0 +1,3 @@
+#include "ai/KRClassicAIController.h"
+
+KRPathfindingService* KRClassicAIController::s_pathfindingService = nullptr;

@@ -1,0 +1,185 @@
+// The session's terrain renderer: turns the loaded map and its resource file into frustum-culled
+// chunk meshes with their programs and per-map textures (rotation map, secondary texture ids,
+// texture index map with hard edges, detail noise, fog map and weights, classic light map), and
+// draws them each frame. The shader folder comes from the loaded configuration's runtime folder.
+#pragma once
+#include "world/KRTerrainAppearance.h"
+#include "world/KRTerrainChunks.h"
+#include "world/KRTerrainClassicLightmap.h"
+#include "world/KRTerrainDrawList.h"
+#include "world/KRTerrainEdgeBlending.h"
+#include "world/KRTerrainFog.h"
+#include "world/KRTerrainFrameUniforms.h"
+#include "world/KRTerrainHeightmap.h"
+#include "world/KRTerrainPrograms.h"
+#include "world/KRTerrainTrails.h"
+
+#include "render/core/KRTerrainRayScene.h"
+#include "rhi/KRRhiTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+class Camera;
+class KRRhiDevice;
+class KRRhiShaderProgram;
+class KRRhiTexture;
+class KRRayVisibility;
+class KRShadowManager;
+class Transform;
+class V2MapFile;
+class V2MapRscFile;
+
+struct KRTerrainRendererOptions {
+    std::string basePath;               // runtime folder of the loaded configuration
+    bool edgeBlending = false;
+    bool rayTracedShadows = false;      // asked for; used when the device can trace rays
+    bool rayTracedReflections = false;
+
+    std::string shaderFolder() const;   // basePath joined with "shaders"
+    std::string dataFolder() const;     // basePath joined with "game"
+};
+
+class TerrainRenderer {
+public:
+    static std::uint64_t s_chunksDrawn;
+    static std::uint64_t s_chunksTotal;
+    static constexpr int maxBlobShadows = 32;
+
+    TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile> map, std::shared_ptr<V2MapRscFile> rsc,
+                    const KRTerrainRendererOptions& options);
+    ~TerrainRenderer();
+    TerrainRenderer(const TerrainRenderer&) = delete;
+    TerrainRenderer& operator=(const TerrainRenderer&) = delete;
+
+    // ---- shader set-up and surface textures ----
+    void updateShaderUniforms();
+    void createRotationMapTexture();
+    void createSecondaryTextureIndexMap();
+    void createDetailTexture();
+    void ensureSecondaryTextureIndexMap();
+    void bindTerrainSurfaceMaterials(KRRhiShaderProgram* program);
+
+    // ---- edge blending ----
+    void createTextureIndexMap();
+    void setSplatRules(float creaseAngle, const KRSplatRules& rules);
+    void setEdgeBlending(bool on);
+    void setBlendWidth(float width) { m_edges.setBlendWidth(width); }
+
+    // ---- classic light map ----
+    void configureClassicLightmap(bool full, int timeOfDay);
+    void uploadClassicLightmap(const std::vector<std::uint8_t>& bytes, int size);
+    void setClassicLightmapEnabled(bool on);
+
+    // ---- appearance ----
+    void setRainIntensity(float intensity);
+    void setDistanceColor(const glm::vec3& rgb);
+    void overrideViewDistance(float distance);
+    void bindPuddles();
+    void bindTerrainSkyTexture();
+    KRRhiTexture* cloudSkyTexture() const;
+    void applyTerrainCloudExposure(KRRhiShaderProgram* program);
+
+    // ---- per frame ----
+    void Update(const Transform& transform, const Camera& camera, bool secondaryView);
+    void RenderChunked(const Camera& camera, const KRRhiFixedFunction* state);
+    // The sun shadow inputs wait for the shadow manager; without one the ground draws unshadowed.
+    void RenderWithShadows(const Camera& camera, KRShadowManager* shadowManager, bool flag,
+                           const KRRhiFixedFunction* state);
+    static KRRhiFixedFunction objectState(bool blend, bool clip);
+    // The trail map the main view fades and uploads; null for none.
+    void setTrailMap(std::unique_ptr<KRTerrainTrails> trails) { m_trails = std::move(trails); }
+
+    // ---- ray scene ----
+    // (Re)builds the scene from the chunks and ground meshes and binds it to the programs.
+    void buildRayScene();
+    bool castsRayShadows() const;
+    KRTerrainRayScene* shadowRayScene() const;
+    bool tracesReflections() const;
+    bool waterReadsSceneSnapshot() const;
+    // Binds what a program needs to shade reflection hits on the ground; whether reflections are on.
+    bool bindRayReflectionInputs(KRRhiShaderProgram& program);
+
+    // ---- what the rest of the game reads ----
+    KRTerrainChunks& chunks() { return *m_chunks; }
+    KRTerrainFog& fog() { return m_fog; }
+    KRTerrainAppearance& appearance() { return m_appearance; }
+    const KRTerrainEdgeBlending& edges() const { return m_edges; }
+    const KRTerrainClassicLightmap& classicLightmap() const { return m_classic; }
+    const KRTerrainPrograms& programs() const { return m_programs; }
+    const KRTerrainRaySwitches& raySwitches() const { return m_rays; }
+    const std::string& shaderFolder() const { return m_shaderFolder; }
+    bool edgeBlending() const { return m_edgeBlending; }
+    KRRhiTexture* rotationMap() const { return m_rotationMap.get(); }
+    KRRhiTexture* secondaryIndexMap() const { return m_secondaryIndexMap.get(); }
+    KRRhiTexture* detailNoiseTexture() const { return m_detailNoise.get(); }
+    KRRhiTexture* textureIndexMap() const { return m_textureIndexMap.get(); }
+    const KRTerrainDrawList& drawList() const { return m_drawList; }
+
+    glm::vec4 distanceColor{0.7f, 0.8f, 0.9f, 1.0f};
+    double lastUpdateTime = 0.0;            // end of the previous Update of any view
+    double lastMainUpdateTime = 0.0;        // end of the previous main-view Update
+    glm::mat4 viewMatrix{1.0f}, projectionMatrix{1.0f};
+    glm::vec3 cameraPosition{0.0f};
+    glm::mat4 frameModelMatrix{1.0f}, frameMVP{1.0f};
+    KRRhiTexture* sunShadowMap = nullptr;
+    glm::vec3 rayLightDirection{0.0f};
+
+    // Frame inputs the lighting, weather and water phases write.
+    float uwClarity = 0.0f;
+    float dawnFogIntensity = 0.0f;
+    bool cameraUnderwater = false;
+    glm::vec4 reflectionClipPlane{0.0f}, reflectionClipFloor{0.0f};
+    glm::vec3 terrainSunColor{1.0f, 0.95f, 0.85f};
+    float sunStrength = 1.0f, sunDayStrength = 1.0f, ambientScale = 1.0f, terrainSunSheen = 1.0f;
+    bool debugSplatEdges = false;
+    const KRRayVisibility* terrainRayVisibility = nullptr;   // published each frame by the ray-visibility phase
+    bool editorMode = false;
+    float weatherVeil = 0.0f;
+    glm::vec3 weatherVeilTint{1.0f};
+
+private:
+    void loadShader();
+    void buildSurfaceTextures();
+    void sendPerMapUniforms();
+    KRRhiTexture* terrainTextureArray() const;
+    KRRhiTexture* daySkyTexture() const;
+    KRTerrainFrameValues frameValues(const glm::mat4& mvp, const glm::mat4& model, const Camera& camera,
+                                     float time) const;
+    void sendTerrainFrameUniforms(KRRhiShaderProgram& program, const KRTerrainFrameValues& values);
+    void sendWaterFrameUniforms(const KRTerrainFrameValues& values);
+    void advanceTrails(double now);
+    void sendCommonDrawUniforms(KRRhiShaderProgram& program);
+    void bindOptionalMaps(KRRhiShaderProgram& program);
+    void sendClassicLightmapForDraw(KRRhiShaderProgram& program);
+    void drawGroundMeshes(const Camera& camera, KRRhiShaderProgram& program, const KRRhiFixedFunction* state);
+    KRRhiShaderProgram* terrainProgram() const;
+    std::vector<KRTerrainRayScene::Chunk> rayChunks() const;
+    bool bindRaySceneToPrograms();
+    void releaseRayScene();   // models that trace it are unbound first
+
+    KRRhiDevice& m_device;
+    std::shared_ptr<V2MapFile> m_map;
+    std::shared_ptr<V2MapRscFile> m_rsc;
+    std::string m_shaderFolder, m_dataFolder;
+    bool m_edgeBlending;
+    KRTerrainRaySwitches m_rays;
+    std::unique_ptr<KRTerrainChunks> m_chunks;
+    KRTerrainHeightmap m_heightmap;
+    KRTerrainPrograms m_programs;
+    KRTerrainEdgeBlending m_edges;
+    KRTerrainFog m_fog;
+    KRTerrainClassicLightmap m_classic;
+    KRTerrainAppearance m_appearance;
+    KRTerrainDrawList m_drawList;
+    std::unique_ptr<KRTerrainTrails> m_trails;
+    std::unique_ptr<KRTerrainRayScene> m_rayScene;
+    std::unique_ptr<KRRhiTexture> m_rotationMap, m_secondaryIndexMap, m_detailNoise, m_textureIndexMap;
+};

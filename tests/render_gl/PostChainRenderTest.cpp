@@ -1,0 +1,350 @@
+// Small scenes through beginScene/endScene on OpenGL, read back from the window and compared with
+// CPU references of the composite within 1/255 (the dither): crunchiness, downsampling of a
+// supersampled scene, SDR brightness, night vision, the HUD layer and FXAA.
+#include "GLTestContext.h"
+#include "render/KRPostProcessing.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+using Colour = glm::vec3;
+
+// An RGBA8 image, bottom row first, as the scene colour and the window hold it.
+struct PostImage {
+    int width = 0;
+    int height = 0;
+    Bytes texels;
+
+    PostImage(int w, int h) : width(w), height(h), texels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 255) {}
+
+    void set(int x, int y, Colour c)
+    {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        texels[i] = static_cast<std::uint8_t>(std::lround(c.r * 255.0f));
+        texels[i + 1] = static_cast<std::uint8_t>(std::lround(c.g * 255.0f));
+        texels[i + 2] = static_cast<std::uint8_t>(std::lround(c.b * 255.0f));
+    }
+    Colour at(int x, int y) const
+    {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return Colour(texels[i], texels[i + 1], texels[i + 2]) / 255.0f;
+    }
+    void fill(Colour c)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) set(x, y, c);
+    }
+};
+
+namespace {
+
+float luma(Colour c) { return glm::dot(c, Colour(0.299f, 0.587f, 0.114f)); }
+
+} // namespace
+
+// A composite with every optional effect neutral: no HDR, no colour correction, no depth of field.
+class PostChainRender : public testing::Test {
+protected:
+    void open(int windowWidth, int windowHeight, float sceneScale)
+    {
+        std::string whyNot;
+        m_gl = krtest::GLTestContext::open(windowWidth, windowHeight, whyNot);
+        if (!m_gl) KR_DISPLAY_MISSING("no OpenGL 4.1 context: " + whyNot);
+        m_post = std::make_unique<KRPostProcessing>(m_gl->device(), windowWidth, windowHeight, "runtime/vkr");
+        m_post->setHDR(false, 1.0f);
+        m_post->setColorCorrection(1.0f, 0.0f);
+        m_post->setDepthOfField(false, 0.0f, 1.0f, 0.0f);
+        m_post->setSceneScale(sceneScale);
+    }
+
+    // One frame whose scene colour is the image (the depth is cleared: every pixel is sky).
+    PostImage frame(const PostImage& scene, const std::function<void()>& beforeEnd = {})
+    {
+        m_post->beginScene(glm::vec4(0.0f));
+        EXPECT_EQ(m_post->sceneSize(), glm::ivec2(scene.width, scene.height));
+        m_post->sceneColour()->upload(0, 0, scene.texels.data(), scene.texels.size());
+        if (beforeEnd) beforeEnd();
+        m_post->endScene(false, 0.0f, 0.0f, 0.0f, 0.0f);
+        PostImage window(m_gl->width(), m_gl->height());
+        window.texels = m_gl->readWindow();
+        return window;
+    }
+
+    // Every window pixel within 1/255 of the reference (the dither adds at most half of that).
+    void expectMatches(const PostImage& window, const std::function<Colour(int, int)>& reference)
+    {
+        float worst = 0.0f;
+        for (int y = 0; y < window.height; ++y) {
+            for (int x = 0; x < window.width; ++x) {
+                const Colour expected = glm::clamp(reference(x, y), 0.0f, 1.0f) * 255.0f;
+                const Colour actual = window.at(x, y) * 255.0f;
+                const Colour error = glm::abs(actual - expected);
+                worst = std::max({worst, error.r, error.g, error.b});
+                ASSERT_LE(std::max({error.r, error.g, error.b}), 1.01f)
+                    << "pixel " << x << ", " << y << ": (" << actual.r << ", " << actual.g << ", " << actual.b
+                    << ") for (" << expected.r << ", " << expected.g << ", " << expected.b << ")";
+            }
+        }
+        RecordProperty("worst", std::to_string(worst));
+    }
+
+    std::unique_ptr<krtest::GLTestContext> m_gl;
+    std::unique_ptr<KRPostProcessing> m_post;
+};
+
+namespace {
+
+// Blocks of `block` scene pixels whose four middle rows and columns hold the block's colour (where
+// the snapped read lands, also through the first mip level of a supersampled scene) and black
+// elsewhere; the colours lie mid-way between quantisation steps.
+PostImage blockPattern(int side, int block, float levels)
+{
+    PostImage scene(side, side);
+    scene.fill(Colour(0.0f));
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int bx = x / block;
+            const int by = y / block;
+            const auto inMiddle = [&](int i) { return std::abs(i % block - block / 2 + 0.5) < 2.0; };
+            const bool middle = inMiddle(x) && inMiddle(y);
+            if (middle) {
+                const Colour c((3.0f + 5.0f * bx + 0.5f) / levels, (20.0f - 4.0f * by + 0.5f) / levels, (7.0f + 0.5f) / levels);
+                scene.set(x, y, c);
+            }
+        }
+    }
+    return scene;
+}
+
+} // namespace
+
+TEST_F(PostChainRender, CrunchinessSnapsToBlocksAndQuantisesAtSceneScaleOneAndTwo)
+{
+    struct Case {
+        int window;
+        float scale;
+    };
+    for (const Case& c : {Case{36, 1.0f}, Case{18, 2.0f}}) {
+        SCOPED_TRACE(c.scale);
+        open(c.window, c.window, c.scale);
+        if (HasFatalFailure() || IsSkipped()) return;
+        m_post->setCrunchiness(1.0f);
+        const int block = static_cast<int>(6 * c.scale);
+        const PostImage scene = blockPattern(36, block, 24.0f);
+        const PostImage window = frame(scene);
+        const int outputBlock = 6;
+        expectMatches(window, [&](int x, int y) {
+            const int sx = (x / outputBlock) * block + block / 2;
+            const int sy = (y / outputBlock) * block + block / 2;
+            const Colour middle = scene.at(sx, sy);
+            return glm::floor(middle * 24.0f) / 24.0f;
+        });
+        m_post.reset();
+        m_gl.reset();
+    }
+}
+
+TEST_F(PostChainRender, ASupersampledSceneIsAveragedDown)
+{
+    open(16, 16, 2.0f);
+    if (HasFatalFailure() || IsSkipped()) return;
+    PostImage scene(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) scene.set(x, y, Colour((x * 7 % 32) / 31.0f, (y * 5 % 32) / 31.0f, ((x + y) % 2) * 0.8f));
+    const PostImage window = frame(scene);
+    expectMatches(window, [&](int x, int y) {
+        return 0.25f * (scene.at(2 * x, 2 * y) + scene.at(2 * x + 1, 2 * y) + scene.at(2 * x, 2 * y + 1) + scene.at(2 * x + 1, 2 * y + 1));
+    });
+}
+
+TEST_F(PostChainRender, SdrBrightnessLiftsAlongOneMinusAPower)
+{
+    open(8, 8, 1.0f);
+    if (HasFatalFailure() || IsSkipped()) return;
+    PostImage scene(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) scene.set(x, y, Colour(x / 7.0f, y / 7.0f, 0.3f));
+    m_post->sdrBrightness = 1.6f;
+    const PostImage window = frame(scene);
+    expectMatches(window, [&](int x, int y) { return 1.0f - glm::pow(1.0f - scene.at(x, y), Colour(1.6f)); });
+}
+
+TEST_F(PostChainRender, TheFourNightVisionModes)
+{
+    open(8, 8, 1.0f);
+    if (HasFatalFailure() || IsSkipped()) return;
+    PostImage scene(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) scene.set(x, y, Colour(x / 14.0f, y / 10.0f, 0.05f));
+    const Colour green(0.1f, 1.0f, 0.2f);
+    struct Case {
+        int mode;
+        std::function<Colour(Colour)> reference;
+    };
+    // No grain, scan lines, vignette or glow, so each mode is its tube response alone.
+    const auto tube = [](Colour c, float brightness, float contrast) {
+        const float a = std::pow(std::max(luma(c) * brightness, 0.0f), std::max(contrast, 0.5f));
+        return a / (a + 1.0f);
+    };
+    for (const Case& c : {Case{0, [](Colour s) { return s; }},
+                          Case{1, [&](Colour s) {
+                                   const float r = tube(s, 4.0f, 1.6f);
+                                   Colour phosphor = glm::normalize(glm::mix(Colour(1.0f), green, 0.85f));
+                                   phosphor.g *= 2.0f;
+                                   return glm::clamp(glm::mix(phosphor, Colour(1.0f), 0.4f * r * r) * r * 0.9f, 0.0f, 1.0f);
+                               }},
+                          Case{2, [&](Colour s) { return Colour(tube(s, 5.0f, 1.8f) * 0.75f); }},
+                          Case{3, [](Colour s) { return s; }}}) {
+        SCOPED_TRACE(c.mode);
+        m_post->setNightVision(c.mode, 2.0f, 0.85f, 1.6f, 4.0f, green, 1.8f, 5.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        const PostImage window = frame(scene);
+        expectMatches(window, [&](int x, int y) { return c.reference(scene.at(x, y)); });
+    }
+}
+
+TEST_F(PostChainRender, TheHudLayerIsLaidOverWithPremultipliedAlpha)
+{
+    open(8, 8, 1.0f);
+    if (HasFatalFailure() || IsSkipped()) return;
+    PostImage scene(8, 8);
+    scene.fill(Colour(0.2f, 0.6f, 0.4f));
+    PostImage hud(8, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const float alpha = x / 7.0f;
+            hud.set(x, y, Colour(0.8f, 0.1f, 0.0f) * alpha);
+            hud.texels[(static_cast<std::size_t>(y) * 8 + static_cast<std::size_t>(x)) * 4 + 3] = static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
+        }
+    }
+    // The HUD layer's format follows the scene's: 8 bits a channel without HDR.
+    const PostImage window = frame(scene, [&] {
+        m_post->beginHudLayer();
+        m_post->hudColour()->upload(0, 0, hud.texels.data(), hud.texels.size());
+        m_post->endHudLayer();
+    });
+    expectMatches(window, [&](int x, int y) {
+        const float alpha = std::lround(x / 7.0f * 255.0f) / 255.0f;
+        return scene.at(x, y) * (1.0f - alpha) + hud.at(x, y);
+    });
+}
+
+TEST_F(PostChainRender, FxaaSmoothsAnEdgeUnlessTheFrameIsCrunchy)
+{
+    open(32, 32, 1.0f);
+    if (HasFatalFailure() || IsSkipped()) return;
+    // A hard diagonal edge: white above the line y = x / 2 + 8, black below.
+    PostImage scene(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) scene.set(x, y, Colour(y > x / 2 + 8 ? 1.0f : 0.0f));
+    const auto differing = [](const PostImage& a, const PostImage& b) {
+        int count = 0;
+        for (std::size_t i = 0; i < a.texels.size(); ++i) count += a.texels[i] != b.texels[i] ? 1 : 0;
+        return count;
+    };
+    const PostImage plain = frame(scene);
+    m_post->setAntiAliasing(0, true);
+    const PostImage smoothed = frame(scene);
+    EXPECT_TRUE(m_post->fxaaActive());
+    EXPECT_GT(differing(plain, smoothed), 10) << "edge pixels blended";
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (std::abs(y - (x / 2 + 8)) > 2) {
+                EXPECT_EQ(smoothed.at(x, y), plain.at(x, y)) << "away from the edge " << x << ", " << y;
+            }
+
+    m_post->setCrunchiness(0.002f);
+    m_post->setAntiAliasing(0, false);
+    const PostImage crunchyPlain = frame(scene);
+    m_post->setAntiAliasing(0, true);
+    const PostImage crunchy = frame(scene);
+    EXPECT_EQ(differing(crunchyPlain, crunchy), 0) << "FXAA skipped above 0.001 crunchiness";
+}
+
+namespace {
+
+float smoothStep(float e0, float e1, float x)
+{
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+} // namespace
+
+TEST_F(PostChainRender, UnderwaterFogMatchesItsReference)
+{
+    open(16, 16, 1.0f);
+    if (HasFatalFailure() || IsSkipped()) return;
+    constexpr float kNear = 0.5f, kFar = 1000.0f, kDistance = 100.0f;
+    const glm::vec3 camera(0.0f, 20.0f, 0.0f);
+    const glm::mat4 projection = glm::perspective(glm::radians(70.0f), 1.0f, kNear, kFar);
+    const glm::mat4 view = glm::lookAt(camera, camera + glm::vec3(0.0f, 0.1f, 1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    KRPostProcessing::AreaFogData planes;
+    planes.cameraPos = camera;
+    planes.nearPlane = kNear;
+    planes.farPlane = kFar;
+    planes.inverseViewProjection = glm::inverse(projection * view);
+    m_post->setAreaFogData(planes);
+    m_post->setUnderwaterVisibility(0.5f);
+    const float waterLevel = 50.0f;
+    const float depth = (kFar - kNear * kFar / kDistance) / (kFar - kNear);
+    PostImage scene(16, 16);
+    scene.fill(Colour(0.6f, 0.5f, 0.4f));
+    std::vector<float> depths(16 * 16, depth);
+    m_post->beginScene(glm::vec4(0.0f));
+    m_post->sceneColour()->upload(0, 0, scene.texels.data(), scene.texels.size());
+    m_post->sceneDepth()->upload(0, 0, depths.data(), depths.size() * sizeof(float));
+    m_post->endScene(true, waterLevel - camera.y, 0.0f, waterLevel, camera.y);
+    PostImage window(16, 16);
+    window.texels = m_gl->readWindow();
+
+    const KRPostProcessing::Settings& s = m_post->settings();
+    const auto worldAt = [&](glm::vec2 uv, float ndcZ) {
+        const glm::vec4 p = planes.inverseViewProjection * glm::vec4(uv * 2.0f - 1.0f, ndcZ, 1.0f);
+        return glm::vec3(p) / p.w;
+    };
+    const auto viewRay = [&](glm::vec2 uv) { return glm::normalize(worldAt(uv, 0.999f) - camera); };
+    expectMatches(window, [&](int x, int y) {
+        const glm::vec2 uv((x + 0.5f) / 16.0f, (y + 0.5f) / 16.0f);
+        const float eyeDepth = waterLevel - camera.y;
+        const float light = smoothStep(0.0f, 160.0f, eyeDepth);
+        const glm::vec3 ray = viewRay(uv);
+        const float linear = kNear * kFar / (kFar - depth * (kFar - kNear));
+        const float rayLength = linear / std::max(glm::dot(ray, viewRay(glm::vec2(0.5f))), 0.001f);
+        const float submerged = ray.y > 1e-4f ? std::min(rayLength, eyeDepth / ray.y) : rayLength;
+        Colour colour = scene.at(x, y);
+        const Colour tint = glm::mix(Colour(0.65f, 0.82f, 0.93f), Colour(0.4f, 0.7f, 0.9f), light);
+        colour = glm::mix(colour, colour * tint, glm::mix(0.30f, 0.60f, light));
+        const float path = std::min(0.30f * submerged + 0.25f * eyeDepth, 400.0f);
+        const Colour transmittance = glm::exp(-path * Colour(0.030f, 0.012f, 0.006f));
+        colour *= transmittance / std::max({transmittance.r, transmittance.g, transmittance.b});
+        const float pixelHeight = worldAt(uv, depth * 2.0f - 1.0f).y;
+        const float silt = 0.5f * ((1.0f - smoothStep(0.0f, 14.0f, pixelHeight)) + (1.0f - smoothStep(0.0f, 14.0f, camera.y)));
+        const float fogEnd = s.underwaterFogEnd * (1.0f - 0.1f * silt);
+        const float density = s.underwaterFogDensity * (1.0f + 0.8f * silt);
+        const float lookUp = smoothStep(0.05f, 0.6f, ray.y);
+        const float wallStart = fogEnd * glm::mix(0.72f, 0.45f, lookUp);
+        const float wallEnd = fogEnd * glm::mix(1.0f, 1.5f, lookUp);
+        const float haze = 1.0f - std::exp(-std::max(submerged - 5.0f, 0.0f) * density);
+        const float wall = smoothStep(wallStart, std::max(wallEnd, wallStart + 1e-3f), submerged);
+        const float through = std::max(1.0f - std::exp(-std::max(rayLength - 5.0f, 0.0f) * density * 0.6f),
+                                       smoothStep(0.7f * 1.3f * fogEnd, 1.3f * fogEnd, rayLength));
+        float fog = std::max({haze, wall, through * smoothStep(1.0f, 6.0f, eyeDepth)});
+        fog = std::clamp(std::max(fog, 0.10f), 0.0f, 1.0f);
+        const float u = smoothStep(-0.35f, 0.55f, ray.y);
+        Colour fogColour = glm::mix(Colour(0.2f, 0.4f, 0.5f), Colour(0.06f, 0.17f, 0.28f), light) *
+                           (1.0f + (u * 0.45f - (1.0f - u) * 0.25f) * glm::mix(1.0f, 0.55f, light));
+        fogColour = glm::mix(fogColour, Colour(0.30f, 0.28f, 0.22f) * glm::mix(1.0f, 0.5f, light), 0.25f * silt);
+        colour = glm::mix(colour, fogColour, fog);
+        colour *= 1.0f - fog * glm::mix(0.1f, 0.35f, light);
+        colour *= glm::mix(1.0f, 0.65f, light);
+        colour = glm::mix(Colour(luma(colour)), colour, glm::mix(0.9f, 0.6f, light));
+        const float v = std::pow(uv.x * (1.0f - uv.x) * uv.y * (1.0f - uv.y) * 15.0f, 0.3f);
+        return colour * glm::mix(glm::mix(0.88f, 0.7f, smoothStep(0.0f, 48.0f, eyeDepth)), 1.0f, std::clamp(v, 0.0f, 1.0f));
+    });
+}

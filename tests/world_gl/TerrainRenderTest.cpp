@@ -1,0 +1,269 @@
+// The terrain drawn on a real OpenGL device and read back: a small generated map seen straight
+// down shows every tile's texture with the orientation its direction gives (shared-grid and
+// per-tile geometry alike), a perspective view draws exactly the chunks the CPU test picks, and a
+// fog zone whitens the ground it covers. GL debug output is on; any GL error fails.
+#include "GLTestContext.h"
+
+#include "legacy/KRTexture.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "platform/Camera.h"
+#include "player/core/Transform.h"
+#include "render/core/Frustum.h"
+#include "render/core/KRViewDistanceManager.h"
+#include "support/LegacyMapWriter.h"
+#include "support/LegacyRscWriter.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScopedValue.h"
+#include "support/TempDirectory.h"
+#include "world/KRTerrainChunkDraw.h"
+#include "world/KRTerrainMeshBuilder.h"
+#include "world/TerrainRenderer.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace terrain_render {
+
+using krtest::LegacyMapWriter;
+using krtest::LegacyRscWriter;
+using Image = std::vector<std::uint8_t>;
+
+constexpr int kSide = 64;             // pixels of the view
+constexpr int kTiles = 8;             // tiles across the view
+constexpr int kPixelsPerTile = kSide / kTiles;
+constexpr float kTile = 16.0f;
+
+constexpr std::uint16_t kRed = 0x7C00, kGreen = 0x03E0, kBlue = 0x001F, kGrey = (12 << 10) | (12 << 5) | 12;
+enum Layer : std::uint16_t { Grey = 0, Red = 1, Green = 2, Blue = 3, Marked = 4 };
+enum class Hue { Red, Green, Blue, Other };
+
+std::ostream& operator<<(std::ostream& out, Hue hue)
+{
+    const char* names[] = {"red", "green", "blue", "other"};
+    return out << names[static_cast<int>(hue)];
+}
+
+std::vector<std::string> g_glErrors;
+
+void GLAPIENTRY recordDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*)
+{
+    if (type == GL_DEBUG_TYPE_ERROR) {
+        g_glErrors.emplace_back(message);
+    }
+}
+
+// 128 x 128 texels: red in the quarter of u and v below one half, blue elsewhere.
+std::vector<std::uint16_t> markedTexture()
+{
+    std::vector<std::uint16_t> texels(128 * 128, kBlue);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            texels[static_cast<std::size_t>(x + y * 128)] = kRed;
+        }
+    }
+    return texels;
+}
+
+Hue hueAt(const Image& image, int x, int y)
+{
+    const auto pixel = krtest::pixelAt(image, kSide, x, y);
+    const int r = pixel[0], g = pixel[1], b = pixel[2];
+    if (r > 2 * g && r > 2 * b && r > 40) return Hue::Red;
+    if (g > 2 * r && g > 2 * b && g > 40) return Hue::Green;
+    if (b > 2 * r && b > 2 * g && b > 40) return Hue::Blue;
+    return Hue::Other;
+}
+
+class TerrainRender : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        m_gl = krtest::GLTestContext::open(kSide, kSide, whyNot);
+        if (!m_gl) KR_DISPLAY_MISSING("no OpenGL 4.1 context: " + whyNot);
+        KRTexture::setDevice(&m_gl->device());
+        glEnable(GL_DEBUG_OUTPUT);
+        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        glDebugMessageCallback(recordDebugMessage, nullptr);
+        g_glErrors.clear();
+        LegacyRscWriter writer(4);
+        writer.texture(kGrey).texture(kRed).texture(kGreen).texture(kBlue).texture(markedTexture());
+        writer.fog(0xFFFFFF, 200.0f, 0, 1.0f, 0.0f);
+        const std::string bytes = writer.bytes();
+        m_rscBytes.assign(bytes.begin(), bytes.end());
+        resources = std::make_shared<V2MapRscFile>(m_gl->device(), KRMapType::Small, m_rscBytes, "AREA.RSC",
+                                                   m_folder.path().string());
+    }
+
+    void TearDown() override
+    {
+        if (!m_gl) return;
+        glDebugMessageCallback(nullptr, nullptr);
+        EXPECT_TRUE(g_glErrors.empty()) << g_glErrors.front();
+        resources.reset();
+        KRTexture::setDevice(nullptr);
+    }
+
+    std::unique_ptr<TerrainRenderer> renderer(const LegacyMapWriter& writer)
+    {
+        const std::string bytes = writer.bytes();
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        auto map = std::make_shared<V2MapFile>(KRMapType::Small, std::span<const std::uint8_t>(data, bytes.size()),
+                                               "TERRAIN.MAP", resources, false);
+        return std::make_unique<TerrainRenderer>(m_gl->device(), map, resources, KRTerrainRendererOptions{});
+    }
+
+    // Straight down over tiles [firstTile, firstTile + kTiles) both ways: pixel x grows with world
+    // x, pixel rows (bottom first) grow toward smaller z.
+    static Camera topDown(int firstTile)
+    {
+        const float half = kTiles * kTile / 2.0f;
+        const glm::vec3 centre(firstTile * kTile + kTile / 2.0f + half, 500.0f, firstTile * kTile + kTile / 2.0f + half);
+        Camera camera(centre, 1.0f, 1.0f, 1.0f, 1000.0f);
+        camera.setOrientation({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+        camera.projection = glm::ortho(-half, half, -half, half, 1.0f, 1000.0f);
+        camera.viewProjection = camera.projection * camera.getViewMatrix();
+        return camera;
+    }
+
+    Image frame(TerrainRenderer& terrain, const Camera& camera)
+    {
+        KRRhiPassDesc pass;
+        pass.color[0].load = KRRhiLoadClear;
+        pass.color[0].clear = {0.0f, 0.0f, 0.0f, 1.0f};
+        pass.depth.load = KRRhiLoadClear;
+        m_gl->device().cmd().beginPass(pass);
+        terrain.Update(Transform(), camera, false);
+        const KRRhiFixedFunction state = KRTerrainChunkDraw::groundState(false);
+        terrain.RenderWithShadows(camera, nullptr, false, &state);
+        m_gl->device().cmd().endPass();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return m_gl->readWindow();
+    }
+
+    // The hue at a point of tile (i, j) of the view, given in tile fractions.
+    static Hue tileHue(const Image& image, int i, int j, float fx, float fz)
+    {
+        const int px = static_cast<int>((static_cast<float>(i) + fx) * kPixelsPerTile);
+        const int rowFromTop = static_cast<int>((static_cast<float>(j) + fz) * kPixelsPerTile);
+        return hueAt(image, px, kSide - 1 - rowFromTop);
+    }
+
+    krtest::TempDirectory m_folder;
+    std::vector<std::uint8_t> m_rscBytes;
+    std::shared_ptr<V2MapRscFile> resources;
+    std::unique_ptr<krtest::GLTestContext> m_gl;
+    krtest::ScopedValue<float> m_viewDistance{KRViewDistanceManager::instance().effectiveViewDistance, 100000.0f};
+};
+
+// Tiles 0..7 of the view: columns of red, green and blue; the last column carries the marked
+// texture in every direction and rotation.
+LegacyMapWriter tileMap()
+{
+    LegacyMapWriter writer(KRMapType::Small);
+    for (int z = 0; z <= kTiles; ++z) {
+        for (int x = 0; x <= kTiles; ++x) {
+            const Layer layer = x == kTiles - 1 ? Marked : static_cast<Layer>(Red + x % 3);
+            writer.texture(x, z, layer, 0);
+            writer.flags(x, z, static_cast<std::uint16_t>((z % 4) | (z >= 4 ? 0x10 : 0)));
+        }
+    }
+    return writer;
+}
+
+// The corner of a tile (fractions along x and z) that shows texture coordinate (0, 0).
+glm::vec2 cornerOfOrigin(int direction)
+{
+    const auto uv = KRTerrainMeshBuilder::uvForDirection(direction);
+    const glm::vec2 corners[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int c = 0; c < 4; ++c) {
+        if (uv[static_cast<std::size_t>(c)] == glm::vec2(0.0f)) return corners[c];
+    }
+    return {0, 0};
+}
+
+TEST_F(TerrainRender, TopDownShowsEveryTilesTextureTurnedByItsDirection)
+{
+    for (const bool fat : {false, true}) {
+        SCOPED_TRACE(fat ? "per-tile geometry" : "shared-grid geometry");
+        krtest::ScopedEnvironment environment;
+        if (fat) environment.set("KR_TERRAIN_FAT_GEOMETRY", "1");
+        const auto terrain = renderer(tileMap());
+        ASSERT_NE(terrain->programs().terrain, nullptr);
+        EXPECT_NE(terrain->programs().terrainMap, nullptr) << "compiles and links on this driver";
+        EXPECT_NE(terrain->programs().terrainShadowDepth, nullptr);
+        ASSERT_EQ(terrain->chunks().slimGeometry(), !fat);
+        const Image image = frame(*terrain, topDown(0));
+
+        for (int j = 0; j < kTiles; ++j) {
+            for (int i = 0; i + 1 < kTiles; ++i) {
+                const Hue expected = static_cast<Hue>(i % 3);
+                EXPECT_EQ(tileHue(image, i, j, 0.5f, 0.5f), expected) << "tile " << i << ", " << j;
+            }
+            const glm::vec2 origin = cornerOfOrigin(j % 4);
+            const glm::vec2 marked = 0.25f + 0.5f * origin;   // middle of the red quarter
+            const glm::vec2 opposite = 0.75f - 0.5f * origin;
+            EXPECT_EQ(tileHue(image, kTiles - 1, j, marked.x, marked.y), Hue::Red) << "direction " << j % 4 << " row " << j;
+            EXPECT_EQ(tileHue(image, kTiles - 1, j, opposite.x, opposite.y), Hue::Blue) << "row " << j;
+        }
+    }
+}
+
+TEST_F(TerrainRender, APerspectiveViewDrawsExactlyTheChunksTheCpuPicks)
+{
+    const auto terrain = renderer(LegacyMapWriter(KRMapType::Small).fillHeight(10));
+    Camera camera({600.0f, 300.0f, 500.0f}, glm::radians(50.0f), 1.0f, 1.0f, 2500.0f);
+    camera.SetLookAt({0.8f, -0.4f, 0.6f});
+    const Frustum frustum = Frustum::fromMatrix(camera.viewProjection);
+    std::uint64_t expected = 0;
+    for (const KRTerrainChunk& chunk : terrain->chunks().chunks()) {
+        expected += KRTerrainChunkDraw::inView(chunk, frustum, camera.position) ? 1 : 0;
+    }
+    TerrainRenderer::s_chunksDrawn = TerrainRenderer::s_chunksTotal = 0;
+
+    const Image image = frame(*terrain, camera);
+
+    EXPECT_EQ(TerrainRenderer::s_chunksDrawn, expected);
+    EXPECT_EQ(TerrainRenderer::s_chunksTotal, terrain->chunks().chunks().size());
+    EXPECT_LT(expected, TerrainRenderer::s_chunksTotal);
+    int covered = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) covered += hueAt(image, x, y) == Hue::Red ? 1 : 0;
+    EXPECT_GT(covered, kSide * kSide / 4) << "the red ground fills the lower view";
+}
+
+TEST_F(TerrainRender, AFogZoneWhitensTheGroundItCoversOnly)
+{
+    LegacyMapWriter writer(KRMapType::Small);
+    for (int j = 0; j < 128; ++j) {
+        for (int i = 0; i < 128; ++i) {
+            writer.fog(i, j, i < 32 ? 1 : 0);   // map columns 0..63 fogged
+        }
+    }
+    for (int z = 0; z < 256; ++z)
+        for (int x = 0; x < 256; ++x) writer.texture(x, z, Red, 0);
+    const auto terrain = renderer(writer);
+    const auto redness = [](const Image& image) {
+        const auto p = krtest::pixelAt(image, kSide, kSide / 2, kSide / 2);
+        return static_cast<int>(p[0]) - (static_cast<int>(p[1]) + static_cast<int>(p[2])) / 2;
+    };
+
+    const Image clearInside = frame(*terrain, topDown(10));
+    const Image clearOutside = frame(*terrain, topDown(150));
+    terrain->fog().fogEnabled = true;
+    const Image foggedInside = frame(*terrain, topDown(10));
+    const Image foggedOutside = frame(*terrain, topDown(150));
+
+    EXPECT_EQ(terrain->fog().numFogZones(), 1);
+    EXPECT_GT(redness(clearInside), 100);
+    EXPECT_LT(redness(foggedInside), redness(clearInside) / 2) << "white fog over the red ground";
+    EXPECT_EQ(foggedOutside, clearOutside) << "no fog beyond the zone";
+}
+
+} // namespace terrain_render
