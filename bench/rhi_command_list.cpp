@@ -11,18 +11,14 @@
 #include <cstdlib>
 #include <new>
 
-#include <malloc.h>
-
 #include <epoxy/gl.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 
 #include "rhi/KRRhiBackends.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/gl/KRGLBuffer.h"
 #include "rhi/gl/KRGLCallCounter.h"
-#include "rhi/gl/KRGLContext.h"
 #include "rhi/gl/KRGLTexture.h"
+#include "support/KRBenchGLDevice.h"
 #include "support/KRBenchRatioReporter.h"
 
 namespace {
@@ -141,45 +137,6 @@ void BM_NullCommandList(benchmark::State& state)
 BENCHMARK(BM_NullCommandList)->Unit(benchmark::kMillisecond);
 KR_BENCH_RATIO(BM_NullCommandList, BM_PlainDrawRecords);
 
-// An OpenGL 4.1 device on a hidden window, or none (with the reason given to the benchmark).
-class HiddenGLDevice {
-public:
-    explicit HiddenGLDevice(benchmark::State& state)
-    {
-        // A software rasteriser allocates and frees its bins frame after frame; keeping freed memory in
-        // the process spares both sides the page faults that would otherwise swamp the calls measured.
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
-        if (!std::getenv("DISPLAY") || !glfwInit()) {
-            state.SkipWithError("no display for an OpenGL context (run under xvfb-run)");
-            return;
-        }
-        glfwDefaultWindowHints();
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        KRGLContext::windowHints(0, false);
-        m_window = glfwCreateWindow(surfaceSide, surfaceSide, "bench", nullptr, nullptr);
-        KRRhiDeviceDesc desc;
-        desc.surface = {m_window, nullptr, surfaceSide, surfaceSide};
-        m_device = m_window ? KRRhiCreateDevice(desc) : nullptr;
-        if (!m_device)
-            state.SkipWithError("no OpenGL 4.1 device");
-    }
-    ~HiddenGLDevice()
-    {
-        m_device.reset();
-        if (m_window)
-            glfwDestroyWindow(m_window);
-    }
-    HiddenGLDevice(const HiddenGLDevice&) = delete;
-    HiddenGLDevice& operator=(const HiddenGLDevice&) = delete;
-
-    KRRhiDevice* device() const { return m_device.get(); }
-
-private:
-    GLFWwindow* m_window = nullptr;
-    std::unique_ptr<KRRhiDevice> m_device;
-};
-
 // The calls the OpenGL command list makes for Scene::frame once warm, made directly: per pass the
 // target, viewport and clear; per pipeline its program (when it changes) and every fixed-function
 // state; per draw the texture, the vertex array, the draw and the vertex array's release. Made after
@@ -278,7 +235,7 @@ private:
 
 void BM_DirectGLCalls(benchmark::State& state)
 {
-    HiddenGLDevice gl(state);
+    KRBenchGLDevice gl(state, surfaceSide);
     if (!gl.device())
         return;
     Scene scene(*gl.device());
@@ -297,7 +254,7 @@ BENCHMARK(BM_DirectGLCalls)->Unit(benchmark::kMillisecond);
 
 void BM_OpenGLCommandList(benchmark::State& state)
 {
-    HiddenGLDevice gl(state);
+    KRBenchGLDevice gl(state, surfaceSide);
     if (gl.device())
         runFrames(state, *gl.device());
 }

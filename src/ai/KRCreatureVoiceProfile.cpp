@@ -1,5 +1,8 @@
 #include "ai/KRCreatureVoiceProfile.h"
 
+#include "audio/core/DistantVoice.h"
+#include "audio/core/KRAudioSource.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +26,9 @@ VoiceShape voiceShapeOf(CreatureVoice profile)
     }
     return {1.0f, 36.0f, 1.0f, 0.3f};
 }
+
+constexpr float kLandscapeStart = 96.0f;
+constexpr float kMovementLandscapeMix = 0.25f;
 
 float voiceBodyWeight(float weight)
 {
@@ -71,4 +77,25 @@ float KRCreatureVoiceProfile::clipVoiceRange(float weight, float audioMaxDistanc
     const float range = (w >= 1.0f ? 1.0f : w * w) * (audioMaxDistance > 0.0f ? audioMaxDistance : 2000.0f);
     const float least = audioMaxDistanceSet && audioMaxDistance < 200.0f ? audioMaxDistance : 200.0f;
     return std::clamp(range, least, 1500.0f);
+}
+
+void KRCreatureVoiceProfile::apply(KRAudioSource& source, const Voice& voice)
+{
+    source.setCategory(KRAudioSource::Category::Creatures);
+    source.setGain(voice.gain);
+    source.setClampDistance(voice.clampDistance);
+    source.setRolloffFactor(voice.rolloff);
+    source.setMaxDistance(voice.maxDistance);
+    source.setInverseDistanceModel(true);
+    DistantVoice::applyLandscape(source, kLandscapeStart, voice.landscapeMix);
+}
+
+void KRCreatureVoiceProfile::apply(KRAudioSource& source, const Movement& movement)
+{
+    source.setCategory(KRAudioSource::Category::Creatures);
+    source.setGain(movement.gain);
+    source.setClampDistance(static_cast<int>(movement.clampDistance));
+    source.setRolloffFactor(movement.rolloff);
+    source.setMaxDistance(static_cast<int>(movement.maxDistance));
+    DistantVoice::applyLandscape(source, kLandscapeStart, kMovementLandscapeMix);
 }

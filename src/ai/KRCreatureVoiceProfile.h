@@ -2,6 +2,8 @@
 // body weight, and of its movement sounds, limited by its record's "audioMaxDistance".
 #pragma once
 
+class KRAudioSource;
+
 // The distance profile of a one-shot creature voice.
 enum class CreatureVoice { ROAR = 0, DEATH = 1, ATTACK = 2, JUMP = 3, CLIP = 4 };
 
@@ -33,4 +35,9 @@ public:
     // without one), less for creatures lighter than 1, within 200 (or a smaller given distance)
     // to 1500.
     static float clipVoiceRange(float weight, float audioMaxDistance, bool audioMaxDistanceSet);
+
+    // Sets a source up as a creature sound with these settings: the creature mix, the inverse
+    // distance model for voices, and the open-landscape reverb beyond 96 units.
+    static void apply(KRAudioSource& source, const Voice& voice);
+    static void apply(KRAudioSource& source, const Movement& movement);
 };

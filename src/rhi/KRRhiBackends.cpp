@@ -6,6 +6,7 @@
 
 #include "rhi/gl/KRGLContext.h"
 #include "rhi/gl/KRGLDevice.h"
+#include "rhi/metal/KRMetalBackend.h"
 #include "rhi/null/KRRhiNullDevice.h"
 
 namespace {
@@ -51,6 +52,8 @@ bool KRRhiParseBackend(std::string_view name, KRRhiBackend& backend)
 
 bool KRRhiBackendAvailable(KRRhiBackend backend)
 {
+    if (backend == KRRhiBackend::metal)
+        return KRMetalAvailable();
     return backend == KRRhiBackend::opengl || backend == KRRhiBackend::null;
 }
 
@@ -67,6 +70,8 @@ std::unique_ptr<KRRhiDevice> KRRhiCreateDevice(const KRRhiDeviceDesc& desc)
     }
     if (desc.backend == KRRhiBackend::null)
         return std::make_unique<KRRhiNullDevice>(desc);
+    if (desc.backend == KRRhiBackend::metal)
+        return KRMetalCreateDevice(desc);
     auto context = KRGLContext::create(desc.surface, desc.hdr);
     if (!context)
         return nullptr;

@@ -13,7 +13,7 @@ class KRRhiDevice;
 const char* KRRhiBackendName(KRRhiBackend backend);
 // Case-insensitive exact name; false leaves the out value untouched.
 bool KRRhiParseBackend(std::string_view name, KRRhiBackend& backend);
-// opengl and null always; metal never in this build (no Metal on this platform); d3d never.
+// opengl and null always; metal when a Metal implementation is installed and can run; d3d never.
 bool KRRhiBackendAvailable(KRRhiBackend backend);
 // Null after one log line when the back end is refused (KR_RHI_REFUSE), not in this build or fails to start.
 std::unique_ptr<KRRhiDevice> KRRhiCreateDevice(const KRRhiDeviceDesc& desc);

@@ -211,7 +211,7 @@ void KRGLTFModel::renderForMap(const glm::mat4& view, const glm::mat4& projectio
     uniforms.setMat4("projection", projection);
     uniforms.setVec3("cameraPos", cameraPos);
     uniforms.setFloat("time", static_cast<float>(krClockSeconds()));
-    KRViewDistanceManager::applyMapModeToShader(uniforms);
+    KRViewDistanceManager::instance().applyMapModeToShader(&uniforms);
     uniforms.setVec4("distanceColor", m_distanceColor);
     uniforms.setFloat("visibilityMultiplier", 1.0f);
     uniforms.setFloat("interiorLight", 1.0f);
@@ -249,7 +249,7 @@ void KRGLTFModel::setupShaderUniforms(ShaderProgram& program, const Camera& came
     uniforms.setMat4("projection", camera.projection);
     uniforms.setVec3("cameraPos", camera.position);
     uniforms.setFloat("time", seconds);
-    KRViewDistanceManager::instance().applyToShader(uniforms);
+    KRViewDistanceManager::instance().applyToShader(&uniforms);
     uniforms.setVec4("distanceColor", m_distanceColor);
     uniforms.setFloat("visibilityMultiplier", m_visibilityMultiplier);
     uniforms.setFloat("dawnFogIntensity", dawnFogIntensity);

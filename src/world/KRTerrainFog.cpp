@@ -240,7 +240,10 @@ bool KRTerrainFog::loadFogNoiseTextures(const std::string& noisePath, const std:
 void KRTerrainFog::sendZoneTable(KRRhiShaderProgram& program) const
 {
     for (int i = 0; i < m_numZones; ++i) {
-        const std::string index = "[" + std::to_string(i) + "]";
+        // Appended piece by piece: g++ 12 misreads "[" + std::to_string(i) as an oversized copy.
+        std::string index = "[";
+        index += std::to_string(i);
+        index += ']';
         const Zone& zone = m_zones[static_cast<std::size_t>(i)];
         program.setVec3("fogColors" + index, zone.color);
         program.setFloat("fogLimits" + index, zone.limit);

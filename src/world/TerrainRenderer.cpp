@@ -7,6 +7,7 @@
 #include "legacy/assets/V2Sky.h"
 #include "render/core/KRViewDistanceManager.h"
 #include "rhi/KRRhiDevice.h"
+#include "world/KRInstancedWater.h"
 #include "world/KRTerrainTextureUpload.h"
 #include "world/core/KRGeometry.h"
 #include "world/KRTerrainTexelMaps.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
 std::uint64_t TerrainRenderer::s_chunksDrawn = 0;
 std::uint64_t TerrainRenderer::s_chunksTotal = 0;
@@ -55,6 +57,7 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
       m_chunks(std::make_unique<KRTerrainChunks>(device, m_map, KRTerrainChunks::slimGeometryRequested())),
       m_heightmap(device, m_map), m_fog(device, *m_map, m_rsc), m_classic(device)
 {
+    m_trunkFlexField.rebindMap(m_map, m_rsc);
     const KRRhiCaps& caps = device.caps();
     m_rays = KRTerrainRaySwitches::from(options.rayTracedShadows, options.rayTracedReflections, caps.rayQueries,
                                         caps.rayQueriesMultisampled, m_chunks->hugeMap());
@@ -68,6 +71,7 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
     m_chunks->build();
     buildSurfaceTextures();
     loadShader();
+    loadFogFields();
     if (m_rays.rayQueryShadows || m_rays.rayQueryReflections) {
         buildRayScene();
     }
@@ -94,8 +98,24 @@ KRRhiTexture* TerrainRenderer::terrainTextureArray() const
     return m_rsc ? m_rsc->terrainTextures().textureArray() : nullptr;
 }
 
+void TerrainRenderer::buildInstancedWater()
+{
+    m_instancedWater = std::make_unique<KRInstancedWater>(m_device);
+    const std::vector<float> underwater = m_instancedWater->build(*m_map, m_rsc.get());
+    if (underwater.empty()) {
+        return;
+    }
+    const int w = m_map->getWidth();
+    const int h = m_map->getHeight();
+    const KRTerrainTextureSpec spec{"Terrain underwater state", KRRhiFormat::RGB32F, w, h};
+    m_underwaterState =
+        KRTerrainTextureUpload::create(m_device, spec, underwater.data(), underwater.size() * sizeof(float));
+    std::cout << "[TerrainRenderer] Created underwaterStateTexture (" << w << "x" << h << ")" << std::endl;
+}
+
 void TerrainRenderer::buildSurfaceTextures()
 {
+    buildInstancedWater();
     m_fog.createFogMapTexture();
     createRotationMapTexture();
     createTextureIndexMap();
@@ -108,7 +128,22 @@ void TerrainRenderer::buildSurfaceTextures()
 void TerrainRenderer::loadShader()
 {
     m_programs.build(m_device, m_shaderFolder, m_rays);
+    if (m_instancedWater) {
+        m_instancedWater->loadFlowMapTexture(
+            (std::filesystem::path(m_dataFolder) / "images" / "waterfall_default.png").string());
+    }
     sendPerMapUniforms();
+}
+
+void TerrainRenderer::loadFogFields()
+{
+    const std::filesystem::path particles = std::filesystem::path(m_dataFolder) / "images" / "particles";
+    const std::filesystem::path noise = particles / "fog_noise.png";
+    const std::filesystem::path flow = particles / "fog_flow.png";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(noise, error) && std::filesystem::is_regular_file(flow, error)) {
+        m_fog.loadFogNoiseTextures(noise.string(), flow.string());
+    }
 }
 
 void TerrainRenderer::sendPerMapUniforms()

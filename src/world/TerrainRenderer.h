@@ -13,6 +13,8 @@
 #include "world/KRTerrainHeightmap.h"
 #include "world/KRTerrainPrograms.h"
 #include "world/KRTerrainTrails.h"
+#include "world/KRObjectCharField.h"
+#include "world/KRTrunkFlexField.h"
 
 #include "render/core/KRTerrainRayScene.h"
 #include "rhi/KRRhiTypes.h"
@@ -31,6 +33,7 @@ class Camera;
 class KRRhiDevice;
 class KRRhiShaderProgram;
 class KRRhiTexture;
+class KRInstancedWater;
 class KRRayVisibility;
 class KRShadowManager;
 class Transform;
@@ -52,6 +55,9 @@ public:
     static std::uint64_t s_chunksDrawn;
     static std::uint64_t s_chunksTotal;
     static constexpr int maxBlobShadows = 32;
+    // The frame loop's periodic culling line, "[TerrainCull] drew D / T chunks (P% culled)" (the
+    // share only when chunks were considered); both counters start again from 0.
+    static std::string takeCullReport();
 
     TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile> map, std::shared_ptr<V2MapRscFile> rsc,
                     const KRTerrainRendererOptions& options);
@@ -121,6 +127,9 @@ public:
     KRRhiTexture* secondaryIndexMap() const { return m_secondaryIndexMap.get(); }
     KRRhiTexture* detailNoiseTexture() const { return m_detailNoise.get(); }
     KRRhiTexture* textureIndexMap() const { return m_textureIndexMap.get(); }
+    KRRhiTexture* underwaterStateTexture() const { return m_underwaterState.get(); }
+    const KRInstancedWater* instancedWater() const { return m_instancedWater.get(); }
+    const KRTrunkFlexField& trunkFlexField() const { return m_trunkFlexField; }
     const KRTerrainDrawList& drawList() const { return m_drawList; }
 
     glm::vec4 distanceColor{0.7f, 0.8f, 0.9f, 1.0f};
@@ -147,6 +156,8 @@ public:
 
 private:
     void loadShader();
+    void loadFogFields();   // the data folder's fog noise and flow images, when both are there
+    void buildInstancedWater();
     void buildSurfaceTextures();
     void sendPerMapUniforms();
     KRRhiTexture* terrainTextureArray() const;
@@ -157,6 +168,7 @@ private:
     void sendWaterFrameUniforms(const KRTerrainFrameValues& values);
     void advanceTrails(double now);
     void sendCommonDrawUniforms(KRRhiShaderProgram& program);
+    void bindUnderwaterState(KRRhiShaderProgram& program);
     void bindOptionalMaps(KRRhiShaderProgram& program);
     void sendClassicLightmapForDraw(KRRhiShaderProgram& program);
     void drawGroundMeshes(const Camera& camera, KRRhiShaderProgram& program, const KRRhiFixedFunction* state);
@@ -168,6 +180,8 @@ private:
     KRRhiDevice& m_device;
     std::shared_ptr<V2MapFile> m_map;
     std::shared_ptr<V2MapRscFile> m_rsc;
+    KRTrunkFlexField m_trunkFlexField;
+    KRObjectCharField m_objectCharField;
     std::string m_shaderFolder, m_dataFolder;
     bool m_edgeBlending;
     KRTerrainRaySwitches m_rays;
@@ -180,6 +194,8 @@ private:
     KRTerrainAppearance m_appearance;
     KRTerrainDrawList m_drawList;
     std::unique_ptr<KRTerrainTrails> m_trails;
+    std::unique_ptr<KRInstancedWater> m_instancedWater;
     std::unique_ptr<KRTerrainRayScene> m_rayScene;
-    std::unique_ptr<KRRhiTexture> m_rotationMap, m_secondaryIndexMap, m_detailNoise, m_textureIndexMap;
+    std::unique_ptr<KRRhiTexture> m_rotationMap, m_secondaryIndexMap, m_detailNoise, m_textureIndexMap,
+        m_underwaterState;
 };

@@ -12,10 +12,12 @@
 #include "render/core/Frustum.h"
 #include "render/core/KRRayVisibility.h"
 #include "rhi/KRRhiDevice.h"
+#include "world/KRInstancedWater.h"
 #include "world/KRTerrainChunkDraw.h"
 #include "world/KRTerrainFrameUniforms.h"
 
 #include <optional>
+#include <sstream>
 #include <span>
 #include <utility>
 
@@ -138,6 +140,14 @@ void TerrainRenderer::Update(const Transform& transform, const Camera& camera, b
     }
 }
 
+void TerrainRenderer::bindUnderwaterState(KRRhiShaderProgram& program)
+{
+    program.setInt("underwaterStateTexture", 1);
+    if (m_underwaterState) {
+        program.bindTexture("underwaterStateTexture", m_underwaterState.get());
+    }
+}
+
 void TerrainRenderer::bindOptionalMaps(KRRhiShaderProgram& program)
 {
     if (m_textureIndexMap) {
@@ -184,7 +194,12 @@ void TerrainRenderer::sendCommonDrawUniforms(KRRhiShaderProgram& program)
     if (KRRhiTexture* array = terrainTextureArray()) {
         program.bindTexture("uTerrainTextures", array);
     }
+    bindUnderwaterState(program);
     bindPuddles();
+    if (KRRhiTexture* fogColor = m_instancedWater ? m_instancedWater->underwaterFogColorTexture() : nullptr) {
+        program.setInt("underwaterFogColorTexture", 10);
+        program.bindTexture("underwaterFogColorTexture", fogColor);
+    }
     bindTerrainSkyTexture();
     program.setFloat("cloudShadowStrength", m_appearance.cloudShadowStrength);
     bindTerrainSurfaceMaterials(&program);
@@ -234,6 +249,18 @@ void TerrainRenderer::RenderWithShadows(const Camera& camera, KRShadowManager*, 
 {
     sunShadowMap = nullptr;
     RenderChunked(camera, state);
+}
+
+std::string TerrainRenderer::takeCullReport()
+{
+    std::ostringstream line;
+    line << "[TerrainCull] drew " << s_chunksDrawn << " / " << s_chunksTotal << " chunks";
+    if (s_chunksTotal != 0) {
+        line << " (" << 100 * (s_chunksTotal - s_chunksDrawn) / s_chunksTotal << "% culled)";
+    }
+    s_chunksDrawn = 0;
+    s_chunksTotal = 0;
+    return line.str();
 }
 
 KRRhiFixedFunction TerrainRenderer::objectState(bool blend, bool clip)

@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using testing::HasSubstr;
@@ -49,6 +51,9 @@ TEST_F(SampleWorldTest, WorldLoadsWithTheLegacyReaders)
     const V2CarFile creature((folder / "models/CREATURE.CAR").string());
     for (const char* clip : {"WALK", "RUN", "DIE"}) {
         EXPECT_NE(creature.getAnimationByName(clip).lock(), nullptr) << clip;
+    }
+    for (const char* image : {"game/images/particles/fog_noise.png", "game/images/particles/fog_flow.png"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / image)) << image << " where the configuration reaches it";
     }
 }
 

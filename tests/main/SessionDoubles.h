@@ -106,6 +106,7 @@ public:
 class RecordingAudio final : public LocalAudioManager {
 public:
     explicit RecordingAudio(std::vector<std::string>& log) : m_log(log) {}
+    void playDelayed(std::shared_ptr<KRAudioSource>, double) override { m_log.push_back("playDelayed"); }
     void stopAllAudio() override { m_log.push_back("stopAllAudio"); }
     void unbind() override { m_log.push_back("unbind"); }
 

@@ -11,6 +11,7 @@
 #include "world/KRTerrainTexelMaps.h"
 #include "support/ScriptedClock.h"
 #include "support/WorkingFolder.h"
+#include "world/KRInstancedWater.h"
 #include "world/KRTerrainChunkDraw.h"
 #include "world/TerrainRenderer.h"
 
@@ -30,10 +31,11 @@ using krtest::LegacyMapWriter;
 struct TerrainRendererTest : ::testing::Test {
     krtest::TerrainMapFixture fixture;
 
-    std::unique_ptr<TerrainRenderer> renderer(std::shared_ptr<V2MapFile> map, const std::string& basePath = "runtime/vkr")
+    // Without a base path the runtime folder is the fixture's empty folder (no fog images).
+    std::unique_ptr<TerrainRenderer> renderer(std::shared_ptr<V2MapFile> map, const std::string& basePath = {})
     {
         KRTerrainRendererOptions options;
-        options.basePath = basePath;
+        options.basePath = basePath.empty() ? fixture.folder.path().string() : basePath;
         return std::make_unique<TerrainRenderer>(fixture.device, std::move(map), fixture.resources, options);
     }
 
@@ -382,7 +384,8 @@ TEST_F(TerrainRendererTest, ChunkedDrawSendsTheCommonUniformsInTableOrder)
     terrain->RenderChunked(camera, nullptr);
 
     const std::vector<std::string> expected = {
-        "rainIntensity", "weatherVeil", "weatherVeilTint", "uTerrainTextures", "puddlesEnabled", "puddleFill",
+        "rainIntensity", "weatherVeil", "weatherVeilTint", "uTerrainTextures", "underwaterStateTexture",
+        "puddlesEnabled", "puddleFill",
         "skyTexture", "cloudShadowStrength", "uSurfaceMaterial", "hasSurfaceMaterials", "uDerivedSlotBase",
         "uTextureIndexMap", "uTextureIndexMapB", "uDetailTexture", "trailsEnabled", "enableClassicLightmap",
         "enableDynamicShadows", "numFogZones", "fogMapTexture", "fogWeightTexture", "heightmapScale", "fogFields",
@@ -390,6 +393,18 @@ TEST_F(TerrainRendererTest, ChunkedDrawSendsTheCommonUniformsInTableOrder)
     EXPECT_EQ(namesSince(program, mark), expected);
     EXPECT_EQ(program.boundTexture("uTextureIndexMap"), terrain->textureIndexMap());
     EXPECT_EQ(program.boundTexture("uDetailTexture"), terrain->detailNoiseTexture());
+}
+
+TEST_F(TerrainRendererTest, BindsTheTrunkFieldAndBuildsTheWaterWithItsFlowMapFromTheDataFolder)
+{
+    const auto map = fixture.loadFlat();
+    const auto terrain = renderer(map, "/opt/tarvok/runtime");
+
+    EXPECT_EQ(terrain->trunkFlexField().map(), map.get());
+    ASSERT_NE(terrain->instancedWater(), nullptr);
+    EXPECT_EQ(std::filesystem::path(terrain->instancedWater()->flowMapPath()),
+              std::filesystem::path("/opt/tarvok/runtime/game/images/waterfall_default.png"));
+    EXPECT_EQ(terrain->underwaterStateTexture(), nullptr) << "no water surfaces, no underwater state";
 }
 
 TEST_F(TerrainRendererTest, WaterProgramsGetTheirOwnFrameLists)
@@ -471,6 +486,26 @@ TEST_F(TerrainRendererTest, DrawsExactlyTheChunksInViewNearestFirst)
                                [](const auto& a, const auto& b) { return a.first < b.first; }));
     EXPECT_EQ(TerrainRenderer::s_chunksTotal, terrain->chunks().chunks().size());
     EXPECT_EQ(TerrainRenderer::s_chunksDrawn, drawn.size());
+}
+
+TEST(TerrainCullReport, PrintsTheCountersWithTheCulledShareAndStartsThemAgain)
+{
+    const struct {
+        std::uint64_t drawn, total;
+        const char* line;
+    } cases[] = {
+        {0, 0, "[TerrainCull] drew 0 / 0 chunks"},
+        {64, 64, "[TerrainCull] drew 64 / 64 chunks (0% culled)"},
+        {5, 64, "[TerrainCull] drew 5 / 64 chunks (92% culled)"},
+        {0, 1024, "[TerrainCull] drew 0 / 1024 chunks (100% culled)"},
+    };
+    for (const auto& c : cases) {
+        TerrainRenderer::s_chunksDrawn = c.drawn;
+        TerrainRenderer::s_chunksTotal = c.total;
+        EXPECT_EQ(TerrainRenderer::takeCullReport(), c.line);
+        EXPECT_EQ(TerrainRenderer::s_chunksDrawn, 0u);
+        EXPECT_EQ(TerrainRenderer::s_chunksTotal, 0u);
+    }
 }
 
 TEST(TerrainDrawList, AChunkUnderTheCameraIsDrawnEvenWhenTheFrustumLooksAway)

@@ -216,7 +216,7 @@ TEST_F(GltfRender, TheLitCentreMatchesTheSunSkyAndFogFormulas)
         const Frame image = render(*model);
         // The centre pixel looks straight along -z at the quad, 4 units away at height 0.
         const glm::vec3 expected = referenceColour(surface, {0, 0, 1}, {0, 0, 1}, lightDirection, 4.0f, 0.0f,
-                                                   fogColour, KRViewDistanceManager::instance().effectiveDistance());
+                                                   fogColour, KRViewDistanceManager::instance().shaderViewDistance());
         expectColour(pixel(image, 32, 32), expected);
         expectColour(pixel(image, 31, 31), expected);
     }

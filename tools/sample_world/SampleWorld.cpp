@@ -1,5 +1,7 @@
 #include "SampleWorld.h"
 
+#include "FogFieldImages.h"
+
 #include "support/LegacyCarWriter.h"
 #include "support/LegacyMapWriter.h"
 #include "support/LegacyRscWriter.h"
@@ -70,6 +72,9 @@ std::string SampleWorld::write(const std::filesystem::path& folder)
     writeResources(folder / kResources);
     writeCreature(folder / kCreature);
     writeConfig(folder);
+    if (std::string problem = FogFieldImages::writeTo(folder); !problem.empty()) {
+        return problem;
+    }
     for (const char* name : {kMap, kResources, kCreature, kConfig}) {
         if (std::filesystem::file_size(folder / name, error) == 0 || error) {
             return "cannot write " + (folder / name).string();

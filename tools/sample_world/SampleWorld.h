@@ -1,7 +1,7 @@
 // A tiny legacy world made of generated shapes and colours: a small hilly island with a lake,
 // its resource file (three terrain textures, a tree, a sky, fog and water, a bird call and an
-// ambient area), one creature model with walk, run and death clips, and a configuration that
-// points the program at them.
+// ambient area), one creature model with walk, run and death clips, the fog noise and flow
+// images, and a configuration that points the program at them.
 #pragma once
 #include <filesystem>
 #include <string>

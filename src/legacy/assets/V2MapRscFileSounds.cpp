@@ -191,8 +191,8 @@ std::shared_ptr<KRAudioSource> V2MapRscFile::getRandomAudioFromPool(int index, i
     }
     auto source = std::make_shared<KRAudioSource>(m_randomSounds[static_cast<std::size_t>(entry.soundIndex)],
                                                   KRAudioSource::Normal, false);
-    source->setClampDistance(32.0f);
-    source->setMaxDistance(3200.0f);
+    source->setClampDistance(32);
+    source->setMaxDistance(3200);
     source->setLooped(false);
 
     const std::uint32_t first = nextParkMiller(m_soundPlacementState);

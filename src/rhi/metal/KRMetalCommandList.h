@@ -1,0 +1,123 @@
+// The Metal device's command list: it records into the frame's command buffer with at most one
+// encoder open at a time, switching between render and blit encoders lazily. A pass may be split
+// into several render encoders (a copy in between ends the open one); each stores its attachments
+// unless it is the last of the pass, which follows the pass's store operations. A pass without a
+// target draws into the swapchain's composition target, whose first use after a present or a
+// rebuild is a clear. So far passes, viewport, scissor, copies and ray-structure builds are
+// encoded, occlusion queries count, and targets are resolved and grabbed; pipelines, buffers and
+// draws are kept or ignored.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rhi/KRRhiDevice.h"
+#include "rhi/metal/KRMetalApi.h"
+
+class KRMetalDevice;
+class KRMetalOcclusionQuery;
+class KRMetalRenderTarget;
+class KRMetalTexture;
+
+class KRMetalCommandList final : public KRRhiCommandList {
+public:
+    // Laid out together; the device reads them for its profile line and zeroes them.
+    struct Counters {
+        std::uint64_t draws = 0;
+        std::uint64_t renderEncoders = 0;
+        std::uint64_t splits = 0;
+        std::uint64_t midFrameFlushes = 0;
+        std::uint64_t prologueUploads = 0;
+        std::uint64_t tessellatedDraws = 0;
+        std::uint64_t tessellatedInOrder = 0;
+    };
+
+    explicit KRMetalCommandList(KRMetalDevice& device) : m_device(device) {}
+
+    void beginPass(const KRRhiPassDesc& pass) override;
+    void endPass() override;
+    KRRhiBoundTarget boundTarget() const override;
+    void rebindTarget(const KRRhiBoundTarget& bound) override;
+    void setViewport(int x, int y, int width, int height, float minDepth, float maxDepth) override;
+    // Clipped to the target; a rectangle left empty is not sent.
+    void setScissor(int x, int y, int width, int height) override;
+    void clearScissor() override;
+    void setWireframe(bool on) override { m_wireframe = on; }
+    void setPipeline(KRRhiPipeline& pipeline) override { m_pipeline = &pipeline; }
+    void setVertexBuffer(int, KRRhiBuffer&) override {}
+    void setIndexBuffer(KRRhiBuffer&, KRRhiIndexFormat) override {}
+    void draw(int, int, int) override {}
+    void drawIndexed(int, int, int, int) override {}
+    // Counts the samples of every render encoder until the query ends, opening one on the current
+    // target when none is open.
+    void beginOcclusionQuery(KRRhiOcclusionQuery& query) override;
+    void endOcclusionQuery() override;
+    void beginElapsedQuery(KRRhiElapsedQuery&) override {}
+    void endElapsedQuery() override {}
+    void pushDebugGroup(const char* name) override;
+    void popDebugGroup() override;
+    // Copies colour attachment 0 and/or depth over the smaller of the two sizes, resolving a
+    // multisampled source in a pass of its own.
+    void resolve(KRRhiRenderTarget& source, KRRhiRenderTarget& destination, bool colour, bool depth) override;
+    // Copies the part of the rectangle inside the current target to the destination's origin;
+    // through the back end's copy pipeline when the pixel formats differ.
+    void grabCurrentTarget(KRRhiTexture& destination, int x, int y, int width, int height) override;
+    void buildTopLevel(KRRhiTopLevelAS& structure, const KRRhiInstance* instances, unsigned count) override;
+    void buildBottomLevel(KRRhiBottomLevelAS& structure, const KRRhiGeometryDesc* geometries, int count) override;
+
+    bool inPass() const { return m_inPass; }
+    // The open blit encoder of the frame, or a new one labelled "Copies" (ending an open render encoder).
+    KRMtlBlitCommandEncoder& blitEncoder();
+    // The open render encoder, or one opened on the current target with every attachment loaded;
+    // null without a target.
+    KRMtlRenderCommandEncoder* renderEncoder();
+    // Ends whichever encoder is open; the device calls it before it commits.
+    void endEncoder();
+    // Ends every open encoder when the target is the current one; its destructor calls it.
+    void forgetTarget(const KRMetalRenderTarget* target);
+    const KRMtlScissorRect& scissor() const { return m_scissor; }
+
+    // Nothing has drawn into the screen's composition since it was made or last presented.
+    bool screenNeedsClear() const { return m_screenNeedsClear; }
+    void setScreenNeedsClear(bool needed) { m_screenNeedsClear = needed; }
+
+    // KR_RHI_PROFILE is set (any value); read once. Gates every counter.
+    static bool profiling();
+    Counters& counters() { return m_counters; }
+
+private:
+    using ColourOps = std::array<KRRhiColorOp, KRRhiRenderTargetDesc::maxColor>;
+
+    void takeTarget(KRRhiRenderTarget* target);
+    void openRender(const ColourOps* colour, const KRRhiDepthOp* depth);
+    void endRender(bool final);
+    std::string encoderLabel() const;
+    void countInto(const KRMetalOcclusionQuery& query);
+    void resolvePass(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth);
+    void copyTargets(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth);
+    void drawGrab(KRMetalTexture& source, KRMetalTexture& destination, const KRMtlScissorRect& region);
+    void applyViewport();
+    void applyScissor();
+    KRMtlScissorRect wholeTarget() const;
+
+    KRMetalDevice& m_device;
+    KRMetalRenderTarget* m_target = nullptr;
+    bool m_targetIsScreen = false;
+    bool m_inPass = false;
+    std::array<int, KRRhiRenderTargetDesc::maxColor> m_storeOps{};
+    int m_depthStoreOp = 0;
+    bool m_screenNeedsClear = true;
+    std::shared_ptr<KRMtlRenderCommandEncoder> m_render;
+    std::shared_ptr<KRMtlBlitCommandEncoder> m_blit;
+    KRMtlViewport m_viewport;
+    KRMtlScissorRect m_scissor;
+    bool m_scissorOn = false;
+    bool m_wireframe = false;
+    KRRhiPipeline* m_pipeline = nullptr;
+    KRMetalOcclusionQuery* m_activeQuery = nullptr;
+    std::vector<std::string> m_debugGroups;
+    std::string m_passName;
+    Counters m_counters;
+};

@@ -1,0 +1,487 @@
+#include "support/MetalStandInCommands.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <sstream>
+#include <utility>
+
+#include "support/MetalStandInResources.h"
+
+namespace krtest {
+
+namespace {
+
+std::string bufferName(const std::shared_ptr<KRMtlBuffer>& buffer)
+{
+    return buffer ? static_cast<StandInBuffer&>(*buffer).label : "none";
+}
+
+std::string textureName(const std::shared_ptr<KRMtlTexture>& texture)
+{
+    return texture ? static_cast<StandInTexture&>(*texture).label : "none";
+}
+
+std::string describeImage(const KRMtlBlitCommandEncoder::TextureRegion& texture)
+{
+    return textureName(texture.texture) + " slice " + std::to_string(texture.slice) + " level " + std::to_string(texture.level) + " at "
+        + std::to_string(texture.origin.x) + "," + std::to_string(texture.origin.y) + "," + std::to_string(texture.origin.z) + " size "
+        + std::to_string(texture.size.width) + "x" + std::to_string(texture.size.height) + "x" + std::to_string(texture.size.depth)
+        + (texture.depthPlaneOnly ? " depth plane" : "");
+}
+
+std::string describeRegion(const KRMtlBlitCommandEncoder::BufferRegion& buffer, const KRMtlBlitCommandEncoder::TextureRegion& texture,
+                           bool toTexture)
+{
+    const std::string memory = bufferName(buffer.buffer) + "+" + std::to_string(buffer.offset) + " pitch " + std::to_string(buffer.bytesPerRow)
+        + " image " + std::to_string(buffer.bytesPerImage);
+    return toTexture ? memory + " -> " + describeImage(texture) : describeImage(texture) + " -> " + memory;
+}
+
+// A half float of the value, truncating what a half cannot hold (clear colours are simple values).
+std::uint16_t halfOf(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    const auto sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+    const int exponent = static_cast<int>((bits >> 23) & 0xffu) - 127 + 15;
+    if (exponent <= 0)
+        return sign;
+    if (exponent >= 31)
+        return static_cast<std::uint16_t>(sign | 0x7c00u);
+    return static_cast<std::uint16_t>(sign | (exponent << 10) | ((bits >> 13) & 0x3ffu));
+}
+
+// The bytes of one unit of a format holding the colour.
+std::vector<std::uint8_t> colourUnit(KRMtlPixelFormat format, const std::array<double, 4>& colour)
+{
+    std::vector<std::uint8_t> unit;
+    if (format == KRMtlPixelFormat::RGBA16Float) {
+        for (double channel : colour) {
+            const std::uint16_t half = halfOf(static_cast<float>(channel));
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&half);
+            unit.insert(unit.end(), bytes, bytes + 2);
+        }
+        return unit;
+    }
+    if (format == KRMtlPixelFormat::RGBA32Float) {
+        for (double channel : colour) {
+            const auto value = static_cast<float>(channel);
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+            unit.insert(unit.end(), bytes, bytes + 4);
+        }
+        return unit;
+    }
+    for (double channel : colour)
+        unit.push_back(static_cast<std::uint8_t>(std::clamp(channel, 0.0, 1.0) * 255.0 + 0.5));
+    if (format == KRMtlPixelFormat::BGRA8Unorm)
+        std::swap(unit[0], unit[2]);
+    unit.resize(static_cast<std::size_t>(StandInTexture::bytesPerUnit(format)), 0);
+    return unit;
+}
+
+std::vector<std::uint8_t> depthUnit(double depth)
+{
+    const auto value = static_cast<float>(depth);
+    std::vector<std::uint8_t> unit(4);
+    std::memcpy(unit.data(), &value, 4);
+    return unit;
+}
+
+class StandInBlitEncoder final : public KRMtlBlitCommandEncoder {
+public:
+    StandInBlitEncoder(StandInCommandBuffer& owner, std::size_t index) : m_owner(owner), m_index(index) {}
+    void setLabel(const std::string& label) override { m_owner.labelEncoder(m_index, label); }
+    void endEncoding() override { m_owner.endEncoder(m_index); }
+
+    void copyBufferToTexture(const BufferRegion& source, const TextureRegion& destination) override
+    {
+        m_owner.record(m_index, {"copyBufferToTexture", describeRegion(source, destination, true)}, [source, destination] {
+            auto& texture = static_cast<StandInTexture&>(*destination.texture);
+            auto* memory = static_cast<std::uint8_t*>(source.buffer->contents()) + source.offset;
+            texture.copyRegion(destination.level, destination.slice, destination.origin, destination.size, memory, source.bytesPerRow,
+                               source.bytesPerImage, true);
+        });
+    }
+
+    void copyTextureToBuffer(const TextureRegion& source, const BufferRegion& destination) override
+    {
+        m_owner.record(m_index, {"copyTextureToBuffer", describeRegion(destination, source, false)}, [source, destination] {
+            auto& texture = static_cast<StandInTexture&>(*source.texture);
+            auto* memory = static_cast<std::uint8_t*>(destination.buffer->contents()) + destination.offset;
+            texture.copyRegion(source.level, source.slice, source.origin, source.size, memory, destination.bytesPerRow,
+                               destination.bytesPerImage, false);
+        });
+    }
+
+    void copyTextureToTexture(const TextureRegion& source, const TextureRegion& destination) override
+    {
+        m_owner.record(m_index, {"copyTextureToTexture", describeImage(source) + " -> " + describeImage(destination)}, [source, destination] {
+            auto& from = static_cast<StandInTexture&>(*source.texture);
+            auto& to = static_cast<StandInTexture&>(*destination.texture);
+            const auto unit = static_cast<std::size_t>(StandInTexture::bytesPerUnit(from.pixelFormat()));
+            const std::size_t pitch = unit * static_cast<std::size_t>(source.size.width);
+            std::vector<std::uint8_t> rows(pitch * static_cast<std::size_t>(source.size.height));
+            from.copyRegion(source.level, source.slice, source.origin, source.size, rows.data(), pitch, rows.size(), false);
+            to.copyRegion(destination.level, destination.slice, destination.origin, source.size, rows.data(), pitch, rows.size(), true);
+        });
+    }
+
+    void generateMipmaps(const std::shared_ptr<KRMtlTexture>& texture) override
+    {
+        m_owner.record(m_index, {"generateMipmaps", textureName(texture)}, [texture] {});
+    }
+
+private:
+    StandInCommandBuffer& m_owner;
+    std::size_t m_index;
+};
+
+std::string storeActionName(KRMtlStoreAction action)
+{
+    switch (action) {
+    case KRMtlStoreAction::DontCare: return "don't care";
+    case KRMtlStoreAction::Store: return "store";
+    case KRMtlStoreAction::MultisampleResolve: return "resolve";
+    case KRMtlStoreAction::StoreAndMultisampleResolve: return "store and resolve";
+    default: return "unknown";
+    }
+}
+
+// The bytes as the floats they hold, "1 0.5".
+std::string floatsOf(const void* bytes, std::size_t length)
+{
+    std::ostringstream text;
+    for (std::size_t at = 0; at + 4 <= length; at += 4) {
+        float value = 0.0f;
+        std::memcpy(&value, static_cast<const std::uint8_t*>(bytes) + at, 4);
+        text << (at ? " " : "") << value;
+    }
+    return text.str();
+}
+
+void resolveInto(const KRMtlRenderPassAttachment& attachment)
+{
+    auto& source = static_cast<StandInTexture&>(*attachment.texture).image(attachment.level, attachment.slice);
+    auto& destination = static_cast<StandInTexture&>(*attachment.resolveTexture).image(attachment.resolveLevel, attachment.resolveSlice);
+    if (source.size() == destination.size())
+        destination = source;
+}
+
+// What a pass does to its attachments as it ends: the multisample resolves (of the one stored
+// sample, into a resolve texture of the same size).
+std::function<void()> passResolves(const KRMtlRenderPassDescriptor& pass)
+{
+    return [pass] {
+        for (const KRMtlRenderPassDescriptor::Colour& colour : pass.colour) {
+            const bool resolving = colour.storeAction == KRMtlStoreAction::MultisampleResolve
+                || colour.storeAction == KRMtlStoreAction::StoreAndMultisampleResolve;
+            if (!colour.texture || !colour.resolveTexture || !resolving)
+                continue;
+            resolveInto(colour);
+        }
+        if (pass.depth.texture && pass.depth.resolveTexture && pass.depth.storeAction == KRMtlStoreAction::MultisampleResolve)
+            resolveInto(pass.depth);
+    };
+}
+
+class StandInRenderEncoder final : public KRMtlRenderCommandEncoder {
+public:
+    StandInRenderEncoder(StandInCommandBuffer& owner, std::size_t index, const KRMtlRenderPassDescriptor& pass)
+        : m_owner(owner), m_index(index), m_pass(pass)
+    {
+    }
+    void setLabel(const std::string& label) override { m_owner.labelEncoder(m_index, label); }
+
+    void endEncoding() override
+    {
+        m_owner.record(m_index, {}, passResolves(m_pass));
+        m_owner.endEncoder(m_index);
+    }
+
+    void setViewport(const KRMtlViewport& v) override
+    {
+        std::ostringstream text;
+        text << v.originX << " " << v.originY << " " << v.width << " " << v.height << " " << v.znear << " " << v.zfar;
+        m_owner.record(m_index, {"setViewport", text.str()}, [] {});
+    }
+
+    void setScissorRect(const KRMtlScissorRect& r) override
+    {
+        m_owner.record(m_index, {"setScissorRect", std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " "
+                                 + std::to_string(r.height)}, [] {});
+    }
+
+    void setVisibilityResultMode(KRMtlVisibilityResultMode mode, std::size_t offset) override
+    {
+        static constexpr const char* modes[] = {"disabled", "boolean", "counting"};
+        m_owner.record(m_index, {"setVisibilityResultMode", std::string(modes[static_cast<int>(mode) % 3]) + " at " + std::to_string(offset)},
+                       [] {});
+    }
+
+    void setColourStoreAction(KRMtlStoreAction action, int index) override
+    {
+        m_owner.record(m_index, {"setColourStoreAction", storeActionName(action) + " at " + std::to_string(index)}, [] {});
+    }
+
+    void setDepthStoreAction(KRMtlStoreAction action) override
+    {
+        m_owner.record(m_index, {"setDepthStoreAction", storeActionName(action)}, [] {});
+    }
+
+    void setStencilStoreAction(KRMtlStoreAction action) override
+    {
+        m_owner.record(m_index, {"setStencilStoreAction", storeActionName(action)}, [] {});
+    }
+
+    void setRenderPipelineState(const std::shared_ptr<KRMtlRenderPipelineState>& state) override
+    {
+        m_owner.record(m_index, {"setRenderPipelineState", state ? static_cast<StandInRenderPipelineState&>(*state).label : "none"}, [state] {});
+    }
+
+    void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
+    }
+
+    void setFragmentBytes(const void* bytes, std::size_t length, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentBytes", floatsOf(bytes, length) + " at " + std::to_string(index)}, [] {});
+    }
+
+    void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount) override
+    {
+        m_owner.record(m_index, {"drawPrimitives", std::to_string(static_cast<int>(type)) + " " + std::to_string(vertexStart) + " "
+                                 + std::to_string(vertexCount)}, [] {});
+    }
+
+private:
+    StandInCommandBuffer& m_owner;
+    std::size_t m_index;
+    KRMtlRenderPassDescriptor m_pass;
+};
+
+std::string structureName(const std::shared_ptr<KRMtlAccelerationStructure>& structure)
+{
+    return structure ? static_cast<StandInAccelerationStructure&>(*structure).label : "none";
+}
+
+// " past the end" and " scratch too small" when the structure or the scratch buffer is smaller than
+// the build needs.
+std::string roomFor(const KRMtlStructureSizes& needed, const std::shared_ptr<KRMtlAccelerationStructure>& structure,
+                    const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset)
+{
+    std::string problems;
+    if (needed.structure > structure->size())
+        problems += " past the end";
+    if (scratchOffset + needed.buildScratch > scratch->length())
+        problems += " scratch too small";
+    return problems;
+}
+
+// Builds are recorded, not run: "BLAS 0 <- 3 triangles (Vertices+0 stride 12, Indices+0 u16, opaque), fast".
+class StandInStructureEncoder final : public KRMtlAccelerationStructureCommandEncoder {
+public:
+    StandInStructureEncoder(StandInCommandBuffer& owner, std::size_t index) : m_owner(owner), m_index(index) {}
+    void setLabel(const std::string& label) override { m_owner.labelEncoder(m_index, label); }
+    void endEncoding() override { m_owner.endEncoder(m_index); }
+
+    void build(const std::shared_ptr<KRMtlAccelerationStructure>& structure, const KRMtlPrimitiveStructureDescriptor& descriptor,
+               const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset) override
+    {
+        std::string text = structureName(structure) + " <-";
+        for (const KRMtlTriangleGeometry& g : descriptor.geometries) {
+            text += " " + std::to_string(g.triangleCount) + " triangles (" + bufferName(g.vertexBuffer) + "+" + std::to_string(g.vertexOffset)
+                + " stride " + std::to_string(g.vertexStride);
+            if (g.indexBuffer)
+                text += ", " + bufferName(g.indexBuffer) + "+" + std::to_string(g.indexOffset) + (g.index32 ? " u32" : " u16");
+            text += std::string(g.opaque ? ", opaque" : "") + ")";
+        }
+        text += std::string(descriptor.preferFastBuild ? ", fast" : "")
+            + roomFor(StandInAccelerationStructure::sizesFor(descriptor), structure, scratch, scratchOffset);
+        m_owner.record(m_index, {"buildPrimitives", text}, [structure, scratch] {});
+    }
+
+    void build(const std::shared_ptr<KRMtlAccelerationStructure>& structure, const KRMtlInstanceStructureDescriptor& descriptor,
+               const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset) override
+    {
+        std::string text = structureName(structure) + " <- " + std::to_string(descriptor.instanceCount) + " instances of [";
+        for (std::size_t i = 0; i < descriptor.instancedStructures.size(); ++i)
+            text += (i ? ", " : "") + structureName(descriptor.instancedStructures[i]);
+        text += "] descriptors " + bufferName(descriptor.descriptorBuffer) + "+" + std::to_string(descriptor.descriptorOffset) + " stride "
+            + std::to_string(descriptor.descriptorStride) + roomFor(StandInAccelerationStructure::sizesFor(descriptor), structure, scratch, scratchOffset);
+        m_owner.record(m_index, {"buildInstances", text}, [structure, scratch] {});
+    }
+
+private:
+    StandInCommandBuffer& m_owner;
+    std::size_t m_index;
+};
+
+// What a pass does to its attachments as it starts: the clears.
+std::function<void()> passClears(const KRMtlRenderPassDescriptor& pass)
+{
+    return [pass] {
+        for (const KRMtlRenderPassDescriptor::Colour& colour : pass.colour) {
+            if (colour.texture && colour.loadAction == KRMtlLoadAction::Clear) {
+                auto& texture = static_cast<StandInTexture&>(*colour.texture);
+                texture.fill(colour.level, colour.slice, colourUnit(texture.pixelFormat(), colour.clearColour));
+            }
+        }
+        if (pass.depth.texture && pass.depth.loadAction == KRMtlLoadAction::Clear)
+            static_cast<StandInTexture&>(*pass.depth.texture).fill(pass.depth.level, pass.depth.slice, depthUnit(pass.depth.clearDepth));
+    };
+}
+
+} // namespace
+
+StandInCommandBuffer::StandInCommandBuffer(MetalStandInState& state, bool encoderExecutionStatus)
+    : m_state(&state)
+{
+    m_record.encoderExecutionStatus = encoderExecutionStatus;
+}
+
+void StandInCommandBuffer::setLabel(const std::string& label)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_record.label = label;
+}
+
+void StandInCommandBuffer::labelEncoder(std::size_t encoder, const std::string& label)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->steering.counting)
+        m_record.encoders[encoder].label = label;
+}
+
+std::size_t StandInCommandBuffer::addEncoder(const std::string& kind, const KRMtlRenderPassDescriptor& pass)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->steering.counting) {
+        ++m_state->calls;
+        return 0;
+    }
+    m_record.encoders.push_back({kind, "", pass, {}, false});
+    return m_record.encoders.size() - 1;
+}
+
+std::shared_ptr<KRMtlBlitCommandEncoder> StandInCommandBuffer::blitCommandEncoder()
+{
+    return std::make_shared<StandInBlitEncoder>(*this, addEncoder("blit", {}));
+}
+
+std::shared_ptr<KRMtlRenderCommandEncoder> StandInCommandBuffer::renderCommandEncoder(const KRMtlRenderPassDescriptor& pass)
+{
+    const std::size_t index = addEncoder("render", pass);
+    addEffect(passClears(pass));
+    return std::make_shared<StandInRenderEncoder>(*this, index, pass);
+}
+
+std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> StandInCommandBuffer::accelerationStructureCommandEncoder()
+{
+    return std::make_shared<StandInStructureEncoder>(*this, addEncoder("structures", {}));
+}
+
+void StandInCommandBuffer::record(std::size_t encoder, MetalCommand command, std::function<void()> effect)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->steering.counting) {
+        ++m_state->calls;
+        return;
+    }
+    if (!command.name.empty())
+        m_record.encoders[encoder].commands.push_back(std::move(command));
+    m_effects.push_back(std::move(effect));
+}
+
+void StandInCommandBuffer::addEffect(std::function<void()> effect)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->steering.counting)
+        m_effects.push_back(std::move(effect));
+}
+
+void StandInCommandBuffer::endEncoder(std::size_t encoder)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->steering.counting)
+        m_record.encoders[encoder].ended = true;
+}
+
+void StandInCommandBuffer::addCompletedHandler(CompletedHandler handler)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_handlers.push_back(std::move(handler));
+}
+
+void StandInCommandBuffer::presentDrawable(const std::shared_ptr<KRMtlDrawable>&)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_record.presentedDrawable = true;
+}
+
+void StandInCommandBuffer::commit()
+{
+    bool completeNow = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_record.commitIndex = static_cast<int>(m_state->commits++);
+        m_record.status = KRMtlCommandBufferStatus::Committed;
+        completeNow = m_state->steering.completeOnCommit;
+        if (!completeNow || !m_state->steering.counting)
+            m_state->committed.push_back(shared_from_this());
+    }
+    m_state->changed.notify_all();
+    if (completeNow)
+        complete(KRMtlCommandBufferStatus::Completed, {});
+}
+
+void StandInCommandBuffer::complete(KRMtlCommandBufferStatus status, KRMtlError error)
+{
+    std::vector<std::function<void()>> effects;
+    std::vector<CompletedHandler> handlers;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_record.status = status;
+        m_error = std::move(error);
+        effects = std::move(m_effects);
+        handlers = std::move(m_handlers);
+        ++m_state->completed;
+    }
+    if (status != KRMtlCommandBufferStatus::Error) {
+        for (const auto& effect : effects)
+            effect();
+    }
+    for (const auto& handler : handlers)
+        handler(*this);
+    m_state->changed.notify_all();
+}
+
+KRMtlCommandBufferStatus StandInCommandBuffer::status() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_record.status;
+}
+
+KRMtlError StandInCommandBuffer::error() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_error;
+}
+
+MetalCommandBufferRecord StandInCommandBuffer::record() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_record;
+}
+
+std::shared_ptr<KRMtlCommandBuffer> StandInCommandQueue::commandBuffer(bool encoderExecutionStatus)
+{
+    auto buffer = std::make_shared<StandInCommandBuffer>(*m_state, encoderExecutionStatus);
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->steering.counting)
+        m_state->commandBuffers.push_back(buffer);
+    return buffer;
+}
+
+} // namespace krtest
