@@ -69,8 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int model = 0; model < rsc.getWorldModelCount(); ++model) {
             if (const KRWorldModel* found = rsc.getWorldModel(model)) {
                 found->getObjectInfo();
+                float canopy = 0.0f;
+                bool edge = false;
+                found->canopyTopAt((found->boundsMin.x + found->boundsMax.x) / 2.0f,
+                                   (found->boundsMin.z + found->boundsMax.z) / 2.0f, canopy, edge);
+                found->isYieldable();
             }
         }
+        rsc.getMaxFootprintReach();
         rsc.getTexture(rsc.getTextureCount());
         rsc.getFog(rsc.getFogCount());
         rsc.getWater(rsc.getWaterCount());

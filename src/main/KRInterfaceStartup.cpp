@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "config/KRGameConfiguration.h"
+#include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
 #include "main/KRProcessRecord.h"
 #include "platform/KRGameHelpers.h"
@@ -120,6 +121,8 @@ void KRInterfaceStartup::applyVideoSettings(KRProcessRecord& process)
     KRRhiDevice* device = manager.device.get();
     KRTexture::setDevice(device);
     process.services.setGeometryShaderDevice(device);
+    KRSimpleGeometry::setShaderDevice(device);
+    KRSimpleGeometry::setShaderFolder(process.config.modelWind.shaderFolder());
     KRTexture::setHDSurfaceMaterialsEnabled(video.hdSurfaceMaterials);
     std::cout << "[Startup] HD surface materials: " << (video.hdSurfaceMaterials ? "ON" : "OFF") << "\n";
     process.frameLimiter = std::make_unique<KRFrameLimiter>(frameRateLimit(process));

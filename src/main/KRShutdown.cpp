@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "audio/LocalAudioManager.h"
+#include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
@@ -87,6 +88,7 @@ void KRShutdown::releaseInterface(KRProcessRecord& process)
     process.menu.reset();
     std::cout << "[Shutdown] Releasing static GPU resources...\n";
     process.services.setGeometryShaderDevice(nullptr);
+    KRSimpleGeometry::setShaderDevice(nullptr);
     KRTexture::setDevice(nullptr);
     std::cout << "[Shutdown] Destroying audio manager...\n";
     process.audio.reset();
@@ -107,6 +109,7 @@ void KRShutdown::releaseProcess(KRProcessRecord& process)
     }
     process.audio.reset();
     process.services.setGeometryShaderDevice(nullptr);
+    KRSimpleGeometry::setShaderDevice(nullptr);
     KRTexture::setDevice(nullptr);
     process.video.reset();
     process.pathResolver.reset();

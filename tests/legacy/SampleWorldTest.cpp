@@ -6,6 +6,7 @@
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "support/ChildProcess.h"
+#include "support/ModelDeviceScope.h"
 #include "support/TempDirectory.h"
 #include "world/core/KRWorldModel.h"
 
@@ -31,6 +32,7 @@ struct SampleWorldTest : testing::Test {
 TEST_F(SampleWorldTest, WorldLoadsWithTheLegacyReaders)
 {
     krtest::ScopedTextureDevice textures;
+    krtest::ModelDeviceScope models;   // the world models' drawable geometry
     auto rsc = std::make_shared<V2MapRscFile>(textures.device, KRMapType::Small, (folder / "maps/sample.rsc").string(),
                                               folder.path().string());
     EXPECT_EQ(rsc->getTextureCount(), 3);

@@ -12,6 +12,7 @@
 #include "legacy/KRAnimation.h"
 #include "support/DdsWriter.h"
 #include "support/LegacyRscWriter.h"
+#include "support/ModelDeviceScope.h"
 #include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
 #include "world/core/KRWorldModel.h"
@@ -32,6 +33,7 @@ using testing::HasSubstr;
 struct RscFixture : testing::Test {
     krtest::TempDirectory folder;
     krtest::ScopedTextureDevice textures;
+    krtest::ModelDeviceScope models;   // the world models' drawable geometry
     // Loads read the file's bytes without building images, as a program that only checks files.
     bool checkOnly = false;
 
@@ -186,7 +188,7 @@ TEST_F(RscFixture, FirstGameFileHasOneSkyAndTwentyFourEmptyWaterSlots)
 
     EXPECT_EQ(rsc->getTextureCount(), 1);
     ASSERT_NE(rsc->getWorldModel(0), nullptr);
-    EXPECT_EQ(rsc->getWorldModel(0)->sprite(), nullptr);
+    EXPECT_FALSE(rsc->getWorldModel(0)->spriteHasContent);   // no sprite bytes: 16384 black texels
     EXPECT_EQ(rsc->getDaySky()->image().pixels()[0], 0x4444);
     EXPECT_EQ(rsc->getDaySky()->skyColor(), glm::vec4(40, 50, 60, 1));
     EXPECT_EQ(rsc->getSkyForTimeOfDay(1), rsc->getDaySky());
@@ -328,6 +330,7 @@ TEST_F(RscFixture, WithoutImagesEverythingElseLoadsAndNoTextureIsMade)
             EXPECT_EQ(model.isAnimated(), full->getWorldModel(i)->isAnimated());
             EXPECT_EQ(model.skin(), nullptr);
             EXPECT_EQ(model.sprite(), nullptr);
+            EXPECT_EQ(model.getGeometry(), nullptr);
         }
         EXPECT_EQ(checked->getFogCount(), full->getFogCount());
         EXPECT_EQ(checked->getFog(0).altitude, full->getFog(0).altitude);

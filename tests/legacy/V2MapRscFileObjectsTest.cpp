@@ -11,6 +11,7 @@
 #include "legacy/assets/V2Sky.h"
 #include "render/core/KRGeneratedClouds.h"
 #include "support/LegacyRscWriter.h"
+#include "support/ModelDeviceScope.h"
 #include "support/TempDirectory.h"
 #include "world/core/KRWorldModel.h"
 
@@ -29,6 +30,7 @@ using testing::Not;
 struct RscObjectsFixture : testing::Test {
     krtest::TempDirectory folder;
     krtest::ScopedTextureDevice textures;
+    krtest::ModelDeviceScope models;   // the world models' drawable geometry
     std::string log;
 
     std::unique_ptr<V2MapRscFile> load(const LegacyRscWriter& writer, KRMapType type = KRMapType::V2,

@@ -4,6 +4,7 @@
 #include "ScopedTextureDevice.h"
 #include "legacy/KRMapType.h"
 #include "legacy/assets/V2MapRscFile.h"
+#include "support/ModelDeviceScope.h"
 #include "support/LegacyRscWriter.h"
 #include "support/TempDirectory.h"
 
@@ -36,6 +37,7 @@ LegacyRscWriter::AmbientArea areaWithRows(std::int32_t rsfxCount, std::int32_t f
 struct AreaFixture : testing::Test {
     krtest::TempDirectory folder;
     krtest::ScopedTextureDevice textures;
+    krtest::ModelDeviceScope models;   // the world models' drawable geometry
     std::string log;
 
     std::unique_ptr<V2MapRscFile> load(const std::vector<LegacyRscWriter::AmbientArea>& areas)

@@ -280,8 +280,11 @@ public:
     }
     void beginOcclusionQuery(KRRhiOcclusionQuery&) override {}
     void endOcclusionQuery() override {}
-    void beginElapsedQuery(KRRhiElapsedQuery&) override {}
-    void endElapsedQuery() override {}
+    void beginElapsedQuery(KRRhiElapsedQuery& query) override
+    {
+        m_owner.elapsedBegun.push_back(static_cast<ScriptedElapsedQuery*>(&query));
+    }
+    void endElapsedQuery() override { ++m_owner.elapsedEnds; }
     void pushDebugGroup(const char*) override {}
     void popDebugGroup() override {}
     void resolve(KRRhiRenderTarget&, KRRhiRenderTarget&, bool, bool) override {}
@@ -389,9 +392,11 @@ std::unique_ptr<KRRhiOcclusionQuery> RecordingDevice::createOcclusionQuery(const
     return m_null.createOcclusionQuery(label);
 }
 
-std::unique_ptr<KRRhiElapsedQuery> RecordingDevice::createElapsedQuery(const char* label)
+std::unique_ptr<KRRhiElapsedQuery> RecordingDevice::createElapsedQuery(const char*)
 {
-    return m_null.createElapsedQuery(label);
+    auto query = std::make_unique<ScriptedElapsedQuery>();
+    elapsedQueries.push_back(query.get());
+    return query;
 }
 
 std::unique_ptr<KRRhiBottomLevelAS> RecordingDevice::createBottomLevelAS(const KRRhiGeometryDesc*, int, const char*)

@@ -92,6 +92,14 @@ struct BufferRecord {
     KRRhiBuffer* buffer = nullptr;   // null once the buffer is destroyed
 };
 
+// A timer query whose result the test sets: ready with 0 ns until told otherwise.
+struct ScriptedElapsedQuery final : public KRRhiElapsedQuery {
+    bool isReady = true;
+    std::uint64_t elapsed = 0;
+    bool ready() const override { return isReady; }
+    std::uint64_t nanoseconds() const override { return elapsed; }
+};
+
 class RecordingDevice final : public KRRhiDevice {
 public:
     struct Draw {
@@ -127,6 +135,9 @@ public:
     int scissorClears = 0;
     int pipelineBinds = 0;
     int topLevelBuilds = 0;
+    std::vector<ScriptedElapsedQuery*> elapsedQueries;   // every timer query made, in order (owned by the caller)
+    std::vector<ScriptedElapsedQuery*> elapsedBegun;     // the queries begun on the command list, in order
+    int elapsedEnds = 0;
 
     // The last texture made with this label, or null.
     std::shared_ptr<TextureRecord> last(std::string_view label) const;

@@ -5,6 +5,7 @@
 // Tiles are 16 world units; cell (x, y) has the index x + y·side, x along world X, y along Z.
 #pragma once
 #include "legacy/KRMapType.h"
+#include "legacy/assets/KRPublishedTable.h"
 
 #include <array>
 #include <cstdint>
@@ -18,9 +19,28 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 class KRByteCursor;
+class KRObjectFootprint;
 class V2MapRscFile;
+
+// An obstacle of a loose prop, published on the map by the loose props service.
+struct KRLooseObstacle {
+    float x = 0.0f, z = 0.0f;
+    float radius = 0.0f;    // 0 or less: the entry is unused
+    float bottom = 0.0f, top = 0.0f;
+    float yieldAt = 0.0f;   // a body at least this strong pushes it; 0 or less: never
+};
+
+// A wall placed by a hunter camp, published on the map by the camp controller.
+struct KRPlacedWall {
+    const KRObjectFootprint* footprint = nullptr;   // null: the entry is unused
+    float anchorX = 0.0f, anchorZ = 0.0f;
+    float baseHeight = 0.0f;
+    std::array<glm::vec4, 4> doorways{};            // segments x0, z0, x1, z1
+    std::uint8_t doorwayCount = 0;
+};
 
 class V2MapFile {
 public:
@@ -191,6 +211,10 @@ public:
     std::function<float(const glm::vec3&)> dangerFogStrengthProvider;
     // The random source of getRandomLanding (std::rand unless replaced).
     std::function<int()> landingRandom;
+    // Run-time obstacles that walking bodies collide with, published by their owners on the main
+    // thread and read by any thread.
+    KRPublishedTable<KRLooseObstacle, 64> looseObstacles;
+    KRPublishedTable<KRPlacedWall, 128> placedWalls;
 
 private:
     void requireKnownType(const std::string& name) const;

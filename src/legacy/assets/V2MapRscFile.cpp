@@ -92,7 +92,11 @@ void V2MapRscFile::setWaterBodies(std::vector<KRWaterEntity> bodies)
     m_registeredWater = m_waterBodies.size();
 }
 
-void V2MapRscFile::setWorldModels(std::vector<std::unique_ptr<KRWorldModel>> models) { m_worldModels = std::move(models); }
+void V2MapRscFile::setWorldModels(std::vector<std::unique_ptr<KRWorldModel>> models)
+{
+    m_worldModels = std::move(models);
+    updateMaxFootprintReach();
+}
 
 bool V2MapRscFile::firstGame() const
 {
@@ -130,17 +134,15 @@ KRWorldModel* V2MapRscFile::getWorldModel(int index) const
     return m_worldModels[static_cast<std::size_t>(index)].get();
 }
 
-float V2MapRscFile::getMaxFootprintReach()
+void V2MapRscFile::updateMaxFootprintReach()
 {
-    if (m_maxFootprintReach < 0.0f) {
-        m_maxFootprintReach = 0.0f;
-        for (const auto& model : m_worldModels) {
-            if (model && model->footprint()) {
-                m_maxFootprintReach = std::max(m_maxFootprintReach, model->footprint()->reach);
-            }
+    float reach = 0.0f;
+    for (const auto& model : m_worldModels) {
+        if (model && model->footprint()) {
+            reach = std::max(reach, model->footprint()->reach);
         }
     }
-    return m_maxFootprintReach;
+    m_maxFootprintReach.store(reach, std::memory_order_relaxed);
 }
 
 V2Sky* V2MapRscFile::getSkyForTimeOfDay(int timeOfDay) const

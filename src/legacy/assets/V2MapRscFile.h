@@ -6,6 +6,7 @@
 #include "legacy/RscAmbientArea.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -113,8 +114,11 @@ public:
     int getWorldModelCount() const;
     // The model of an object index, or null outside 0 .. count - 1 and for a refused record.
     KRWorldModel* getWorldModel(int index) const;
-    // The largest reach of any model's wall footprint (0 with none); measured once.
-    float getMaxFootprintReach();
+    // The largest reach of any model's wall footprint (0 with none). Measured on the main thread
+    // whenever the models change (updateMaxFootprintReach), so any thread may read it.
+    float getMaxFootprintReach() const { return m_maxFootprintReach.load(std::memory_order_relaxed); }
+    // Measures the reach again; the main thread calls it after the models' footprints change.
+    void updateMaxFootprintReach();
     // HD textures and foliage weights of the world objects from the HD folder ("OBJ%03zu…").
     void attachHDObjectTextures();
     void attachFoliageWeights();
@@ -214,7 +218,7 @@ private:
     int m_atlasWidth = 0;
     std::vector<std::unique_ptr<KRTexture>> m_textures;
     std::vector<std::unique_ptr<KRWorldModel>> m_worldModels;
-    float m_maxFootprintReach = -1.0f;              // −1 until measured
+    std::atomic<float> m_maxFootprintReach{0.0f};
     // The skies draw with the starfield and the generated clouds, so those outlive them.
     std::unique_ptr<KRRhiTexture> m_starfield;
     std::unique_ptr<KRGeneratedClouds> m_generatedClouds;

@@ -198,6 +198,7 @@ void V2MapRscFile::readWorldModels(KRByteCursor& cursor)
                       << static_cast<int>(kLowCoverageRenderTiles) << " tiles\n";
         }
     }
+    updateMaxFootprintReach();
     attachHDObjectTextures();
     attachFoliageWeights();
 }

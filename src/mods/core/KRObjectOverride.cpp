@@ -1,5 +1,7 @@
 #include "mods/core/KRObjectOverride.h"
 
+#include "world/core/KRWorldModel.h"
+
 #include <cstdio>
 
 using json = nlohmann::json;
@@ -47,6 +49,19 @@ bool KRObjectOverride::parse(const json& value, KRObjectOverride& override, std:
     if (auto found = value.find("movementSounds"); found != value.end())
         KRFoliageSoundSet::parse(*found, override.movementSounds);
     return true;
+}
+
+void KRObjectOverride::applyTo(KRWorldModel& model) const {
+    if (hidden)
+        model.hidden = true;
+    if (maxRenderDistance >= 0.0f)
+        model.maxRenderDistance = maxRenderDistance;
+    if (sway >= 0)
+        model.setSwayOverride(sway != 0);
+    if (rig >= 0)
+        model.setBoneRigEnabled(rig != 0);
+    if (yield >= 0)
+        model.yieldOverride = yield;
 }
 
 void KRObjectOverride::merge(const KRObjectOverride& later) {

@@ -9,6 +9,8 @@
 
 #include "world/core/KRFoliageSoundSet.h"
 
+class KRWorldModel;
+
 struct KRObjectOverride {
     float maxRenderDistance = -1.0f;    // map tiles; negative: not set
     bool hidden = false;
@@ -24,6 +26,9 @@ struct KRObjectOverride {
     static bool parse(const nlohmann::json& value, KRObjectOverride& override, std::int32_t& index);
     // Lays a later override over this one: every field the later one sets wins.
     void merge(const KRObjectOverride& later);
+    // Applies the drawing and behaviour settings that are set to a world-object model (the
+    // replacement model is applied separately, before these).
+    void applyTo(KRWorldModel& model) const;
     // The settings that are set, each part beginning with a space, for the log.
     std::string describe() const;
 

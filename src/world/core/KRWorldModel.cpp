@@ -2,15 +2,15 @@
 
 #include "ai/core/KRObjectFootprint.h"
 #include "legacy/KRAnimation.h"
-#include "legacy/KRBoneSway.h"
 #include "legacy/KRByteCursor.h"
 #include "legacy/KRMapType.h"
+#include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
+#include "world/core/KRGeometry.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -29,7 +29,6 @@ constexpr std::size_t kFaceBytes = 64;
 constexpr std::size_t kVertexBytes = 16;
 constexpr std::size_t kPartBytes = 48;
 constexpr std::size_t kPartNameBytes = 32;
-constexpr std::uint16_t kFoliageFaceFlags = 0x0001 | 0x0004;   // double-sided opacity face
 
 void throwIfFailed(const KRByteCursor& cursor)
 {
@@ -48,14 +47,22 @@ std::vector<std::uint16_t> readTexels(KRByteCursor& cursor, std::size_t bytes, c
     return texels;
 }
 
+// A process-wide serial, so a model made where an earlier one lived never shares its cache keys.
+std::string nextModelKey()
+{
+    static std::atomic<std::uint64_t> serial{0};
+    return "world_obj_" + std::to_string(++serial);
+}
+
 } // namespace
 
-KRWorldModel::KRWorldModel(const ObjectInfo& info) : m_info(info) {}
+KRWorldModel::KRWorldModel(const ObjectInfo& info) : m_info(info), m_modelKey(nextModelKey()) {}
 
-KRWorldModel::KRWorldModel(KRMapType mapType, KRByteCursor& cursor, bool buildTextures)
+KRWorldModel::KRWorldModel(KRMapType type, KRByteCursor& cursor, bool buildTextures)
+    : mapType(type), m_buildTextures(buildTextures), m_modelKey(nextModelKey())
 {
     readObjectInfo(cursor);
-    const std::string meshRefusal = readMesh(mapType, cursor, buildTextures);
+    const std::string meshRefusal = readMesh(cursor, buildTextures);
     std::string animationRefusal;
     if (static_cast<std::uint32_t>(m_info.flags) & 0x80000000u) {
         animationRefusal = readAnimation(cursor, meshRefusal.empty());
@@ -64,9 +71,13 @@ KRWorldModel::KRWorldModel(KRMapType mapType, KRByteCursor& cursor, bool buildTe
     if (!meshRefusal.empty() || !animationRefusal.empty()) {
         throw std::runtime_error(meshRefusal.empty() ? animationRefusal : meshRefusal);
     }
+    attachClipToGeometry();
 }
 
-KRWorldModel::~KRWorldModel() = default;
+KRWorldModel::~KRWorldModel()
+{
+    KRGeometry::evictAnimationCache(m_modelKey);
+}
 
 void KRWorldModel::readObjectInfo(KRByteCursor& cursor)
 {
@@ -82,7 +93,7 @@ void KRWorldModel::readObjectInfo(KRByteCursor& cursor)
     m_info.shadowLength = m_info.shadowLength / 128 * 128;
 }
 
-std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor, bool buildTextures)
+std::string KRWorldModel::readMesh(KRByteCursor& cursor, bool buildTextures)
 {
     const std::uint32_t vertexCount = cursor.getUint32("model vertex count");
     const std::uint32_t faceCount = cursor.getUint32("model face count");
@@ -101,25 +112,25 @@ std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor, bool
                std::to_string(faceCount) + " objects=" + std::to_string(partCount) + " tsize=" +
                std::to_string(skinBytes);
     }
-    m_faces.reserve(faceCount);
+    MeshSource source;
+    source.faces.reserve(faceCount);
     for (std::uint32_t i = 0; i < faceCount; ++i) {
-        m_faces.push_back(readCarFace(cursor));
+        source.faces.push_back(readCarFace(cursor));
     }
-    m_vertices.reserve(vertexCount);
+    source.rawVertices.reserve(vertexCount);
     for (std::uint32_t i = 0; i < vertexCount; ++i) {
         CarVertex vertex = readCarVertex(cursor);
         vertex.x *= 2.0f;
         vertex.y *= 2.0f;
         vertex.z *= -2.0f;
-        m_vertices.push_back(vertex);
+        source.rawVertices.push_back(vertex);
     }
-    readParts(cursor, partCount);
-    std::vector<std::uint16_t> skin;
+    readParts(cursor, partCount, source.parts);
+    source.sprite.assign(kSpriteSide * kSpriteSide, 0);
     if (buildTextures) {
-        skin = readTexels(cursor, skinBytes, "model texture");
+        source.skin = readTexels(cursor, skinBytes, "model texture");
         if (sprite) {
-            const std::vector<std::uint16_t> texels = readTexels(cursor, kSpriteSide * kSpriteSide * 2u, "model sprite");
-            m_sprite = std::make_unique<KRTexture>(texels, texels.size(), kSpriteSide, kSpriteSide, false, true, 1);
+            source.sprite = readTexels(cursor, kSpriteSide * kSpriteSide * 2u, "model sprite");
         }
     } else {
         cursor.skip(skinBytes, "model texture");
@@ -128,23 +139,16 @@ std::string KRWorldModel::readMesh(KRMapType mapType, KRByteCursor& cursor, bool
     if (vertexCount == 0 || faceCount == 0) {
         return "World model has no vertices or faces";
     }
-    if (buildTextures) {
-        m_skin = std::make_unique<KRTexture>(skin, skin.size(), kSkinSide, kSkinSide, false, true, 1);
-        skinOpaqueShare = m_skin->opaqueShare();
-    }
-    std::size_t foliageFaces = 0;
-    for (const CarFace& face : m_faces) {
-        foliageFaces += (face.flags & kFoliageFaceFlags) == kFoliageFaceFlags ? 1 : 0;
-    }
-    foliageShare = static_cast<float>(foliageFaces) / static_cast<float>(m_faces.size());
-    buildBoneSway();
-    buildFootprint();
+    const IndexedMeshLoader drawable(source.rawVertices, source.faces, nullptr);
+    source.vertices = drawable.getVertices();
+    source.indices = drawable.getIndices();
+    buildFromMesh(source);
     return {};
 }
 
-void KRWorldModel::readParts(KRByteCursor& cursor, std::uint32_t count)
+void KRWorldModel::readParts(KRByteCursor& cursor, std::uint32_t count, std::vector<RscSubObject>& parts)
 {
-    m_parts.reserve(count);
+    parts.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto name = cursor.getBytes(kPartNameBytes, "model part name");
         RscSubObject part;
@@ -155,50 +159,8 @@ void KRWorldModel::readParts(KRByteCursor& cursor, std::uint32_t count)
         part.pivot = {2.0f * x, 2.0f * y, -2.0f * z};
         part.parent = cursor.getInt16("model part parent");
         part.extra = cursor.getInt16("model part");
-        m_parts.push_back(std::move(part));
+        parts.push_back(std::move(part));
     }
-}
-
-void KRWorldModel::buildBoneSway()
-{
-    KRBoneSway rig = KRBoneSway::build(m_parts, m_vertices, m_faces);
-    if (rig.empty()) {
-        return;
-    }
-    std::cout << "[BoneSway] " << rig.summary() << "\n";
-    if (std::getenv("KR_BONESWAY_DUMP")) {
-        std::cout << rig.describe();
-    }
-    m_boneSway = std::make_shared<const KRBoneSway>(std::move(rig));
-}
-
-void KRWorldModel::buildFootprint()
-{
-    if (!hasBoundingBox() || foliageShare > 0.0f) {
-        return;
-    }
-    // Model units are a sixteenth of world units; the walls are what stands 3 to 16 units up.
-    constexpr KRObjectFootprint::Params kWallBand{0.0625f, 2.0f, 3.0f, 16.0f};
-    std::vector<glm::vec3> positions;
-    positions.reserve(m_vertices.size());
-    for (const CarVertex& vertex : m_vertices) {
-        positions.emplace_back(vertex.x, vertex.y, vertex.z);
-    }
-    std::vector<unsigned> indices;
-    indices.reserve(m_faces.size() * 3);
-    for (const CarFace& face : m_faces) {
-        indices.insert(indices.end(), {static_cast<unsigned>(face.v[0]), static_cast<unsigned>(face.v[1]),
-                                       static_cast<unsigned>(face.v[2])});
-    }
-    auto footprint = std::make_unique<KRObjectFootprint>(KRObjectFootprint::build(positions, indices, kWallBand));
-    if (!footprint->empty()) {
-        m_footprint = std::move(footprint);
-    }
-}
-
-int KRWorldModel::applyFoliageWeights(const std::uint8_t*, int, int)
-{
-    return 0;   // the weights paint drawable vertices, which this model doesn't build yet
 }
 
 std::string KRWorldModel::readAnimation(KRByteCursor& cursor, bool build)
@@ -238,5 +200,15 @@ std::string KRWorldModel::readAnimation(KRByteCursor& cursor, bool build)
     m_animation = std::make_shared<KRAnimation>("OBJECT_ANIMATION", kps, static_cast<int>(storedFrames),
                                                 static_cast<int>(durationMs));
     m_animation->setAnimationData(std::move(data), static_cast<int>(vertexCount), m_faces, m_vertices);
+    animated = true;
     return {};
+}
+
+void KRWorldModel::attachClipToGeometry()
+{
+    if (!m_geometry || !m_animation) {
+        return;
+    }
+    m_geometry->modelKey = m_modelKey;
+    m_geometry->animationScale = 1.0f;
 }
