@@ -41,7 +41,7 @@ Pixels reduce(const Pixels& source, int side)
     for (int y = 0; y < half; ++y) {
         for (int x = 0; x < half; ++x) {
             float weights = 0.0f, colour[3] = {0.0f, 0.0f, 0.0f};
-            for (const auto [dx, dy] : {std::pair(0, 0), std::pair(1, 0), std::pair(0, 1), std::pair(1, 1)}) {
+            for (const auto& [dx, dy] : {std::pair(0, 0), std::pair(1, 0), std::pair(0, 1), std::pair(1, 1)}) {
                 const std::uint8_t* p = &source[(static_cast<std::size_t>(2 * y + dy) * side + 2 * x + dx) * 4];
                 const float w = p[3] / 255.0f;
                 weights += w;
