@@ -8,6 +8,7 @@
 
 #include "ConfigTestFiles.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SourceTree.h"
 
 using nlohmann::json;
 
@@ -32,8 +33,7 @@ const char* const kUnchangedSections[] = {
 
 json fullDocument()
 {
-    const char* source = std::getenv("KR_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/tests/config/data/full_config.json");
+    std::ifstream in(krtest::sourcePath("tests/config/data/full_config.json"));
     return json::parse(in);
 }
 

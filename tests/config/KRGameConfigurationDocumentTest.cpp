@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "config/KRGameConfiguration.h"
+#include "support/SourceTree.h"
 
 using nlohmann::json;
 
@@ -14,8 +15,7 @@ namespace {
 
 std::string goldenPath(const char* name)
 {
-    const char* source = std::getenv("KR_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/config/golden/" + name;
+    return krtest::sourcePath(std::string("tests/config/golden/") + name).string();
 }
 
 // The golden text; with KR_UPDATE_GOLDEN set, `actual` is written as the new golden text first.

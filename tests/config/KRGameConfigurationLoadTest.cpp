@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestFiles.h"
+#include "support/SourceTree.h"
 
 using nlohmann::json;
 using configtest::captured;
@@ -163,10 +164,8 @@ TEST(ConfigLoad, ReloadNeedsAnEarlierLoad)
 
 TEST(ConfigLoad, TheRuntimeFolderCopyHoldsEverySectionAtItsDefaults)
 {
-    const char* source = std::getenv("KR_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     KRGameConfiguration config;
-    const configtest::LoadResult result = loadCaptured(config, std::string(source) + "/runtime/vkr/config.json");
+    const configtest::LoadResult result = loadCaptured(config, krtest::sourcePath("runtime/vkr/config.json").string());
     ASSERT_TRUE(result.ok) << result.out;
     KRGameConfiguration defaults;
     defaults.video.renderer = "opengl";     // the back end of this platform

@@ -4,6 +4,7 @@
 #include "mods/ModTree.h"
 
 #include "config/KRGameConfiguration.h"
+#include "support/SourceTree.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -142,7 +143,7 @@ TEST(KRModGoldenRunTest, AScriptedModsTreeMergesIntoTheGoldenConfiguration) {
     const json again = loadAndMerge(loader);
     EXPECT_EQ(again, first) << "reloading merges nothing twice";
 
-    const fs::path golden = fs::path(std::getenv("KR_SOURCE_DIR")) / "tests/mods/golden/merged_config.json";
+    const fs::path golden = krtest::sourcePath("tests/mods/golden/merged_config.json");
     if (std::getenv("KR_UPDATE_GOLDEN"))
         krtest::writeFile(golden, first.dump(2) + "\n");
     EXPECT_EQ(first.dump(2) + "\n", krtest::readFile(golden));
