@@ -115,6 +115,8 @@ const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
 const float kTile = 16.0;
 const float kMistSkyDistance = 1.0e7;
 const float kTwoPi = 6.2831853;
+const float kParticleCells = 80.0;
+const float kParticleSize = 0.012;
 
 vec2 gDx;
 vec2 gDy;
@@ -309,6 +311,33 @@ vec3 refractedScene(vec2 corrected, vec2 wobble, float share)
     return vec3(readScene(base + split).r, readScene(base).g, readScene(base - split).b);
 }
 
+float cellHash(ivec2 cell, uint salt)
+{
+    uint h = uint(cell.x) * 1664525u ^ uint(cell.y) * 22695477u ^ salt * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return float(h & 0xffffu) / 65535.0;
+}
+
+// Specks of silt drifting up through the water: three layers of cells, one speck in a few of them.
+float driftingParticles(vec2 uv)
+{
+    const float kWeights[3] = float[](0.4, 0.35, 0.25);
+    float specks = 0.0;
+    for (int layer = 0; layer < 3; ++layer) {
+        vec2 drifted = uv + vec2(0.31 * float(layer), -time * 0.08 * (1.0 + 0.5 * float(layer)));
+        vec2 cells = drifted * kParticleCells;
+        ivec2 cell = ivec2(floor(cells));
+        uint salt = uint(layer) * 3u;
+        if (cellHash(cell, salt) > 0.12) continue;
+        vec2 centre = (vec2(cell) + 0.2 + 0.6 * vec2(cellHash(cell, salt + 1u), cellHash(cell, salt + 2u))) / kParticleCells;
+        float dist = length(drifted - centre);
+        specks += kWeights[layer] * (1.0 - smoothstep(0.25 * kParticleSize, 0.5 * kParticleSize, dist));
+    }
+    return specks;
+}
+
 vec3 underwaterEffects(vec2 uv, vec2 corrected, vec3 colour, float d)
 {
     float eyeDepth = max(waterLevel - cameraY, 0.0);
@@ -370,6 +399,7 @@ vec3 underwaterEffects(vec2 uv, vec2 corrected, vec3 colour, float d)
     colour *= mix(1.0, mix(0.65, 0.85, aquatic), lightFactor);
     float keep = mix(mix(0.9, 0.6, lightFactor), 0.95, aquatic);
     colour = mix(vec3(luma(colour)), colour, keep);
+    colour += vec3(0.8, 0.9, 1.0) * driftingParticles(uv) * 0.8 * (0.5 + 0.5 * fog);
 
     float v = pow(uv.x * (1.0 - uv.x) * uv.y * (1.0 - uv.y) * 15.0, 0.3);
     return colour * mix(mix(0.88, 0.7, eyeDepthFactor()), 1.0, clamp(v, 0.0, 1.0));

@@ -331,6 +331,31 @@ glm::vec2 wobbleAt(glm::vec2 uv, float time, float light, float share)
     return wobble * 0.008f * glm::mix(0.5f, 1.0f, light) * share;
 }
 
+float cellHash(int x, int y, std::uint32_t salt)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 1664525u ^ static_cast<std::uint32_t>(y) * 22695477u ^ salt * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+float particlesAt(glm::vec2 uv, float time)
+{
+    constexpr float kWeights[3] = {0.4f, 0.35f, 0.25f};
+    constexpr float kCells = 80.0f, kSize = 0.012f;
+    float specks = 0.0f;
+    for (int layer = 0; layer < 3; ++layer) {
+        const glm::vec2 drifted = uv + glm::vec2(0.31f * layer, -time * 0.08f * (1.0f + 0.5f * layer));
+        const glm::ivec2 cell(glm::floor(drifted * kCells));
+        const auto salt = static_cast<std::uint32_t>(layer) * 3u;
+        if (cellHash(cell.x, cell.y, salt) > 0.12f) continue;
+        const glm::vec2 centre = (glm::vec2(cell) + 0.2f + 0.6f * glm::vec2(cellHash(cell.x, cell.y, salt + 1u), cellHash(cell.x, cell.y, salt + 2u))) / kCells;
+        specks += kWeights[layer] * (1.0f - smoothStep(0.25f * kSize, 0.5f * kSize, glm::distance(drifted, centre)));
+    }
+    return specks;
+}
+
 } // namespace
 
 TEST_F(PostChainRender, UnderwaterEffectsMatchTheirReference)
@@ -345,6 +370,7 @@ TEST_F(PostChainRender, UnderwaterEffectsMatchTheirReference)
         {"an edge wobbles and splits", {0.0f, 20.0f, 0.0f}, {0.0f, 0.1f, 1.0f}, 50.0f, 0.7f, 0.0f, 0.0f, edge},
         {"the dry part of a rising sightline", {0.0f, 42.0f, 0.0f}, {0.0f, 1.0f, 1.0f}, 50.0f, 0.3f, 0.0f, 0.02f, edge},
     };
+    int speckledPixels = 0;
     for (const WaterShot& shot : shots) {
         SCOPED_TRACE(shot.what);
         const glm::mat4 projection = glm::perspective(glm::radians(70.0f), 1.0f, kWaterNear, kWaterFar);
@@ -378,6 +404,7 @@ TEST_F(PostChainRender, UnderwaterEffectsMatchTheirReference)
             return glm::vec3(p) / p.w;
         };
         const auto viewRay = [&](glm::vec2 uv) { return glm::normalize(worldAt(uv, 0.999f) - camera); };
+        int speckled = 0;
         expectMatches(window, [&](int x, int y) {
             const glm::vec2 uv((x + 0.5f) / 16.0f, (y + 0.5f) / 16.0f);
             const float eyeDepth = waterLevel - camera.y;
@@ -422,10 +449,15 @@ TEST_F(PostChainRender, UnderwaterEffectsMatchTheirReference)
             colour *= 1.0f - fog * glm::mix(0.1f, 0.35f, light);
             colour *= glm::mix(1.0f, 0.65f, light);
             colour = glm::mix(Colour(luma(colour)), colour, glm::mix(0.9f, 0.6f, light));
+            const float specks = particlesAt(uv, shot.time);
+            speckled += specks > 0.05f ? 1 : 0;
+            colour += Colour(0.8f, 0.9f, 1.0f) * specks * 0.8f * (0.5f + 0.5f * fog);
             const float v = std::pow(uv.x * (1.0f - uv.x) * uv.y * (1.0f - uv.y) * 15.0f, 0.3f);
             return colour * glm::mix(glm::mix(0.88f, 0.7f, smoothStep(0.0f, 48.0f, eyeDepth)), 1.0f, std::clamp(v, 0.0f, 1.0f));
         });
+        speckledPixels += speckled;
     }
+    EXPECT_GT(speckledPixels, 0) << "some pixels show drifting specks";
 }
 
 TEST_F(PostChainRender, TheWaterlineMeniscusHugsTheHorizonNearTheSurface)
