@@ -1,6 +1,8 @@
 #version 410 core
 // The composite: every effect of the frame that is not a pass of its own, read from the scene
 // at its own resolution and written at the window's, in linear colour with 1.0 as paper white.
+#include "lib/water_caustics.glsl"
+
 in vec2 TexCoords;
 out vec4 FragColor;
 
@@ -112,6 +114,9 @@ uniform vec3 visionCenter;
 const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
 const float kTile = 16.0;
 const float kMistSkyDistance = 1.0e7;
+const float kTwoPi = 6.2831853;
+const float kParticleCells = 80.0;
+const float kParticleSize = 0.012;
 
 vec2 gDx;
 vec2 gDy;
@@ -282,7 +287,58 @@ vec3 airEffects(vec2 uv, vec3 colour, float d)
 
 float eyeDepthFactor() { return smoothstep(0.0, 3.0 * kTile, max(waterLevel - cameraY, 0.0)); }
 
-vec3 underwaterEffects(vec2 uv, vec3 colour, float d)
+// Three travelling sine octaves per axis, stronger in deeper, darker water and only over the
+// submerged part of the sightline.
+vec2 refractionWobble(vec2 uv, float lightFactor, float share)
+{
+    const float kWeights[3] = float[](0.55, 0.30, 0.15);
+    const float kRates[3] = float[](0.5, 0.815, 0.235);
+    const float kWaves[3] = float[](9.0, 17.0, 31.0);
+    vec2 wobble = vec2(0.0);
+    for (int i = 0; i < 3; ++i) {
+        float phase = time * kRates[i] * kTwoPi;
+        wobble.x += kWeights[i] * sin(uv.y * kWaves[i] * kTwoPi + phase);
+        wobble.y += kWeights[i] * cos(uv.x * kWaves[i] * kTwoPi + phase);
+    }
+    return wobble * 0.008 * mix(0.5, 1.0, lightFactor) * share;
+}
+
+// The scene through the moving surface: displaced, its red and blue split apart.
+vec3 refractedScene(vec2 corrected, vec2 wobble, float share)
+{
+    vec2 base = corrected + wobble;
+    vec2 split = vec2(0.002 * share, 0.0);
+    return vec3(readScene(base + split).r, readScene(base).g, readScene(base - split).b);
+}
+
+float cellHash(ivec2 cell, uint salt)
+{
+    uint h = uint(cell.x) * 1664525u ^ uint(cell.y) * 22695477u ^ salt * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return float(h & 0xffffu) / 65535.0;
+}
+
+// Specks of silt drifting up through the water: three layers of cells, one speck in a few of them.
+float driftingParticles(vec2 uv)
+{
+    const float kWeights[3] = float[](0.4, 0.35, 0.25);
+    float specks = 0.0;
+    for (int layer = 0; layer < 3; ++layer) {
+        vec2 drifted = uv + vec2(0.31 * float(layer), -time * 0.08 * (1.0 + 0.5 * float(layer)));
+        vec2 cells = drifted * kParticleCells;
+        ivec2 cell = ivec2(floor(cells));
+        uint salt = uint(layer) * 3u;
+        if (cellHash(cell, salt) > 0.12) continue;
+        vec2 centre = (vec2(cell) + 0.2 + 0.6 * vec2(cellHash(cell, salt + 1u), cellHash(cell, salt + 2u))) / kParticleCells;
+        float dist = length(drifted - centre);
+        specks += kWeights[layer] * (1.0 - smoothstep(0.25 * kParticleSize, 0.5 * kParticleSize, dist));
+    }
+    return specks;
+}
+
+vec3 underwaterEffects(vec2 uv, vec2 corrected, vec3 colour, float d)
 {
     float eyeDepth = max(waterLevel - cameraY, 0.0);
     vec2 mapUV = cameraPos.xz / max(vec2(terrainWidth, terrainHeight) * tileWidth, vec2(1.0));
@@ -291,20 +347,26 @@ vec3 underwaterEffects(vec2 uv, vec3 colour, float d)
     float densityFactor = smoothstep(0.0, 3.0 * kTile, columnDepth);
     float lightFactor = smoothstep(0.0, 10.0 * kTile, eyeDepth);
     float aquatic = aquaticEyes != 0 ? 1.0 : 0.0;
-    vec3 ray = viewRay(uv);
+    vec3 ray = viewRay(corrected);
     bool sky = isSky(d);
     float rayLength = linearDepth(d) / max(dot(ray, normalize(viewRay(vec2(0.5)))), 0.001);
     float submergedPath = rayLength;
     if (ray.y > 1e-4) submergedPath = min(rayLength, eyeDepth / ray.y);
+    float share = submergedPath / max(rayLength, 1e-4);
+
+    if (!scopeWarpActive) colour = refractedScene(corrected, refractionWobble(uv, lightFactor, share), share);
+    float dry = 1.0 - share;
+    if (dry > 0.001) colour = mix(colour, airEffects(corrected, colour, d), dry);
 
     vec3 tint = mix(vec3(0.65, 0.82, 0.93), vec3(0.4, 0.7, 0.9), lightFactor);
-    colour = mix(colour, colour * tint, mix(0.30, 0.60, lightFactor) * mix(1.0, 0.7, aquatic));
+    colour = mix(colour, colour * tint, mix(0.30, 0.60, lightFactor) * share * mix(1.0, 0.7, aquatic));
 
     float path = min(0.30 * submergedPath + 0.25 * eyeDepth, 400.0);
     vec3 transmittance = exp(-path * vec3(0.030, 0.012, 0.006) * mix(1.0, 0.5, aquatic));
     colour *= transmittance / max(max(transmittance.r, transmittance.g), transmittance.b);
 
-    float pixelHeight = sky ? 1e9 : worldAt(uv, d).y - bed;
+    vec3 world = worldAt(corrected, d);
+    float pixelHeight = sky ? 1e9 : world.y - bed;
     float silt = 0.5 * ((sky ? 0.0 : 1.0 - smoothstep(0.0, 14.0, pixelHeight)) + (1.0 - smoothstep(0.0, 14.0, cameraY - bed)));
     float fogEnd = underwaterFogEnd * mix(1.0, 1.6, aquatic) * (1.0 - 0.1 * silt) * mix(1.25, 1.0, densityFactor);
     float density = underwaterFogDensity * mix(1.0, 0.5, aquatic) * (1.0 + 0.8 * silt) * mix(0.5, 1.0, densityFactor);
@@ -321,20 +383,56 @@ vec3 underwaterEffects(vec2 uv, vec3 colour, float d)
     float wall = smoothstep(wallStart, max(wallEnd, wallStart + 1e-3), submergedPath);
     float through = max(1.0 - exp(-max(rayLength - 5.0, 0.0) * density * 0.6), smoothstep(0.7 * throughEnd, throughEnd, rayLength));
     float fog = max(max(haze, wall), through * smoothstep(1.0, 6.0, eyeDepth));
-    fog = clamp(max(fog, mix(0.02, 0.10, densityFactor)), 0.0, 1.0);
+    fog = clamp(max(fog, mix(0.02, 0.10, densityFactor) * share), 0.0, 1.0);
     float u = smoothstep(-0.35, 0.55, ray.y);
     vec3 fogColour = mix(vec3(0.2, 0.4, 0.5), vec3(0.06, 0.17, 0.28), lightFactor)
                      * (1.0 + (u * 0.45 - (1.0 - u) * 0.25) * mix(1.0, 0.55, lightFactor));
     fogColour = mix(fogColour, vec3(0.30, 0.28, 0.22) * mix(1.0, 0.5, lightFactor), 0.25 * silt);
     colour = mix(colour, fogColour, fog);
 
+    if (!sky) {
+        float strength = 6.0 * smoothstep(0.05, 0.25, sunStrength);
+        colour += colour * krWaterCaustics(world.xz, time) * 0.05 * strength * (1.0 - fog);
+    }
+
     colour *= 1.0 - fog * mix(0.1, 0.35, lightFactor) * mix(1.0, 0.4, aquatic);
     colour *= mix(1.0, mix(0.65, 0.85, aquatic), lightFactor);
     float keep = mix(mix(0.9, 0.6, lightFactor), 0.95, aquatic);
     colour = mix(vec3(luma(colour)), colour, keep);
+    colour += vec3(0.8, 0.9, 1.0) * driftingParticles(uv) * 0.8 * (0.5 + 0.5 * fog);
 
     float v = pow(uv.x * (1.0 - uv.x) * uv.y * (1.0 - uv.y) * 15.0, 0.3);
     return colour * mix(mix(0.88, 0.7, eyeDepthFactor()), 1.0, clamp(v, 0.0, 1.0));
+}
+
+// The screen height, at a column, where the view ray's elevation crosses zero; 2 when it never
+// does.
+float waterlineAt(float x)
+{
+    vec4 rowY = vec4(inverseViewProjection[0][1], inverseViewProjection[1][1], inverseViewProjection[2][1], inverseViewProjection[3][1]);
+    vec4 rowW = vec4(inverseViewProjection[0][3], inverseViewProjection[1][3], inverseViewProjection[2][3], inverseViewProjection[3][3]);
+    vec4 q = rowY - cameraPos.y * rowW;
+    if (abs(q.y) < 1e-6) return 2.0;
+    float ndcX = x * 2.0 - 1.0;
+    return -(q.x * ndcX + q.z * 0.999 + q.w) / q.y * 0.5 + 0.5;
+}
+
+float rim(float offset, float width) { return exp(-(offset * offset) / (width * width)); }
+
+// The bright rims and the darker band of the water clinging to the lens at the surface, while the
+// camera is within 6 units of it.
+vec3 waterlineMeniscus(vec2 uv, vec3 colour)
+{
+    if (waterLevel <= 0.0) return colour;
+    float weight = 1.0 - smoothstep(0.0, 6.0, abs(cameraY - waterLevel));
+    if (weight <= 0.0) return colour;
+    float line = waterlineAt(uv.x) + 0.0130 * sin(uv.x * 11.0 + time * 1.3) + 0.0052 * sin(uv.x * 27.0 - time * 2.1)
+                 + 0.0021 * sin(uv.x * 63.0 + time * 3.7);
+    float below = line - uv.y;
+    float rims = rim(below, 0.0075) + 0.55 * rim(below - 0.0170, 0.0110) + 0.22 * rim(below - 0.0370, 0.0180);
+    float band = smoothstep(0.0, 0.01, below) * (1.0 - smoothstep(0.05, 0.072, below));
+    float behind = clamp(luma(colour), 0.05, 1.2);
+    return colour * (1.0 - 0.18 * band * weight) + vec3(0.78, 0.93, 1.00) * rims * behind * 0.6 * weight;
 }
 
 vec3 creatureVision(vec2 uv, vec3 colour, float d)
@@ -490,10 +588,11 @@ void main()
     if (scopeWarpActive) colour = scopeGlass(uv, corrected, colour);
 
     if (below) {
-        colour = underwaterEffects(uv, colour, d);
+        colour = underwaterEffects(uv, corrected, colour, d);
     } else {
         colour = airEffects(corrected, colour, d);
     }
+    colour = waterlineMeniscus(uv, colour);
     colour = creatureVision(corrected, colour, d);
     if (sunFill > 0.0) {
         float cover = sunFillCovered ? texture(sunCloudCover, sunFillUV).a : 0.0;

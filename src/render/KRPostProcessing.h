@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class KRBloom;
 class KRRhiDevice;
 class KRRhiRenderTarget;
 class KRRhiTexture;
@@ -197,6 +198,7 @@ public:
 
     // The effect objects, made by their setters the first time the effect is switched on; null
     // while never switched on, without a shader folder, or after their shaders failed.
+    KRBloom* bloom() const { return m_bloom.get(); }
     KRSSAO* ssao() const { return m_ssao.get(); }
     KRVolumetricLight* volumetricLight() const { return m_volumetricLight.get(); }
     KRVolumetricMist* volumetricMist() const { return m_volumetricMist.get(); }
@@ -232,12 +234,14 @@ private:
     void resizeEffects();
     // The effect passes of the frame; their outputs, or null for an effect that did not run.
     struct EffectOutputs {
+        KRRhiTexture* bloom = nullptr;
         KRRhiTexture* light = nullptr;
         KRRhiTexture* occlusion = nullptr;
         KRRhiTexture* mist = nullptr;
         KRRhiTexture* mistDepth = nullptr;
     };
     EffectOutputs runEffects(float time);
+    bool bloomRuns() const;
     bool mistRuns() const;
 
     void setCompositeFrameUniforms(bool isUnderwater, float waterDepth, float time, float waterLevel, float cameraY);
@@ -269,10 +273,11 @@ private:
     std::unique_ptr<KRRhiRenderTarget> m_hudTarget;
     bool m_hudLayerUsed = false;
     std::unique_ptr<ShaderProgram> m_compositeProgram;
+    std::unique_ptr<KRBloom> m_bloom;
     std::unique_ptr<KRSSAO> m_ssao;
     std::unique_ptr<KRVolumetricLight> m_volumetricLight;
     std::unique_ptr<KRVolumetricMist> m_volumetricMist;
-    bool m_ssaoFailed = false, m_volumetricLightFailed = false, m_volumetricMistFailed = false;
+    bool m_bloomFailed = false, m_ssaoFailed = false, m_volumetricLightFailed = false, m_volumetricMistFailed = false;
     KRRhiTexture* m_lastVolumetricLightTexture = nullptr;
     Settings m_settings;
     AreaFogData m_fog;

@@ -304,6 +304,9 @@ void KRPostProcessing::resize(int width, int height)
 
 void KRPostProcessing::resizeEffects()
 {
+    if (m_bloom) {
+        m_bloom->resize(m_sceneWidth, m_sceneHeight);
+    }
     if (m_ssao) {
         m_ssao->resize(m_sceneWidth, m_sceneHeight);
     }

@@ -2,6 +2,7 @@
 // through FXAA.
 #include "render/KRPostProcessing.h"
 
+#include "render/KRBloom.h"
 #include "render/KRFogZoneUniforms.h"
 #include "render/KRSSAO.h"
 #include "render/KRVolumetricLight.h"
@@ -69,6 +70,11 @@ void KRPostProcessing::endScene(bool isUnderwater, float waterDepth, float time,
     }
 }
 
+bool KRPostProcessing::bloomRuns() const
+{
+    return m_settings.bloomEnabled && m_bloom && m_settings.hdrEnabled;
+}
+
 bool KRPostProcessing::mistRuns() const
 {
     return m_settings.mistEnabled && m_volumetricMist && m_fog.areaFogEnabled && m_fog.mistActive;
@@ -78,6 +84,9 @@ KRPostProcessing::EffectOutputs KRPostProcessing::runEffects(float time)
 {
     const Settings& s = m_settings;
     EffectOutputs out;
+    if (bloomRuns()) {
+        out.bloom = m_bloom->process(*m_sceneColour, s.bloomThreshold);
+    }
     if (s.volumetricLightEnabled && m_volumetricLight && s.sunVisible) {
         out.light = m_volumetricLight->process(*m_sceneDepth, *m_sceneColour, s.sunScreenPos, s.sunColor,
                                                s.volumetricLightIntensity, s.volumetricFogBoost, sunCloudCover, skyOpen);
@@ -177,6 +186,9 @@ bool KRPostProcessing::setAreaFogUniforms()
 void KRPostProcessing::reportActiveEffects() const
 {
     int effects = 0;
+    if (bloomRuns()) {
+        effects |= kBloom;
+    }
     if (m_settings.volumetricLightEnabled && m_volumetricLight && m_settings.sunVisible) {
         effects |= kVolumetric;
     }
@@ -252,8 +264,12 @@ void KRPostProcessing::bindCompositeInputs(bool areaFogBlock, const EffectOutput
     p.setFloat("hdrShadowDetail", s.hdrShadowDetail);
     p.setBool("hdrDisplayOutput", hdrDisplayOutput);
     p.setFloat("hdrDisplayHeadroom", hdrDisplayHeadroom);
-    p.setBool("bloomEnabled", false);
+    p.setBool("bloomEnabled", s.bloomEnabled && effects.bloom != nullptr);
     p.setFloat("bloomIntensity", s.bloomIntensity);
+    if (effects.bloom != nullptr) {
+        p.setInt("bloomTexture", 5);
+        p.bindTexture("bloomTexture", effects.bloom);
+    }
     p.setBool("ssaoEnabled", s.ssaoEnabled && effects.occlusion != nullptr);
     p.setInt("ssaoTexture", 6);
     p.bindTexture("ssaoTexture", effects.occlusion);

@@ -2,6 +2,7 @@
 // because the scene colour format follows it.
 #include "render/KRPostProcessing.h"
 
+#include "render/KRBloom.h"
 #include "render/KRSSAO.h"
 #include "render/KRVolumetricLight.h"
 #include "render/KRVolumetricMist.h"
@@ -105,6 +106,9 @@ void KRPostProcessing::setBloom(bool enabled, float intensity, float threshold)
     m_settings.bloomEnabled = enabled;
     m_settings.bloomIntensity = intensity;
     m_settings.bloomThreshold = threshold;
+    if (enabled && m_settings.hdrEnabled) {
+        createEffect(m_bloom, m_bloomFailed, "bloom");
+    }
 }
 
 void KRPostProcessing::setUnderwaterVisibility(float visibility)

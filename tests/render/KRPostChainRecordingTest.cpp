@@ -1,5 +1,6 @@
 // The post chain and its effects on the recording device: multisampling fallbacks, the uniforms
 // the composite and the effects receive, and effects whose shaders fail.
+#include "render/KRBloom.h"
 #include "render/KRPostProcessing.h"
 #include "render/KRSSAO.h"
 #include "render/KRVolumetricLight.h"
@@ -197,6 +198,73 @@ TEST(PostEffects, NoShaderFolderMakesNoEffect)
     EXPECT_EQ(post.ssao(), nullptr);
     EXPECT_EQ(post.volumetricLight(), nullptr);
     EXPECT_EQ(post.volumetricMist(), nullptr);
+}
+
+TEST(PostEffects, BloomRunsOnlyWithHdrAndFeedsTheComposite)
+{
+    KRPostProcessing::resetEffectsReport();
+    RecordingDevice device;
+    KRPostProcessing post(device, 64, 32, "base");
+    post.setDepthOfField(false, 0.0f, 1.0f, 0.0f);
+    post.setHDR(false, 1.0f);
+    post.setBloom(true, 0.5f, 1.0f);
+    EXPECT_EQ(post.bloom(), nullptr) << "not made while HDR is off";
+    std::string log = capturedOutput([&] { runFrame(post); });
+    EXPECT_THAT(log, HasSubstr("[PostFX] active:\n"));
+    RecordingProgram* composite = programFor(device, "/shaders/underwater.fs");
+    EXPECT_EQ(composite->last("bloomEnabled"), std::vector<float>{0});
+
+    post.setHDR(true, 1.0f);
+    log = capturedOutput([&] { post.setBloom(true, 0.5f, 1.5f); });
+    EXPECT_THAT(log, HasSubstr("[Bloom] Initialized at 64x32 (blur at 32x16)\n"));
+    ASSERT_NE(post.bloom(), nullptr);
+    device.passes.clear();
+    log = capturedOutput([&] { runFrame(post); });
+    EXPECT_THAT(log, HasSubstr("[PostFX] active: bloom hdr\n"));
+    std::vector<std::string> labels;
+    for (const auto& pass : device.passes) labels.emplace_back(pass.desc.label);
+    const std::vector<std::string> expected = {"Bloom extract", "Bloom blur", "Bloom blur", "Bloom blur",
+                                               "Bloom blur", "Bloom blur", "Bloom blur", "Composite"};
+    EXPECT_EQ(std::vector<std::string>(labels.end() - 8, labels.end()), expected);
+    RecordingProgram* extract = programFor(device, "/shaders/bloom_extract.fs");
+    EXPECT_EQ(extract->last("threshold"), std::vector<float>{1.5f});
+    EXPECT_EQ(extract->boundTexture("sceneTexture"), post.sceneColour());
+    RecordingProgram* blur = programFor(device, "/shaders/bloom_blur.fs");
+    EXPECT_EQ(blur->count("horizontal"), 6);
+    EXPECT_EQ(blur->last("horizontal"), std::vector<float>{0}) << "the last pass is vertical, into A";
+    EXPECT_EQ(composite->last("bloomEnabled"), std::vector<float>{1});
+    EXPECT_EQ(composite->last("bloomTexture"), std::vector<float>{5});
+    EXPECT_NE(composite->boundTexture("bloomTexture"), nullptr);
+    EXPECT_NE(composite->boundTexture("bloomTexture"), blur->boundTexture("sourceTexture")) << "the glow is texture A";
+
+    post.setBloom(false, 0.5f, 1.5f);
+    runFrame(post);
+    EXPECT_EQ(composite->last("bloomEnabled"), std::vector<float>{0}) << "switched off, its pass is skipped";
+    EXPECT_NE(post.bloom(), nullptr) << "but the object lives on";
+}
+
+TEST(Bloom, BlurTargetsAreHalfTheSceneAndKeptForAnUnchangedSize)
+{
+    struct Case {
+        int width, height;
+        glm::ivec2 blur;
+    };
+    for (const Case& c : {Case{3, 3, {1, 1}}, Case{1920, 1080, {960, 540}}, Case{4, 5, {2, 2}}, Case{1, 200, {1, 100}}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        EXPECT_EQ(KRBloom::blurSizeFor(c.width, c.height), c.blur);
+    }
+    RecordingDevice device;
+    KRBloom bloom(device, 64, 32, "base");
+    const auto extract = device.last("Bloom extract");
+    ASSERT_NE(extract, nullptr);
+    EXPECT_EQ(extract->desc.format, KRRhiFormat::RGBA16F);
+    EXPECT_EQ(glm::ivec2(extract->desc.width, extract->desc.height), glm::ivec2(32, 16));
+    bloom.resize(64, 32);
+    EXPECT_EQ(device.last("Bloom extract"), extract) << "the same size keeps the textures";
+    EXPECT_TRUE(extract->alive);
+    bloom.resize(20, 10);
+    EXPECT_FALSE(extract->alive);
+    EXPECT_EQ(bloom.blurSize(), glm::ivec2(10, 5));
 }
 
 TEST(SSAO, TargetsKernelAndNoiseAreFixed)

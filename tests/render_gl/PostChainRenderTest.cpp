@@ -1,6 +1,7 @@
 // Small scenes through beginScene/endScene on OpenGL, read back from the window and compared with
 // CPU references of the composite within 1/255 (the dither): crunchiness, downsampling of a
-// supersampled scene, SDR brightness, night vision, the HUD layer and FXAA.
+// supersampled scene, SDR brightness, night vision, the HUD layer, FXAA, and the water: fog,
+// caustics, refraction wobble, the dry part of a rising sightline and the waterline meniscus.
 #include "GLTestContext.h"
 #include "render/KRPostProcessing.h"
 
@@ -276,75 +277,239 @@ float smoothStep(float e0, float e1, float x)
 
 } // namespace
 
-TEST_F(PostChainRender, UnderwaterFogMatchesItsReference)
+namespace {
+
+// The composite's view of one water scene: the camera, where it looks, the water level and the
+// scene at one distance everywhere.
+struct WaterShot {
+    const char* what;
+    glm::vec3 camera;
+    glm::vec3 look;
+    float waterLevel;
+    float time;
+    float sunStrength;
+    float stormDensity; // storm fog at full intensity on the dry part of a sightline; 0 = none
+    std::function<Colour(int, int)> sceneAt;
+};
+
+constexpr float kWaterNear = 0.5f, kWaterFar = 1000.0f, kWaterDistance = 100.0f;
+
+float waterSceneDepth()
+{
+    return (kWaterFar - kWaterNear * kWaterFar / kWaterDistance) / (kWaterFar - kWaterNear);
+}
+
+// The scene read with linear filtering, clamped at the edges, as the composite reads it.
+Colour bilinear(const PostImage& scene, glm::vec2 uv)
+{
+    const glm::vec2 p = uv * glm::vec2(scene.width, scene.height) - 0.5f;
+    const glm::vec2 base = glm::floor(p);
+    const glm::vec2 f = p - base;
+    const auto at = [&](int x, int y) {
+        return scene.at(std::clamp(x, 0, scene.width - 1), std::clamp(y, 0, scene.height - 1));
+    };
+    const int x = static_cast<int>(base.x), y = static_cast<int>(base.y);
+    return glm::mix(glm::mix(at(x, y), at(x + 1, y), f.x), glm::mix(at(x, y + 1), at(x + 1, y + 1), f.x), f.y);
+}
+
+float causticLines(glm::vec2 p, float t)
+{
+    const float a = std::sin(p.x * 0.31f + t * 1.1f) + std::sin(p.y * 0.27f - t * 0.9f) + std::sin((p.x + p.y) * 0.19f + t * 0.7f);
+    return std::pow(1.0f - std::abs(a) / 3.0f, 8.0f);
+}
+
+glm::vec2 wobbleAt(glm::vec2 uv, float time, float light, float share)
+{
+    constexpr float kWeights[3] = {0.55f, 0.30f, 0.15f}, kRates[3] = {0.5f, 0.815f, 0.235f}, kWaves[3] = {9.0f, 17.0f, 31.0f};
+    constexpr float kTwoPi = 6.2831853f;
+    glm::vec2 wobble(0.0f);
+    for (int i = 0; i < 3; ++i) {
+        const float phase = time * kRates[i] * kTwoPi;
+        wobble.x += kWeights[i] * std::sin(uv.y * kWaves[i] * kTwoPi + phase);
+        wobble.y += kWeights[i] * std::cos(uv.x * kWaves[i] * kTwoPi + phase);
+    }
+    return wobble * 0.008f * glm::mix(0.5f, 1.0f, light) * share;
+}
+
+float cellHash(int x, int y, std::uint32_t salt)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 1664525u ^ static_cast<std::uint32_t>(y) * 22695477u ^ salt * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+float particlesAt(glm::vec2 uv, float time)
+{
+    constexpr float kWeights[3] = {0.4f, 0.35f, 0.25f};
+    constexpr float kCells = 80.0f, kSize = 0.012f;
+    float specks = 0.0f;
+    for (int layer = 0; layer < 3; ++layer) {
+        const glm::vec2 drifted = uv + glm::vec2(0.31f * layer, -time * 0.08f * (1.0f + 0.5f * layer));
+        const glm::ivec2 cell(glm::floor(drifted * kCells));
+        const auto salt = static_cast<std::uint32_t>(layer) * 3u;
+        if (cellHash(cell.x, cell.y, salt) > 0.12f) continue;
+        const glm::vec2 centre = (glm::vec2(cell) + 0.2f + 0.6f * glm::vec2(cellHash(cell.x, cell.y, salt + 1u), cellHash(cell.x, cell.y, salt + 2u))) / kCells;
+        specks += kWeights[layer] * (1.0f - smoothStep(0.25f * kSize, 0.5f * kSize, glm::distance(drifted, centre)));
+    }
+    return specks;
+}
+
+} // namespace
+
+TEST_F(PostChainRender, UnderwaterEffectsMatchTheirReference)
 {
     open(16, 16, 1.0f);
     if (HasFatalFailure() || IsSkipped()) return;
-    constexpr float kNear = 0.5f, kFar = 1000.0f, kDistance = 100.0f;
-    const glm::vec3 camera(0.0f, 20.0f, 0.0f);
-    const glm::mat4 projection = glm::perspective(glm::radians(70.0f), 1.0f, kNear, kFar);
-    const glm::mat4 view = glm::lookAt(camera, camera + glm::vec3(0.0f, 0.1f, 1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-    KRPostProcessing::AreaFogData planes;
-    planes.cameraPos = camera;
-    planes.nearPlane = kNear;
-    planes.farPlane = kFar;
-    planes.inverseViewProjection = glm::inverse(projection * view);
-    m_post->setAreaFogData(planes);
-    m_post->setUnderwaterVisibility(0.5f);
-    const float waterLevel = 50.0f;
-    const float depth = (kFar - kNear * kFar / kDistance) / (kFar - kNear);
-    PostImage scene(16, 16);
-    scene.fill(Colour(0.6f, 0.5f, 0.4f));
-    std::vector<float> depths(16 * 16, depth);
-    m_post->beginScene(glm::vec4(0.0f));
-    m_post->sceneColour()->upload(0, 0, scene.texels.data(), scene.texels.size());
-    m_post->sceneDepth()->upload(0, 0, depths.data(), depths.size() * sizeof(float));
-    m_post->endScene(true, waterLevel - camera.y, 0.0f, waterLevel, camera.y);
-    PostImage window(16, 16);
-    window.texels = m_gl->readWindow();
-
-    const KRPostProcessing::Settings& s = m_post->settings();
-    const auto worldAt = [&](glm::vec2 uv, float ndcZ) {
-        const glm::vec4 p = planes.inverseViewProjection * glm::vec4(uv * 2.0f - 1.0f, ndcZ, 1.0f);
-        return glm::vec3(p) / p.w;
+    const auto flat = [](int, int) { return Colour(0.6f, 0.5f, 0.4f); };
+    const auto edge = [](int x, int) { return x < 8 ? Colour(0.3f, 0.35f, 0.4f) : Colour(0.7f, 0.65f, 0.6f); };
+    const WaterShot shots[] = {
+        {"fog without caustics", {0.0f, 20.0f, 0.0f}, {0.0f, 0.1f, 1.0f}, 50.0f, 0.0f, 0.0f, 0.0f, flat},
+        {"caustics drift over the ground", {0.0f, 20.0f, 0.0f}, {0.0f, -0.4f, 1.0f}, 50.0f, 2.5f, 1.0f, 0.0f, flat},
+        {"an edge wobbles and splits", {0.0f, 20.0f, 0.0f}, {0.0f, 0.1f, 1.0f}, 50.0f, 0.7f, 0.0f, 0.0f, edge},
+        {"the dry part of a rising sightline", {0.0f, 42.0f, 0.0f}, {0.0f, 1.0f, 1.0f}, 50.0f, 0.3f, 0.0f, 0.02f, edge},
     };
-    const auto viewRay = [&](glm::vec2 uv) { return glm::normalize(worldAt(uv, 0.999f) - camera); };
-    expectMatches(window, [&](int x, int y) {
-        const glm::vec2 uv((x + 0.5f) / 16.0f, (y + 0.5f) / 16.0f);
-        const float eyeDepth = waterLevel - camera.y;
-        const float light = smoothStep(0.0f, 160.0f, eyeDepth);
-        const glm::vec3 ray = viewRay(uv);
-        const float linear = kNear * kFar / (kFar - depth * (kFar - kNear));
-        const float rayLength = linear / std::max(glm::dot(ray, viewRay(glm::vec2(0.5f))), 0.001f);
-        const float submerged = ray.y > 1e-4f ? std::min(rayLength, eyeDepth / ray.y) : rayLength;
-        Colour colour = scene.at(x, y);
-        const Colour tint = glm::mix(Colour(0.65f, 0.82f, 0.93f), Colour(0.4f, 0.7f, 0.9f), light);
-        colour = glm::mix(colour, colour * tint, glm::mix(0.30f, 0.60f, light));
-        const float path = std::min(0.30f * submerged + 0.25f * eyeDepth, 400.0f);
-        const Colour transmittance = glm::exp(-path * Colour(0.030f, 0.012f, 0.006f));
-        colour *= transmittance / std::max({transmittance.r, transmittance.g, transmittance.b});
-        const float pixelHeight = worldAt(uv, depth * 2.0f - 1.0f).y;
-        const float silt = 0.5f * ((1.0f - smoothStep(0.0f, 14.0f, pixelHeight)) + (1.0f - smoothStep(0.0f, 14.0f, camera.y)));
-        const float fogEnd = s.underwaterFogEnd * (1.0f - 0.1f * silt);
-        const float density = s.underwaterFogDensity * (1.0f + 0.8f * silt);
-        const float lookUp = smoothStep(0.05f, 0.6f, ray.y);
-        const float wallStart = fogEnd * glm::mix(0.72f, 0.45f, lookUp);
-        const float wallEnd = fogEnd * glm::mix(1.0f, 1.5f, lookUp);
-        const float haze = 1.0f - std::exp(-std::max(submerged - 5.0f, 0.0f) * density);
-        const float wall = smoothStep(wallStart, std::max(wallEnd, wallStart + 1e-3f), submerged);
-        const float through = std::max(1.0f - std::exp(-std::max(rayLength - 5.0f, 0.0f) * density * 0.6f),
-                                       smoothStep(0.7f * 1.3f * fogEnd, 1.3f * fogEnd, rayLength));
-        float fog = std::max({haze, wall, through * smoothStep(1.0f, 6.0f, eyeDepth)});
-        fog = std::clamp(std::max(fog, 0.10f), 0.0f, 1.0f);
-        const float u = smoothStep(-0.35f, 0.55f, ray.y);
-        Colour fogColour = glm::mix(Colour(0.2f, 0.4f, 0.5f), Colour(0.06f, 0.17f, 0.28f), light) *
-                           (1.0f + (u * 0.45f - (1.0f - u) * 0.25f) * glm::mix(1.0f, 0.55f, light));
-        fogColour = glm::mix(fogColour, Colour(0.30f, 0.28f, 0.22f) * glm::mix(1.0f, 0.5f, light), 0.25f * silt);
-        colour = glm::mix(colour, fogColour, fog);
-        colour *= 1.0f - fog * glm::mix(0.1f, 0.35f, light);
-        colour *= glm::mix(1.0f, 0.65f, light);
-        colour = glm::mix(Colour(luma(colour)), colour, glm::mix(0.9f, 0.6f, light));
-        const float v = std::pow(uv.x * (1.0f - uv.x) * uv.y * (1.0f - uv.y) * 15.0f, 0.3f);
-        return colour * glm::mix(glm::mix(0.88f, 0.7f, smoothStep(0.0f, 48.0f, eyeDepth)), 1.0f, std::clamp(v, 0.0f, 1.0f));
-    });
+    int speckledPixels = 0;
+    for (const WaterShot& shot : shots) {
+        SCOPED_TRACE(shot.what);
+        const glm::mat4 projection = glm::perspective(glm::radians(70.0f), 1.0f, kWaterNear, kWaterFar);
+        const glm::mat4 view = glm::lookAt(shot.camera, shot.camera + shot.look, glm::vec3(0.0f, 1.0f, 0.0f));
+        KRPostProcessing::AreaFogData planes;
+        planes.cameraPos = shot.camera;
+        planes.nearPlane = kWaterNear;
+        planes.farPlane = kWaterFar;
+        planes.inverseViewProjection = glm::inverse(projection * view);
+        m_post->setAreaFogData(planes);
+        m_post->setUnderwaterVisibility(0.5f);
+        m_post->setStormFog(shot.stormDensity > 0.0f ? 1.0f : 0.0f, glm::vec3(0.3f, 0.1f, 0.6f), shot.stormDensity, 0.0f, 1.0f);
+        m_post->sunStrength = shot.sunStrength;
+        const float depth = waterSceneDepth();
+        PostImage scene(16, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) scene.set(x, y, shot.sceneAt(x, y));
+        std::vector<float> depths(16 * 16, depth);
+        m_post->beginScene(glm::vec4(0.0f));
+        m_post->sceneColour()->upload(0, 0, scene.texels.data(), scene.texels.size());
+        m_post->sceneDepth()->upload(0, 0, depths.data(), depths.size() * sizeof(float));
+        const float waterLevel = shot.waterLevel;
+        const glm::vec3 camera = shot.camera;
+        m_post->endScene(true, waterLevel - camera.y, shot.time, waterLevel, camera.y);
+        PostImage window(16, 16);
+        window.texels = m_gl->readWindow();
+
+        const KRPostProcessing::Settings& s = m_post->settings();
+        const auto worldAt = [&](glm::vec2 uv, float ndcZ) {
+            const glm::vec4 p = planes.inverseViewProjection * glm::vec4(uv * 2.0f - 1.0f, ndcZ, 1.0f);
+            return glm::vec3(p) / p.w;
+        };
+        const auto viewRay = [&](glm::vec2 uv) { return glm::normalize(worldAt(uv, 0.999f) - camera); };
+        int speckled = 0;
+        expectMatches(window, [&](int x, int y) {
+            const glm::vec2 uv((x + 0.5f) / 16.0f, (y + 0.5f) / 16.0f);
+            const float eyeDepth = waterLevel - camera.y;
+            const float light = smoothStep(0.0f, 160.0f, eyeDepth);
+            const glm::vec3 ray = viewRay(uv);
+            const float linear = kWaterNear * kWaterFar / (kWaterFar - depth * (kWaterFar - kWaterNear));
+            const float rayLength = linear / std::max(glm::dot(ray, viewRay(glm::vec2(0.5f))), 0.001f);
+            const float submerged = ray.y > 1e-4f ? std::min(rayLength, eyeDepth / ray.y) : rayLength;
+            const float share = submerged / rayLength;
+            const glm::vec2 base = uv + wobbleAt(uv, shot.time, light, share);
+            const glm::vec2 split(0.002f * share, 0.0f);
+            Colour colour(bilinear(scene, base + split).r, bilinear(scene, base).g, bilinear(scene, base - split).b);
+            if (shot.stormDensity > 0.0f) {
+                const float storm = std::min(1.0f - std::exp(-linear * shot.stormDensity), 0.97f);
+                colour = glm::mix(colour, glm::mix(colour, Colour(0.3f, 0.1f, 0.6f), storm), 1.0f - share);
+            }
+            const Colour tint = glm::mix(Colour(0.65f, 0.82f, 0.93f), Colour(0.4f, 0.7f, 0.9f), light);
+            colour = glm::mix(colour, colour * tint, glm::mix(0.30f, 0.60f, light) * share);
+            const float path = std::min(0.30f * submerged + 0.25f * eyeDepth, 400.0f);
+            const Colour transmittance = glm::exp(-path * Colour(0.030f, 0.012f, 0.006f));
+            colour *= transmittance / std::max({transmittance.r, transmittance.g, transmittance.b});
+            const glm::vec3 world = worldAt(uv, depth * 2.0f - 1.0f);
+            const float silt = 0.5f * ((1.0f - smoothStep(0.0f, 14.0f, world.y)) + (1.0f - smoothStep(0.0f, 14.0f, camera.y)));
+            const float fogEnd = s.underwaterFogEnd * (1.0f - 0.1f * silt);
+            const float density = s.underwaterFogDensity * (1.0f + 0.8f * silt);
+            const float lookUp = smoothStep(0.05f, 0.6f, ray.y);
+            const float wallStart = fogEnd * glm::mix(0.72f, 0.45f, lookUp);
+            const float wallEnd = fogEnd * glm::mix(1.0f, 1.5f, lookUp);
+            const float haze = 1.0f - std::exp(-std::max(submerged - 5.0f, 0.0f) * density);
+            const float wall = smoothStep(wallStart, std::max(wallEnd, wallStart + 1e-3f), submerged);
+            const float through = std::max(1.0f - std::exp(-std::max(rayLength - 5.0f, 0.0f) * density * 0.6f),
+                                           smoothStep(0.7f * 1.3f * fogEnd, 1.3f * fogEnd, rayLength));
+            float fog = std::max({haze, wall, through * smoothStep(1.0f, 6.0f, eyeDepth)});
+            fog = std::clamp(std::max(fog, 0.10f * share), 0.0f, 1.0f);
+            const float u = smoothStep(-0.35f, 0.55f, ray.y);
+            Colour fogColour = glm::mix(Colour(0.2f, 0.4f, 0.5f), Colour(0.06f, 0.17f, 0.28f), light) *
+                               (1.0f + (u * 0.45f - (1.0f - u) * 0.25f) * glm::mix(1.0f, 0.55f, light));
+            fogColour = glm::mix(fogColour, Colour(0.30f, 0.28f, 0.22f) * glm::mix(1.0f, 0.5f, light), 0.25f * silt);
+            colour = glm::mix(colour, fogColour, fog);
+            const float caustics = 6.0f * smoothStep(0.05f, 0.25f, shot.sunStrength);
+            colour += colour * causticLines(glm::vec2(world.x, world.z), shot.time) * 0.05f * caustics * (1.0f - fog);
+            colour *= 1.0f - fog * glm::mix(0.1f, 0.35f, light);
+            colour *= glm::mix(1.0f, 0.65f, light);
+            colour = glm::mix(Colour(luma(colour)), colour, glm::mix(0.9f, 0.6f, light));
+            const float specks = particlesAt(uv, shot.time);
+            speckled += specks > 0.05f ? 1 : 0;
+            colour += Colour(0.8f, 0.9f, 1.0f) * specks * 0.8f * (0.5f + 0.5f * fog);
+            const float v = std::pow(uv.x * (1.0f - uv.x) * uv.y * (1.0f - uv.y) * 15.0f, 0.3f);
+            return colour * glm::mix(glm::mix(0.88f, 0.7f, smoothStep(0.0f, 48.0f, eyeDepth)), 1.0f, std::clamp(v, 0.0f, 1.0f));
+        });
+        speckledPixels += speckled;
+    }
+    EXPECT_GT(speckledPixels, 0) << "some pixels show drifting specks";
+}
+
+TEST_F(PostChainRender, TheWaterlineMeniscusHugsTheHorizonNearTheSurface)
+{
+    open(16, 16, 1.0f);
+    if (HasFatalFailure() || IsSkipped()) return;
+    struct Case {
+        const char* what;
+        float cameraY, waterLevel;
+        float weight;
+    };
+    const Colour sceneColour(0.2f, 0.24f, 0.3f);
+    for (const Case& c : {Case{"three units above: half strength", 53.0f, 50.0f, 0.5f},
+                          Case{"at the surface", 50.0f, 50.0f, 1.0f},
+                          Case{"six units away: none", 56.0f, 50.0f, 0.0f},
+                          Case{"no water", 1.0f, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.what);
+        const glm::vec3 camera(0.0f, c.cameraY, 0.0f);
+        const glm::mat4 projection = glm::perspective(glm::radians(70.0f), 1.0f, kWaterNear, kWaterFar);
+        const glm::mat4 view = glm::lookAt(camera, camera + glm::vec3(0.0f, 0.05f, 1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+        KRPostProcessing::AreaFogData planes;
+        planes.cameraPos = camera;
+        planes.nearPlane = kWaterNear;
+        planes.farPlane = kWaterFar;
+        planes.inverseViewProjection = glm::inverse(projection * view);
+        m_post->setAreaFogData(planes);
+        PostImage scene(16, 16);
+        scene.fill(sceneColour);
+        constexpr float kTime = 1.2f;
+        m_post->beginScene(glm::vec4(0.0f));
+        m_post->sceneColour()->upload(0, 0, scene.texels.data(), scene.texels.size());
+        m_post->endScene(false, 0.0f, kTime, c.waterLevel, c.cameraY);
+        PostImage window(16, 16);
+        window.texels = m_gl->readWindow();
+
+        const glm::mat4& m = planes.inverseViewProjection;
+        const glm::vec4 q = glm::vec4(m[0][1], m[1][1], m[2][1], m[3][1]) - camera.y * glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]);
+        const auto rim = [](float offset, float width) { return std::exp(-(offset * offset) / (width * width)); };
+        bool lit = false;
+        expectMatches(window, [&](int x, int y) {
+            const glm::vec2 uv((x + 0.5f) / 16.0f, (y + 0.5f) / 16.0f);
+            const float horizon = -(q.x * (uv.x * 2.0f - 1.0f) + q.z * 0.999f + q.w) / q.y * 0.5f + 0.5f;
+            const float line = horizon + 0.0130f * std::sin(uv.x * 11.0f + kTime * 1.3f) +
+                               0.0052f * std::sin(uv.x * 27.0f - kTime * 2.1f) + 0.0021f * std::sin(uv.x * 63.0f + kTime * 3.7f);
+            const float below = line - uv.y;
+            const float rims = rim(below, 0.0075f) + 0.55f * rim(below - 0.0170f, 0.0110f) + 0.22f * rim(below - 0.0370f, 0.0180f);
+            const float band = smoothStep(0.0f, 0.01f, below) * (1.0f - smoothStep(0.05f, 0.072f, below));
+            const Colour stored = scene.at(x, y);
+            const Colour added = Colour(0.78f, 0.93f, 1.0f) * rims * std::max(luma(stored), 0.05f) * 0.6f * c.weight;
+            lit = lit || added.g * 255.0f > 4.0f;
+            return stored * (1.0f - 0.18f * band * c.weight) + added;
+        });
+        EXPECT_EQ(lit, c.weight > 0.0f) << "the rims show only near the surface";
+    }
 }

@@ -1,8 +1,9 @@
 // The screen effects on OpenGL, read back from their targets: occlusion leaves sky and far
 // pixels exactly unoccluded and darkens the frame by 15 % at most; a sun behind terrain casts no
 // shafts; the mist without structure is the legacy fog formula, capped, and sky texels carry the
-// distance 10^7; a broken ssao.fs in the override folder turns only the occlusion off.
+// distance 10^7; bloom's glow is the soft-knee extract blurred six times; a broken ssao.fs in the override folder turns only the occlusion off.
 #include "GLTestContext.h"
+#include "render/KRBloom.h"
 #include "render/KRPostProcessing.h"
 #include "render/KRSSAO.h"
 #include "render/KRVolumetricLight.h"
@@ -195,6 +196,80 @@ TEST_F(PostEffectsRender, MistWithoutStructureIsTheLegacyFormulaCapped)
             }
         }
     }
+}
+
+namespace {
+
+// One 9-tap Gaussian pass of the bloom along an axis, clamped at the edges.
+std::vector<glm::vec3> bloomBlurReference(const std::vector<glm::vec3>& source, int width, int height, bool horizontal)
+{
+    static constexpr float kWeights[5] = {0.227027f, 0.1945946f, 0.1216216f, 0.054054f, 0.016216f};
+    std::vector<glm::vec3> out(source.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            glm::vec3 sum(0.0f);
+            for (int k = -4; k <= 4; ++k) {
+                const int sx = horizontal ? std::clamp(x + k, 0, width - 1) : x;
+                const int sy = horizontal ? y : std::clamp(y + k, 0, height - 1);
+                sum += source[static_cast<std::size_t>(sy * width + sx)] * kWeights[std::abs(k)];
+            }
+            out[static_cast<std::size_t>(y * width + x)] = sum;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(PostEffectsRender, BloomGlowMatchesTheSoftKneeExtractBlurredSixTimes)
+{
+    // A 32 x 32 HDR scene in 2 x 2 blocks (so the half-size extract reads one block each): a dim
+    // ground, a block exactly at the threshold and two blocks above it.
+    constexpr float kThreshold = 1.0f;
+    const auto blockColour = [](int bx, int by) {
+        if (bx == 4 && by == 4) return glm::vec3(30.0f, 20.0f, 10.0f);
+        if (bx == 11 && by == 9) return glm::vec3(0.5f, 2.0f, 0.25f);
+        if (bx == 8 && by == 2) return glm::vec3(kThreshold, 0.5f, 0.5f);
+        return glm::vec3(0.6f, 0.7f, 0.9f);
+    };
+    std::vector<float> texels;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const glm::vec3 c = blockColour(x / 2, y / 2);
+            texels.insert(texels.end(), {c.r, c.g, c.b, 1.0f});
+        }
+    KRRhiTextureDesc desc;
+    desc.format = KRRhiFormat::RGBA32F;
+    desc.width = desc.height = 32;
+    desc.sampler.minFilter = desc.sampler.magFilter = 0;
+    auto scene = device().createTexture(desc, "test HDR scene");
+    scene->upload(0, 0, texels.data(), texels.size() * sizeof(float));
+
+    KRBloom bloom(device(), 32, 32, "base");
+    ASSERT_EQ(bloom.blurSize(), glm::ivec2(16, 16));
+    ASSERT_NE(bloom.process(*scene, kThreshold), nullptr);
+    const std::vector<float> glow = readBound(16, 16, GL_RGB, 3);
+
+    std::vector<glm::vec3> reference(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const glm::vec3 c = blockColour(x, y);
+            const float brightness = std::max({c.r, c.g, c.b});
+            const float excess = brightness - kThreshold;
+            reference[static_cast<std::size_t>(y * 16 + x)] = excess > 0.0f ? c * (excess / (excess + 1.0f) / brightness) : glm::vec3(0.0f);
+        }
+    EXPECT_EQ(reference[2 * 16 + 8], glm::vec3(0.0f)) << "at the threshold nothing glows";
+    EXPECT_EQ(reference[9 * 16 + 11], glm::vec3(0.5f, 2.0f, 0.25f) * (0.5f / 2.0f)) << "threshold + 1 gives half, over the brightness";
+    for (int pass = 0; pass < 6; ++pass) reference = bloomBlurReference(reference, 16, 16, pass % 2 == 0);
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const float expected = reference[i][c];
+            peak = std::max(peak, expected);
+            ASSERT_NEAR(glow[i * 3 + static_cast<std::size_t>(c)], expected, 2e-3f + expected * 4e-3f) << "texel " << i << " channel " << c;
+        }
+    }
+    EXPECT_GT(peak, 0.01f) << "the bright block shows through the blur";
 }
 
 TEST_F(PostEffectsRender, ABrokenOcclusionShaderInTheOverrideFolderTurnsOnlyItOff)
