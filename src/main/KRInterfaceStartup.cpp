@@ -120,6 +120,7 @@ void KRInterfaceStartup::applyVideoSettings(KRProcessRecord& process)
     KRRhiDevice* device = manager.device.get();
     KRTexture::setDevice(device);
     process.services.setGeometryShaderDevice(device);
+    process.services.setPBRShaders(device, (fs::path(process.config.basePath) / "shaders").string());
     KRTexture::setHDSurfaceMaterialsEnabled(video.hdSurfaceMaterials);
     std::cout << "[Startup] HD surface materials: " << (video.hdSurfaceMaterials ? "ON" : "OFF") << "\n";
     process.frameLimiter = std::make_unique<KRFrameLimiter>(frameRateLimit(process));

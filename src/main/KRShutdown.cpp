@@ -86,6 +86,7 @@ void KRShutdown::releaseInterface(KRProcessRecord& process)
     }
     process.menu.reset();
     std::cout << "[Shutdown] Releasing static GPU resources...\n";
+    process.services.releasePBRShaders();
     process.services.setGeometryShaderDevice(nullptr);
     KRTexture::setDevice(nullptr);
     std::cout << "[Shutdown] Destroying audio manager...\n";
@@ -106,6 +107,7 @@ void KRShutdown::releaseProcess(KRProcessRecord& process)
         process.imguiContext = false;
     }
     process.audio.reset();
+    process.services.releasePBRShaders();
     process.services.setGeometryShaderDevice(nullptr);
     KRTexture::setDevice(nullptr);
     process.video.reset();
