@@ -1,5 +1,7 @@
 // The glTF creature body the AI drives, on a recording device: animation timing from the AI's
 // clock (hitches, steps back, switched names), per-frame boxes, and what a draw sets and binds.
+#include "TerrainMapFixture.h"
+#include "support/GltfWriter.h"
 #include "support/RecordingDevice.h"
 
 #include "platform/Camera.h"
@@ -8,6 +10,7 @@
 #include "world/KRGLTFCharacterModel.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -209,6 +212,51 @@ TEST_F(GlbCreatureBody, FrameInputsReachTheSharedProgramOnlyWhileABodyLivesAndSt
         EXPECT_EQ(program().last(name), values) << name;
     }
     EXPECT_EQ(program().count("distanceColor"), 0); // no resource file, no fade colour
+}
+
+// A GLB triangle with the given number of whole-body morph frames.
+std::filesystem::path writeFramedGlb(const std::filesystem::path& path, int frames)
+{
+    krtest::GltfWriter writer;
+    tinygltf::Primitive primitive = writer.triangle();
+    for (int f = 0; f < frames; ++f) {
+        primitive.targets.push_back(
+            {{"POSITION", writer.addFloats(std::vector<float>(9, static_cast<float>(f)), TINYGLTF_TYPE_VEC3)}});
+    }
+    tinygltf::Node node;
+    node.mesh = writer.addMesh({primitive});
+    writer.setScene({writer.addNode(node)});
+    EXPECT_TRUE(writer.write(path, true));
+    return path;
+}
+
+TEST(GlbCreatureSpawn, AnimationsThatDoNotLoadOrAreRefusedAreLoggedAndSkippedAndNoneLeavesNoBody)
+{
+    krtest::TerrainMapFixture fixture;
+    fixture.loadResources(krtest::LegacyRscWriter(4).texture(0x7C00));
+    const std::string walk = writeFramedGlb(fixture.folder / "walk.glb", 3).string();
+    const std::string still = writeFramedGlb(fixture.folder / "still.glb", 0).string();
+    const std::string missing = (fixture.folder / "missing.glb").string();
+    const std::shared_ptr<V2MapFile> map; // a body keeps whatever map it is given
+
+    testing::internal::CaptureStdout();
+    auto body = KRAIRenderBackendGLB::forSpawn(
+        {{"walk", walk, "", 12}, {"lost", missing, "", 10}, {"still", still, "", 10}}, map, fixture.resources, "raptor");
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_NE(body, nullptr);
+    EXPECT_THAT(log, testing::HasSubstr("[Spawner] Failed to load GLB animation 'lost' from: " + missing + "\n"));
+    EXPECT_THAT(log, testing::HasSubstr("[Spawner] Failed to add GLB animation: still\n"));
+    EXPECT_THAT(log, testing::HasSubstr("[Spawner] Created GLB character model with 1 animations\n"));
+    EXPECT_TRUE(body->hasAnimation("walk"));
+    EXPECT_EQ(body->getAnimationDurationMs("walk"), 250); // 3 frames at 12 a second
+    EXPECT_FALSE(body->hasAnimation("still"));
+    EXPECT_EQ(body->getModelIdentifier(), "raptor");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(KRAIRenderBackendGLB::forSpawn({{"lost", missing, "", 10}}, map, fixture.resources, "raptor"), nullptr);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                testing::HasSubstr("[Spawner] GLB character model is invalid (no animations loaded)\n"));
+    EXPECT_EQ(KRAIRenderBackendGLB::forSpawn({}, map, fixture.resources, "raptor"), nullptr);
 }
 
 } // namespace
