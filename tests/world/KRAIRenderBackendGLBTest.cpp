@@ -259,4 +259,28 @@ TEST(GlbCreatureSpawn, AnimationsThatDoNotLoadOrAreRefusedAreLoggedAndSkippedAnd
     EXPECT_EQ(KRAIRenderBackendGLB::forSpawn({}, map, fixture.resources, "raptor"), nullptr);
 }
 
+TEST(GlbCreatureFrame, TheMapGivesTheTerrainSizeAndTheDayFadeColourIsBrightenedAndCapped)
+{
+    krtest::TerrainMapFixture fixture;
+    fixture.loadResources(krtest::LegacyRscWriter(4).texture(0x7C00).skyColours({0, 0, 0}, {51, 255, 102}, {0, 0, 0}));
+    const auto map = fixture.load(krtest::LegacyMapWriter(KRMapType::Small));
+    KRPBRMaterial::setShaderDevice(&fixture.device);
+    KRAIRenderBackendGLB living(nullptr);
+    const Camera camera(glm::vec3(0.0f), 1.0f, 1.5f, 0.5f, 1000.0f);
+    KRAIRenderBackendGLB::configureFrameUniforms(camera, map.get(), fixture.resources.get(), glm::vec3(0, -1, 0));
+
+    const krtest::RecordingProgram& program = *fixture.device.programs.back();
+    EXPECT_EQ(program.last("terrainWidth"), std::vector<float>{256});
+    EXPECT_EQ(program.last("terrainHeight"), std::vector<float>{256});
+    EXPECT_EQ(program.last("tileWidth"), std::vector<float>{16});
+    const std::vector<float> distance = program.last("distanceColor");
+    ASSERT_EQ(distance.size(), 4u);
+    EXPECT_NEAR(distance[0], 0.24f, 1e-5f);
+    EXPECT_EQ(distance[1], 1.0f);
+    EXPECT_NEAR(distance[2], 0.48f, 1e-5f);
+    EXPECT_EQ(distance[3], fixture.resources->getFadeColor().w);
+    KRPBRMaterial::releaseShaders();
+    KRPBRMaterial::setShaderDevice(nullptr);
+}
+
 } // namespace
