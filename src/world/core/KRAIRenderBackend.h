@@ -1,5 +1,5 @@
 // How the creature AI draws, animates and measures a creature's body without knowing how the body
-// is made: the renderer installs an implementation per creature and the AI calls only this.
+// is made: the spawner gives a creature an implementation and the AI calls only this.
 #pragma once
 #include "rhi/KRRhiTypes.h"
 
