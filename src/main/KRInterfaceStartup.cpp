@@ -123,6 +123,7 @@ void KRInterfaceStartup::applyVideoSettings(KRProcessRecord& process)
     process.services.setGeometryShaderDevice(device);
     KRSimpleGeometry::setShaderDevice(device);
     KRSimpleGeometry::setShaderFolder(process.config.modelWind.shaderFolder());
+    process.services.setPBRShaders(device, process.config.modelWind.shaderFolder());
     KRTexture::setHDSurfaceMaterialsEnabled(video.hdSurfaceMaterials);
     std::cout << "[Startup] HD surface materials: " << (video.hdSurfaceMaterials ? "ON" : "OFF") << "\n";
     process.frameLimiter = std::make_unique<KRFrameLimiter>(frameRateLimit(process));

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <string>
 
 class KRRhiDevice;
 
@@ -22,4 +23,9 @@ struct KRServiceSeams {
     std::function<void()> clearGeometryCaches = [] {};
     // Points model geometry's shader creation at the render device (null to let go of it).
     std::function<void(KRRhiDevice*)> setGeometryShaderDevice = [](KRRhiDevice*) {};
+    // Points the shared glTF PBR programs at the render device and the runtime's shader folder.
+    std::function<void(KRRhiDevice*, const std::string& shaderFolder)> setPBRShaders = [](KRRhiDevice*,
+                                                                                          const std::string&) {};
+    // Releases the PBR programs and forgets their device; runs while the device still lives.
+    std::function<void()> releasePBRShaders = [] {};
 };

@@ -3,6 +3,7 @@
 #include "ai/KRDeferredAudioQueue.h"
 #include "ai/KRThreadPool.h"
 #include "main/KRServiceSeams.h"
+#include "render/core/KRPBRMaterial.h"
 #include "world/core/KRGeometry.h"
 
 void KRServiceWiring::install(KRServiceSeams& services)
@@ -15,4 +16,12 @@ void KRServiceWiring::install(KRServiceSeams& services)
     services.shutdownAIPool = [] { shutdownAIThreadPool(); };
     services.clearGeometryCaches = [] { KRGeometry::clearAllCaches(); };
     services.setGeometryShaderDevice = [](KRRhiDevice* device) { KRGeometry::setShaderDevice(device); };
+    services.setPBRShaders = [](KRRhiDevice* device, const std::string& shaderFolder) {
+        KRPBRMaterial::setShaderDevice(device);
+        KRPBRMaterial::setShaderBasePath(shaderFolder);
+    };
+    services.releasePBRShaders = [] {
+        KRPBRMaterial::releaseShaders();
+        KRPBRMaterial::setShaderDevice(nullptr);
+    };
 }

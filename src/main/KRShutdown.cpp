@@ -87,6 +87,7 @@ void KRShutdown::releaseInterface(KRProcessRecord& process)
     }
     process.menu.reset();
     std::cout << "[Shutdown] Releasing static GPU resources...\n";
+    process.services.releasePBRShaders();
     process.services.setGeometryShaderDevice(nullptr);
     KRSimpleGeometry::setShaderDevice(nullptr);
     KRTexture::setDevice(nullptr);
@@ -108,6 +109,7 @@ void KRShutdown::releaseProcess(KRProcessRecord& process)
         process.imguiContext = false;
     }
     process.audio.reset();
+    process.services.releasePBRShaders();
     process.services.setGeometryShaderDevice(nullptr);
     KRSimpleGeometry::setShaderDevice(nullptr);
     KRTexture::setDevice(nullptr);

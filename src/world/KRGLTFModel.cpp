@@ -264,16 +264,8 @@ void KRGLTFModel::setupShaderUniforms(ShaderProgram& program, const Camera& came
     uniforms.setVec3("lightningDir", KRLightningLight::g_worldDir);
     uniforms.setVec3("lightningColor", KRLightningLight::g_color);
     uniforms.setFloat("lightningReveal", 0.0f);
-    KRDynamicLights::select();
     uniforms.setInt("lightGridOn", 0);
-    const int lights = KRDynamicLights::g_count;
-    uniforms.setInt("numDynamicLights", lights);
-    if (lights > 0) {
-        uniforms.setVec3Array("dynLightPos[0]", KRDynamicLights::g_pos.data(), lights);
-        uniforms.setVec3Array("dynLightDir[0]", KRDynamicLights::g_dir.data(), lights);
-        uniforms.setVec3Array("dynLightColor[0]", KRDynamicLights::g_color.data(), lights);
-        uniforms.setVec4Array("dynLightParams[0]", KRDynamicLights::g_params.data(), lights);
-    }
+    KRDynamicLights::writeSelection(uniforms);
     setLightGridUniforms(program, seconds);
     uniforms.setFloat("windInfluence", m_windInfluence);
     setTerrainUniforms(program);

@@ -184,7 +184,7 @@ TEST(ConfigLoad, TheRuntimeFolderCopyHoldsEverySectionAtItsDefaults)
     EXPECT_EQ(config.richPresence, defaults.richPresence);
 
     KRGameConfiguration base;
-    captured([&] { EXPECT_TRUE(base.loadGameContentFromBase(std::string(source) + "/runtime/vkr/config.json")); });
+    captured([&] { EXPECT_TRUE(base.loadGameContentFromBase(krtest::sourcePath("runtime/vkr/config.json").string())); });
     EXPECT_EQ(base.pickups, defaults.pickups);
 }
 

@@ -6,6 +6,7 @@
 #include "main/KRSessionRecord.h"
 #include "main/KRSessionSetup.h"
 #include "main/KRShutdown.h"
+#include "platform/shell/LocalVideoManager.h"
 #include "session/KRSessionRequests.h"
 
 #include <gmock/gmock.h>
@@ -145,6 +146,22 @@ TEST_F(SessionEndFlow, TheFinalCleanUpToleratesWhatThePhasesAlreadyStoppedAndASi
     EXPECT_EQ(driven.process.menu, nullptr);
     EXPECT_THAT(driven.log, ElementsAre("clearAIDeferredAudio", "shutdownAIPool", "clearGeometryCaches",
                                         "clearAIDeferredAudio", "shutdownAIPool", "clearGeometryCaches"));
+}
+
+TEST_F(SessionEndFlow, TheFinalCleanUpReleasesThePBRProgramsWhileTheDeviceStillLives)
+{
+    bool deviceAlive = false;
+    driven.process.services.releasePBRShaders = [this, &deviceAlive] {
+        deviceAlive = driven.process.video != nullptr && driven.process.video->device != nullptr;
+        driven.log.push_back("releasePBRShaders");
+    };
+    CaptureStdout();
+    KRShutdown::releaseInterface(driven.process);
+    GetCapturedStdout();
+    EXPECT_THAT(driven.log, ElementsAre("clearAIDeferredAudio", "shutdownAIPool", "clearGeometryCaches",
+                                        "releasePBRShaders"));
+    EXPECT_TRUE(deviceAlive);
+    EXPECT_EQ(driven.process.video, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "render/core/KRDynamicLights.h"
 
+#include "rhi/KRRhiDevice.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -88,5 +90,17 @@ void KRDynamicLights::select()
         g_color[i] = light.color * light.intensity;
         g_params[i] = {light.range, std::cos(light.innerConeDegrees * kDegreesToRadians),
                        std::cos(light.outerConeDegrees * kDegreesToRadians), kindCode(light)};
+    }
+}
+
+void KRDynamicLights::writeSelection(KRRhiShaderProgram& program)
+{
+    select();
+    program.setInt("numDynamicLights", g_count);
+    if (g_count > 0) {
+        program.setVec3Array("dynLightPos[0]", g_pos.data(), g_count);
+        program.setVec3Array("dynLightDir[0]", g_dir.data(), g_count);
+        program.setVec3Array("dynLightColor[0]", g_color.data(), g_count);
+        program.setVec4Array("dynLightParams[0]", g_params.data(), g_count);
     }
 }

@@ -9,6 +9,8 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+class KRRhiShaderProgram;
+
 class KRDynamicLights {
 public:
     static constexpr int kMaxSelected = 8;
@@ -29,6 +31,8 @@ public:
     static void clear();
     // Refreshes the selection when the held list changed since the last call.
     static void select();
+    // Selects, then writes "numDynamicLights" and, when there are any, the four light arrays.
+    static void writeSelection(KRRhiShaderProgram& program);
     // intensity x range / max(distance - range, 1).
     static float score(const KRLightSource& light, const glm::vec3& viewer);
 };
