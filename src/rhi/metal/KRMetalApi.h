@@ -22,6 +22,8 @@ enum class KRMtlPixelFormat : std::uint32_t {
     R8Unorm = 10,
     R16Float = 25,
     RG8Unorm = 30,
+    R32Uint = 53,
+    R32Sint = 54,
     R32Float = 55,
     RG16Float = 65,
     RGBA8Unorm = 70,
@@ -186,10 +188,60 @@ public:
     virtual std::shared_ptr<KRMtlFunction> newFunction(const std::string& name) = 0;
 };
 
+enum class KRMtlVertexFormat : std::uint32_t {
+    Invalid = 0, UChar4Normalized = 9, Float = 28, Float2 = 29, Float3 = 30, Float4 = 31, Int = 32, Int4 = 35,
+    UInt = 36, UInt2 = 37, UInt4 = 39,
+};
+
+enum class KRMtlVertexStepFunction : std::uint32_t { Constant = 0, PerVertex = 1, PerInstance = 2 };
+
+// Where each shader input location reads from, and how each vertex buffer slot steps.
+struct KRMtlVertexDescriptor {
+    struct Attribute {
+        std::uint32_t location = 0;
+        KRMtlVertexFormat format = KRMtlVertexFormat::Invalid;
+        std::uint64_t offset = 0;
+        std::uint64_t bufferIndex = 0;
+    };
+    struct Layout {
+        std::uint64_t bufferIndex = 0;
+        std::uint64_t stride = 0;
+        KRMtlVertexStepFunction step = KRMtlVertexStepFunction::PerVertex;
+        std::uint64_t stepRate = 1;
+    };
+    std::vector<Attribute> attributes;
+    std::vector<Layout> layouts;
+};
+
+enum class KRMtlBlendFactor : std::uint32_t {
+    Zero = 0, One, SourceColor, OneMinusSourceColor, SourceAlpha, OneMinusSourceAlpha, DestinationColor,
+    OneMinusDestinationColor, DestinationAlpha, OneMinusDestinationAlpha, SourceAlphaSaturated,
+};
+enum class KRMtlBlendOperation : std::uint32_t { Add = 0, Subtract, ReverseSubtract, Min, Max };
+enum KRMtlColourWriteMask : std::uint8_t { KRMtlWriteAlpha = 1, KRMtlWriteBlue = 2, KRMtlWriteGreen = 4, KRMtlWriteRed = 8 };
+
+struct KRMtlBlendState {
+    bool enabled = false;
+    KRMtlBlendFactor sourceRGB = KRMtlBlendFactor::One;
+    KRMtlBlendFactor destinationRGB = KRMtlBlendFactor::Zero;
+    KRMtlBlendFactor sourceAlpha = KRMtlBlendFactor::One;
+    KRMtlBlendFactor destinationAlpha = KRMtlBlendFactor::Zero;
+    KRMtlBlendOperation rgbOperation = KRMtlBlendOperation::Add;
+    KRMtlBlendOperation alphaOperation = KRMtlBlendOperation::Add;
+    std::uint8_t writeMask = KRMtlWriteRed | KRMtlWriteGreen | KRMtlWriteBlue | KRMtlWriteAlpha; // KRMtlColourWriteMask bits
+};
+
 struct KRMtlRenderPipelineDescriptor {
     std::shared_ptr<KRMtlFunction> vertexFunction;
     std::shared_ptr<KRMtlFunction> fragmentFunction;
     std::array<KRMtlPixelFormat, 8> colorFormats{};
+    std::array<KRMtlBlendState, 8> blend{}; // per colour attachment
+    KRMtlPixelFormat depthFormat = KRMtlPixelFormat::Invalid;
+    KRMtlPixelFormat stencilFormat = KRMtlPixelFormat::Invalid;
+    int rasterSampleCount = 1;
+    bool alphaToCoverage = false;
+    bool pointTopology = false; // the input primitive topology class
+    std::optional<KRMtlVertexDescriptor> vertexDescriptor;
     std::string label;
 };
 

@@ -1,0 +1,325 @@
+// Shader programs and pipelines of the Metal device on the stand-in: variants from the manifest,
+// constants, samplers, vertex inputs fed with zeros, and pipeline states per target format.
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "MetalFixture.h"
+#include "rhi/metal/KRMetalFallbackTextures.h"
+#include "rhi/metal/KRMetalPipeline.h"
+#include "rhi/metal/KRMetalRenderTarget.h"
+#include "rhi/metal/KRMetalShaderProgram.h"
+#include "rhi/metal/KRMetalTexture.h"
+
+namespace krtest {
+namespace {
+
+using ::testing::HasSubstr;
+
+nlohmann::json programRecord(const std::string& stem, nlohmann::json variant)
+{
+    variant["defines"] = nlohmann::json::array();
+    return {{"vs", stem + ".vs"}, {"fs", stem + ".fs"}, {"variants", {std::move(variant)}}};
+}
+
+// "lit": a float constant and two samplers, the depth one read by the fragment stage only.
+nlohmann::json litVariant()
+{
+    return {
+        {"globals", {{"binding", 0}, {"size", 16}, {"members", {{{"name", "gain"}, {"type", "float"}, {"offset", 0}, {"size", 4}}}}}},
+        {"metal",
+         {{"vs", {{"entry", "lit_vs"}, {"buffers", {{"KRGlobals", 16}}}, {"textures", {{"tint", 0}}}}},
+          {"fs", {{"entry", "lit_fs"}, {"buffers", {{"KRGlobals", 16}}}, {"textures", {{"shadowMap", 0}, {"tint", 1}}}}}}},
+        {"samplers", {{{"name", "shadowMap"}, {"depth", true}}, {{"name", "tint"}}}},
+    };
+}
+
+nlohmann::json inputsVariant(nlohmann::json inputs)
+{
+    return {{"metal", {{"vs", {{"entry", "lit_vs"}}}, {"fs", {{"entry", "lit_fs"}}}}}, {"inputs", std::move(inputs)}};
+}
+
+KRRhiProgramDesc programDesc(const std::string& stem)
+{
+    return {stem + ".vs", stem + ".fs", "", "", ""};
+}
+
+class MetalPrograms : public MetalFixture {
+protected:
+    void SetUp() override
+    {
+        injectPrograms({programRecord("lit", litVariant()),
+                        programRecord("nometal", {{"samplers", nlohmann::json::array()}}),
+                        programRecord("novertex", {{"metal", {{"vs", {{"entry", "missing_vs"}}}}}}),
+                        programRecord("mat4", inputsVariant({{{"location", 0}, {"type", "vec3"}}, {{"location", 4}, {"type", "mat4"}}})),
+                        programRecord("integers", inputsVariant({{{"location", 2}, {"type", "ivec2"}}, {{"location", 3}, {"type", "uint"}}})),
+                        programRecord("edge", inputsVariant({{{"location", 29}, {"type", "mat4"}}})),
+                        programRecord("supplied", inputsVariant({{{"location", 0}, {"type", "vec4"}}}))},
+                       {"lit_vs", "lit_fs"});
+        ASSERT_NE(create(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        targets.clear();
+        textures.clear();
+        MetalFixture::TearDown();
+    }
+
+    std::unique_ptr<KRMetalShaderProgram> program(const std::string& stem)
+    {
+        auto made = device->createProgram(programDesc(stem));
+        return std::unique_ptr<KRMetalShaderProgram>(static_cast<KRMetalShaderProgram*>(made.release()));
+    }
+
+    const KRMetalPassFormats& targetOf(KRRhiFormat format)
+    {
+        KRRhiTextureDesc colourDesc;
+        colourDesc.format = format;
+        colourDesc.width = 8;
+        colourDesc.height = 8;
+        colourDesc.usage = KRRhiUsageColor;
+        textures.push_back(device->createTexture(colourDesc, "Colour"));
+        KRRhiRenderTargetDesc desc;
+        desc.colorCount = 1;
+        desc.color[0].texture = textures.back().get();
+        targets.push_back(device->createRenderTarget(desc, "Target"));
+        return static_cast<KRMetalRenderTarget&>(*targets.back()).passFormats();
+    }
+
+    KRMetalPipeline& pipelineOf(KRRhiShaderProgram& shader, const KRRhiVertexLayout& layout = {},
+                                std::optional<KRRhiFixedFunction> fixedFunction = std::nullopt)
+    {
+        KRRhiPipelineDesc desc;
+        desc.program = &shader;
+        desc.layout = layout;
+        desc.fixedFunction = fixedFunction;
+        return static_cast<KRMetalPipeline&>(device->pipeline(desc));
+    }
+
+    std::vector<std::unique_ptr<KRRhiTexture>> textures;
+    std::vector<std::unique_ptr<KRRhiRenderTarget>> targets;
+};
+
+TEST_F(MetalPrograms, ProgramsThatCannotBeBuiltThrowAfterTheirLine)
+{
+    const struct {
+        const char* stem;
+        bool refuseLibraries;
+        const char* printed;
+        const char* thrown;
+    } cases[] = {
+        {"absent", false, "[Metal] no cross-compiled program for absent.vs + absent.fs (programs.json / kr_shadercc)\n",
+         "[Metal] program not in the shader manifest: absent.vs + absent.fs"},
+        {"nometal", false, "[Metal] the shader pack has no metallib for nometal.vs + nometal.fs\n",
+         "[Metal] no metallib for nometal.vs + nometal.fs"},
+        {"lit", true, "[Metal] the library for lit.vs + lit.fs did not load: refused by the stand-in\n",
+         "[Metal] library refused for lit.vs + lit.fs"},
+        {"novertex", false, "", "[Metal] no vertex function in the library for novertex.vs + novertex.fs"},
+    };
+    for (const auto& c : cases) {
+        standIn->steering().refuseLibraries = c.refuseLibraries;
+        testing::internal::CaptureStdout();
+        try {
+            program(c.stem);
+            ADD_FAILURE() << c.stem << " was built";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), c.thrown) << c.stem;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.stem;
+    }
+}
+
+TEST_F(MetalPrograms, ReadsFunctionsConstantsAndSamplersOfTheVariant)
+{
+    auto lit = program("lit");
+    EXPECT_EQ(lit->name(), "lit.vs + lit.fs");
+    EXPECT_EQ(lit->nativeProgram(), 0u);
+    EXPECT_FALSE(lit->tessellated());
+    EXPECT_EQ(static_cast<StandInFunction&>(*lit->function(KRMetalShaderProgram::vertexStage)).name, "lit_vs");
+    EXPECT_EQ(static_cast<StandInFunction&>(*lit->function(KRMetalShaderProgram::fragmentStage)).name, "lit_fs");
+    EXPECT_EQ(lit->function(KRMetalShaderProgram::tessControlStage), nullptr);
+    EXPECT_TRUE(lit->readsGlobals(KRMetalShaderProgram::fragmentStage));
+    ASSERT_EQ(lit->samplers().size(), 2u);
+    EXPECT_EQ(lit->samplers()[0].slots[KRMetalShaderProgram::vertexStage], -1);
+    EXPECT_EQ(lit->samplers()[0].slots[KRMetalShaderProgram::fragmentStage], 0);
+    EXPECT_EQ(lit->samplers()[1].slots[KRMetalShaderProgram::vertexStage], 0);
+    EXPECT_NE(program("lit")->serial(), lit->serial());
+
+    const struct {
+        const char* name;
+        bool known;
+    } uniforms[] = {{"gain", true}, {"shadowMap", true}, {"shadowMap[1]", true}, {"tint[0]", true}, {"shadow", false}, {"other", false}};
+    for (const auto& u : uniforms)
+        EXPECT_EQ(lit->hasUniform(u.name), u.known) << u.name;
+}
+
+TEST_F(MetalPrograms, AnIndexedNameBindsItsSamplerAndADestroyedTextureFallsBackOnce)
+{
+    auto lit = program("lit");
+    KRRhiTextureDesc depthDesc;
+    depthDesc.format = KRRhiFormat::Depth32F;
+    auto shadow = device->createTexture(depthDesc, "Shadow");
+    lit->bindTexture("shadowMap[1]", shadow.get());
+    lit->bindTexture("unknown", shadow.get());
+    KRMetalShaderProgram::Sampler& shadowMap = lit->samplers()[0];
+    EXPECT_EQ(lit->resolve(shadowMap).texture, static_cast<KRMetalTexture&>(*shadow).texture());
+    EXPECT_EQ(lit->samplers()[1].texture, nullptr);
+
+    shadow.reset();
+    testing::internal::CaptureStdout();
+    const auto first = lit->resolve(shadowMap);
+    const auto second = lit->resolve(shadowMap);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Metal] lit.vs + lit.fs: shadowMap was bound to a texture since destroyed; drawing with nothing there\n");
+    const auto depthFallback = metal()->fallbackTextures().standIn("2D", false, true, "float");
+    EXPECT_EQ(first.texture, depthFallback);
+    EXPECT_EQ(second.texture, depthFallback);
+    EXPECT_EQ(first.sampler, metal()->states().defaultSampler());
+    EXPECT_EQ(shadowMap.texture, nullptr);
+    EXPECT_EQ(lit->resolve(lit->samplers()[1]).texture, metal()->fallbackTextures().standIn("2D", false, false, "float"));
+}
+
+TEST_F(MetalPrograms, ConstantsAreUploadedOncePerCommitWhileUnchanged)
+{
+    auto lit = program("lit");
+    lit->setFloat("gain", 2.5f);
+    const struct {
+        const char* step;
+        float gain;
+        bool flushFirst;
+        bool uploads;
+    } steps[] = {
+        {"first use", 2.5f, false, true},   {"unchanged", 2.5f, false, false}, {"same value set", 2.5f, false, false},
+        {"changed", 0.75f, false, true},    {"after a commit", 0.75f, true, true}, {"unchanged again", 0.75f, false, false},
+    };
+    for (const auto& s : steps) {
+        if (s.flushFirst)
+            metal()->flush();
+        lit->setFloat("gain", s.gain);
+        const std::uint64_t usedBefore = metal()->ringUsed();
+        lit->uploadConstants();
+        EXPECT_EQ(metal()->ringUsed() - usedBefore, s.uploads ? 256u : 0u) << s.step;
+        float uploaded = 0.0f;
+        std::memcpy(&uploaded, static_cast<std::uint8_t*>(lit->constantsBuffer()->contents()) + lit->constantsOffset(), 4);
+        EXPECT_EQ(uploaded, s.gain) << s.step;
+    }
+}
+
+std::string describe(const KRMtlVertexDescriptor& vertices)
+{
+    std::string text;
+    for (const auto& a : vertices.attributes)
+        text += "@" + std::to_string(a.location) + " f" + std::to_string(static_cast<int>(a.format)) + " +" + std::to_string(a.offset) + " s"
+                + std::to_string(a.bufferIndex) + "; ";
+    for (const auto& l : vertices.layouts)
+        text += "slot " + std::to_string(l.bufferIndex) + " stride " + std::to_string(l.stride) + " step "
+                + std::to_string(static_cast<int>(l.step)) + " rate " + std::to_string(l.stepRate) + "; ";
+    return text;
+}
+
+KRRhiVertexLayout layoutOf(std::vector<KRRhiVertexBufferLayout> buffers, std::vector<KRRhiVertexAttribute> attributes)
+{
+    KRRhiVertexLayout layout;
+    std::copy(buffers.begin(), buffers.end(), layout.buffers.begin());
+    layout.bufferCount = static_cast<int>(buffers.size());
+    std::copy(attributes.begin(), attributes.end(), layout.attributes.begin());
+    layout.attributeCount = static_cast<int>(attributes.size());
+    return layout;
+}
+
+// Metal's vertex formats: 28..31 one to four floats, 35 four ints, 39 four unsigned ints, 9 four
+// normalised bytes. Steps: 0 constant, 1 per vertex, 2 per instance.
+TEST_F(MetalPrograms, InputsTheLayoutLeavesOutReadZerosFromSlot30)
+{
+    const KRRhiVertexLayout position = layoutOf({{12, KRRhiPerVertex}}, {{0, 0, 0, KRRhiVertexFormat::Float3}});
+    const struct {
+        const char* program;
+        KRRhiVertexLayout layout;
+        bool readsZeros;
+        std::string expected;
+    } cases[] = {
+        {"mat4", position, true,
+         "@0 f30 +0 s0; @4 f31 +0 s30; @5 f31 +0 s30; @6 f31 +0 s30; @7 f31 +0 s30; slot 0 stride 12 step 1 rate 1; "
+         "slot 30 stride 16 step 0 rate 0; "},
+        {"integers", layoutOf({}, {}), true, "@2 f35 +0 s30; @3 f39 +0 s30; slot 30 stride 16 step 0 rate 0; "},
+        {"edge", layoutOf({}, {}), true, "@29 f31 +0 s30; @30 f31 +0 s30; slot 30 stride 16 step 0 rate 0; "},
+        {"supplied", layoutOf({{0, KRRhiPerVertex}, {2, KRRhiPerInstance}}, {{0, 1, 0, KRRhiVertexFormat::UByte4Norm}, {31, 0, 0}}), false,
+         "@0 f9 +0 s1; slot 1 stride 4 step 2 rate 1; "},
+        {"supplied", layoutOf({{8, KRRhiConstant}}, {{0, 0, 4, KRRhiVertexFormat::Float}}), false, "@0 f28 +4 s0; slot 0 stride 8 step 0 rate 0; "},
+    };
+    for (const auto& c : cases) {
+        auto shader = program(c.program);
+        KRMetalPipeline& pipeline = pipelineOf(*shader, c.layout);
+        EXPECT_EQ(pipeline.readsZeroInputs(), c.readsZeros) << c.program;
+        ASSERT_NE(pipeline.state(targetOf(KRRhiFormat::RGBA8)), nullptr) << c.program;
+        ASSERT_TRUE(standIn->pipelines().back().vertexDescriptor.has_value());
+        EXPECT_EQ(describe(*standIn->pipelines().back().vertexDescriptor), c.expected) << c.program;
+    }
+}
+
+TEST_F(MetalPrograms, EachTargetFormatGetsItsOwnStateAndIntegerTargetsNeverBlend)
+{
+    auto lit = program("lit");
+    KRRhiFixedFunction blending;
+    blending.blend = true;
+    blending.srcColor = KRRhiBlendFactor::SrcAlpha;
+    blending.dstColor = KRRhiBlendFactor::OneMinusSrcAlpha;
+    blending.colorOp = KRRhiBlendOp::ReverseSubtract;
+    blending.writeMask = 0b0011; // red and green
+    KRMetalPipeline& pipeline = pipelineOf(*lit, {}, blending);
+    const KRMetalPassFormats& unorm = targetOf(KRRhiFormat::RGBA8);
+    const KRMetalPassFormats& uint = targetOf(KRRhiFormat::RGBA8UI);
+    const KRMetalPassFormats& unormAgain = targetOf(KRRhiFormat::RGBA8);
+
+    const auto& first = pipeline.state(unorm);
+    EXPECT_EQ(pipeline.state(unormAgain), first);
+    EXPECT_NE(pipeline.state(uint), first);
+    const auto made = standIn->pipelines();
+    ASSERT_EQ(made.size(), 2u);
+    const struct {
+        KRMtlPixelFormat format;
+        bool blends;
+    } expected[] = {{KRMtlPixelFormat::RGBA8Unorm, true}, {KRMtlPixelFormat::RGBA8Uint, false}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const KRMtlRenderPipelineDescriptor& descriptor = made[i];
+        EXPECT_EQ(descriptor.label, "lit.vs + lit.fs");
+        EXPECT_EQ(descriptor.colorFormats[0], expected[i].format);
+        EXPECT_EQ(descriptor.blend[0].enabled, expected[i].blends);
+        EXPECT_EQ(descriptor.blend[0].sourceRGB, KRMtlBlendFactor::SourceAlpha);
+        EXPECT_EQ(descriptor.blend[0].destinationRGB, KRMtlBlendFactor::OneMinusSourceAlpha);
+        EXPECT_EQ(descriptor.blend[0].rgbOperation, KRMtlBlendOperation::ReverseSubtract);
+        EXPECT_EQ(descriptor.blend[0].writeMask, KRMtlWriteRed | KRMtlWriteGreen);
+        EXPECT_EQ(descriptor.rasterSampleCount, 1);
+    }
+}
+
+TEST_F(MetalPrograms, WithoutAFixedFunctionBlockThePipelineUsesTheDefaults)
+{
+    auto lit = program("lit");
+    KRMetalPipeline& pipeline = pipelineOf(*lit);
+    EXPECT_FALSE(pipeline.fixedFunction().depth.test);
+    EXPECT_TRUE(pipeline.fixedFunction().depth.write);
+    EXPECT_EQ(pipeline.fixedFunction().cull, 1);
+    EXPECT_EQ(pipeline.primitive(), KRMtlPrimitiveType::Triangle);
+    ASSERT_NE(pipeline.state(targetOf(KRRhiFormat::RGBA8)), nullptr);
+    const KRMtlRenderPipelineDescriptor descriptor = standIn->pipelines().back();
+    EXPECT_FALSE(descriptor.blend[0].enabled);
+    EXPECT_EQ(descriptor.blend[0].writeMask, 15);
+}
+
+TEST_F(MetalPrograms, ARefusedStateIsReportedOnceAndStaysRefused)
+{
+    auto lit = program("lit");
+    KRMetalPipeline& pipeline = pipelineOf(*lit);
+    const KRMetalPassFormats& formats = targetOf(KRRhiFormat::RGBA8);
+    standIn->steering().refusePipeline = [](const KRMtlRenderPipelineDescriptor&) { return true; };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pipeline.state(formats), nullptr);
+    EXPECT_EQ(pipeline.state(formats), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Metal] pipeline state refused for lit.vs + lit.fs: refused by the stand-in\n");
+    EXPECT_EQ(standIn->pipelines().size(), 1u);
+}
+
+} // namespace
+} // namespace krtest
