@@ -1,8 +1,10 @@
-// Shader programs and pipelines of the Metal device on the stand-in: variants from the manifest,
-// constants, samplers, vertex inputs fed with zeros, and pipeline states per target format.
+// Shader programs, pipelines and plain draws of the Metal device on the stand-in: variants from the
+// manifest, constants, samplers, vertex inputs fed with zeros, pipeline states per target format, and
+// what a draw sends (only what changed).
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <functional>
 
 #include "MetalFixture.h"
 #include "rhi/metal/KRMetalFallbackTextures.h"
@@ -319,6 +321,114 @@ TEST_F(MetalPrograms, ARefusedStateIsReportedOnceAndStaysRefused)
     EXPECT_EQ(pipeline.state(formats), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Metal] pipeline state refused for lit.vs + lit.fs: refused by the stand-in\n");
     EXPECT_EQ(standIn->pipelines().size(), 1u);
+}
+
+// The commands of the frame's render encoders after the viewport each opens with.
+std::vector<std::string> drawCommands(const MetalCommandBufferRecord& frame)
+{
+    std::vector<std::string> lines;
+    for (const MetalEncoderRecord& encoder : frame.encoders) {
+        for (const MetalCommand& command : encoder.commands) {
+            if (encoder.kind == "render" && command.name != "setViewport" && command.name.find("StoreAction") == std::string::npos)
+                lines.push_back(command.name + " " + command.arguments);
+        }
+    }
+    return lines;
+}
+
+TEST_F(MetalPrograms, DrawsSendOnlyWhatChangedAndUnboundVertexSlotsReadZeros)
+{
+    auto lit = program("lit");
+    lit->setFloat("gain", 1.0f);
+    const KRRhiVertexLayout layout =
+        layoutOf({{12, KRRhiPerVertex}, {8, KRRhiPerVertex}}, {{0, 0, 0, KRRhiVertexFormat::Float3}, {1, 1, 0, KRRhiVertexFormat::Float2}});
+    KRMetalPipeline& pipeline = pipelineOf(*lit, layout);
+    targetOf(KRRhiFormat::RGBA8);
+    const float positions[9] = {};
+    auto vertices = device->createBuffer({KRRhiVertexData, KRRhiBufferStatic, sizeof positions}, positions, "Vertices");
+    const std::uint16_t indexData[8] = {};
+    auto indices = device->createBuffer({KRRhiIndexData, KRRhiBufferStatic, sizeof indexData}, indexData, "Indices");
+
+    KRRhiCommandList& cmd = device->cmd();
+    KRRhiPassDesc pass;
+    pass.target = targets.back().get();
+    testing::internal::CaptureStdout();
+    cmd.beginPass(pass);
+    cmd.setPipeline(pipeline);
+    cmd.setVertexBuffer(0, *vertices);
+    cmd.setVertexBuffer(8, *vertices);
+    cmd.setIndexBuffer(*indices, KRRhiIndexFormat::UInt16);
+    cmd.draw(3, 1, 0);
+    cmd.draw(3, 1, 0);
+    cmd.drawIndexed(6, 2, 1, 5);
+    cmd.endPass();
+    metal()->flush();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Metal] lit.vs + lit.fs: vertex slot 1 is read but nothing is bound there; reading zeros\n");
+    const std::string constants = "Upload ring+" + std::to_string(lit->constantsOffset()) + " at 16";
+    EXPECT_THAT(drawCommands(standIn->lastCommit()),
+                ::testing::ElementsAre("setRenderPipelineState lit.vs + lit.fs", "setDepthStencilState state", "setCullMode back",
+                                       "setFrontFacingWinding clockwise", "setDepthBias 0 0 0", "setTriangleFillMode fill",
+                                       "setVertexBuffer Vertices+0 at 0", "setVertexBuffer Zero buffer+0 at 1", "setVertexBuffer " + constants,
+                                       "setFragmentBuffer " + constants, "setFragmentTexture Stand-in 2D depth float at 0", "setFragmentSamplerState at 0",
+                                       "setVertexTexture Stand-in 2D float at 0", "setVertexSamplerState at 0", "setFragmentTexture Stand-in 2D float at 1",
+                                       "setFragmentSamplerState at 1", "drawPrimitives 3 0 3", "drawPrimitives 3 0 3",
+                                       "drawIndexedPrimitives 3 6 u16 Indices+2 base 5 x2"));
+}
+
+TEST_F(MetalPrograms, DrawsThatCannotBeMadeAreDropped)
+{
+    auto lit = program("lit");
+    KRMetalPipeline& pipeline = pipelineOf(*lit);
+    KRRhiRenderTarget* target = (targetOf(KRRhiFormat::RGBA8), targets.back().get());
+    const struct {
+        const char* drop;
+        std::function<void(KRRhiCommandList&)> issue;
+    } cases[] = {
+        {"no pipeline", [](KRRhiCommandList& cmd) { cmd.draw(3, 1, 0); }},
+        {"no vertices", [&](KRRhiCommandList& cmd) { cmd.setPipeline(pipeline); cmd.draw(0, 1, 0); }},
+        {"no instances", [&](KRRhiCommandList& cmd) { cmd.setPipeline(pipeline); cmd.draw(3, 0, 0); }},
+        {"no index buffer", [&](KRRhiCommandList& cmd) { cmd.setPipeline(pipeline); cmd.drawIndexed(3, 1, 0, 0); }},
+        {"empty scissor",
+         [&](KRRhiCommandList& cmd) {
+             cmd.setPipeline(pipeline);
+             cmd.setScissor(200, 0, 10, 10);
+             cmd.draw(3, 1, 0);
+         }},
+        {"refused state",
+         [&](KRRhiCommandList& cmd) {
+             standIn->steering().refusePipeline = [](const KRMtlRenderPipelineDescriptor&) { return true; };
+             testing::internal::CaptureStdout();
+             auto other = program("lit");
+             cmd.setPipeline(pipelineOf(*other));
+             cmd.draw(3, 1, 0);
+             testing::internal::GetCapturedStdout();
+         }},
+    };
+    for (const auto& c : cases) {
+        KRRhiPassDesc pass;
+        pass.target = target;
+        device->cmd().beginPass(pass);
+        c.issue(device->cmd());
+        device->cmd().endPass();
+        metal()->flush();
+        for (const std::string& line : drawCommands(standIn->lastCommit()))
+            EXPECT_EQ(line.rfind("draw", 0), std::string::npos) << c.drop << ": " << line;
+    }
+}
+
+TEST_F(MetalPrograms, InputsFedWithZerosReadTheZeroBufferAtSlot30)
+{
+    auto shader = program("mat4");
+    KRMetalPipeline& pipeline = pipelineOf(*shader);
+    KRRhiPassDesc pass;
+    pass.target = (targetOf(KRRhiFormat::RGBA8), targets.back().get());
+    device->cmd().beginPass(pass);
+    device->cmd().setPipeline(pipeline);
+    device->cmd().draw(4, 1, 0);
+    device->cmd().endPass();
+    metal()->flush();
+    EXPECT_THAT(drawCommands(standIn->lastCommit()), ::testing::Contains("setVertexBuffer Zero buffer+0 at 30"));
+    EXPECT_THAT(drawCommands(standIn->lastCommit()), ::testing::Contains("drawPrimitives 3 0 4"));
 }
 
 } // namespace

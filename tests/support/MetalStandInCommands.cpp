@@ -239,9 +239,74 @@ public:
         m_owner.record(m_index, {"setRenderPipelineState", state ? static_cast<StandInRenderPipelineState&>(*state).label : "none"}, [state] {});
     }
 
+    void setDepthStencilState(const std::shared_ptr<KRMtlDepthStencilState>& state) override
+    {
+        m_owner.record(m_index, {"setDepthStencilState", state ? "state" : "none"}, [state] {});
+    }
+
+    void setCullMode(KRMtlCullMode mode) override
+    {
+        static constexpr const char* modes[] = {"none", "front", "back"};
+        m_owner.record(m_index, {"setCullMode", modes[static_cast<int>(mode) % 3]}, [] {});
+    }
+
+    void setFrontFacingWinding(KRMtlWinding winding) override
+    {
+        m_owner.record(m_index, {"setFrontFacingWinding", winding == KRMtlWinding::Clockwise ? "clockwise" : "counterclockwise"}, [] {});
+    }
+
+    void setDepthBias(float bias, float slopeScale, float clamp) override
+    {
+        std::ostringstream text;
+        text << bias << " " << slopeScale << " " << clamp;
+        m_owner.record(m_index, {"setDepthBias", text.str()}, [] {});
+    }
+
+    void setTriangleFillMode(KRMtlTriangleFillMode mode) override
+    {
+        m_owner.record(m_index, {"setTriangleFillMode", mode == KRMtlTriangleFillMode::Lines ? "lines" : "fill"}, [] {});
+    }
+
+    void setVertexBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) override
+    {
+        m_owner.record(m_index, {"setVertexBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " at " + std::to_string(index)},
+                       [buffer] {});
+    }
+
+    void setVertexBufferOffset(std::size_t offset, int index) override
+    {
+        m_owner.record(m_index, {"setVertexBufferOffset", std::to_string(offset) + " at " + std::to_string(index)}, [] {});
+    }
+
+    void setFragmentBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " at " + std::to_string(index)},
+                       [buffer] {});
+    }
+
+    void setFragmentBufferOffset(std::size_t offset, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentBufferOffset", std::to_string(offset) + " at " + std::to_string(index)}, [] {});
+    }
+
+    void setVertexTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
+    {
+        m_owner.record(m_index, {"setVertexTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
+    }
+
     void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
     {
         m_owner.record(m_index, {"setFragmentTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
+    }
+
+    void setVertexSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) override
+    {
+        m_owner.record(m_index, {"setVertexSamplerState", "at " + std::to_string(index)}, [sampler] {});
+    }
+
+    void setFragmentSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentSamplerState", "at " + std::to_string(index)}, [sampler] {});
     }
 
     void setFragmentBytes(const void* bytes, std::size_t length, int index) override
@@ -249,13 +314,27 @@ public:
         m_owner.record(m_index, {"setFragmentBytes", floatsOf(bytes, length) + " at " + std::to_string(index)}, [] {});
     }
 
-    void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount) override
+    // "3 0 3", with " x2" for more than one instance.
+    void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount, int instanceCount) override
     {
         m_owner.record(m_index, {"drawPrimitives", std::to_string(static_cast<int>(type)) + " " + std::to_string(vertexStart) + " "
-                                 + std::to_string(vertexCount)}, [] {});
+                                 + std::to_string(vertexCount) + instances(instanceCount)}, [] {});
+    }
+
+    // "3 6 u32 Indices+8 base 2", with " x2" for more than one instance.
+    void drawIndexedPrimitives(KRMtlPrimitiveType type, int indexCount, KRMtlIndexType indexType, const std::shared_ptr<KRMtlBuffer>& indexBuffer,
+                               std::size_t indexBufferOffset, int instanceCount, int baseVertex, int baseInstance) override
+    {
+        m_owner.record(m_index, {"drawIndexedPrimitives", std::to_string(static_cast<int>(type)) + " " + std::to_string(indexCount)
+                                 + (indexType == KRMtlIndexType::UInt32 ? " u32 " : " u16 ") + bufferName(indexBuffer) + "+"
+                                 + std::to_string(indexBufferOffset) + " base " + std::to_string(baseVertex)
+                                 + (baseInstance ? " first instance " + std::to_string(baseInstance) : "") + instances(instanceCount)},
+                       [indexBuffer] {});
     }
 
 private:
+    static std::string instances(int count) { return count == 1 ? "" : " x" + std::to_string(count); }
+
     StandInCommandBuffer& m_owner;
     std::size_t m_index;
     KRMtlRenderPassDescriptor m_pass;

@@ -306,6 +306,11 @@ enum class KRMtlVisibilityResultMode : std::uint32_t { Disabled = 0, Boolean = 1
 
 enum class KRMtlPrimitiveType : std::uint32_t { Point = 0, Line = 1, LineStrip = 2, Triangle = 3, TriangleStrip = 4 };
 
+enum class KRMtlIndexType : std::uint32_t { UInt16 = 0, UInt32 = 1 };
+enum class KRMtlCullMode : std::uint32_t { None = 0, Front = 1, Back = 2 };
+enum class KRMtlWinding : std::uint32_t { Clockwise = 0, CounterClockwise = 1 };
+enum class KRMtlTriangleFillMode : std::uint32_t { Fill = 0, Lines = 1 };
+
 struct KRMtlViewport {
     double originX = 0.0;
     double originY = 0.0;
@@ -333,10 +338,25 @@ public:
     virtual void setDepthStoreAction(KRMtlStoreAction action) = 0;
     virtual void setStencilStoreAction(KRMtlStoreAction action) = 0;
     virtual void setRenderPipelineState(const std::shared_ptr<KRMtlRenderPipelineState>& state) = 0;
+    virtual void setDepthStencilState(const std::shared_ptr<KRMtlDepthStencilState>& state) = 0;
+    virtual void setCullMode(KRMtlCullMode mode) = 0;
+    virtual void setFrontFacingWinding(KRMtlWinding winding) = 0;
+    virtual void setDepthBias(float bias, float slopeScale, float clamp) = 0;
+    virtual void setTriangleFillMode(KRMtlTriangleFillMode mode) = 0;
+    virtual void setVertexBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) = 0;
+    virtual void setVertexBufferOffset(std::size_t offset, int index) = 0;
+    virtual void setFragmentBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) = 0;
+    virtual void setFragmentBufferOffset(std::size_t offset, int index) = 0;
+    virtual void setVertexTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
     virtual void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
+    virtual void setVertexSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) = 0;
+    virtual void setFragmentSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) = 0;
     // The bytes are copied.
     virtual void setFragmentBytes(const void* bytes, std::size_t length, int index) = 0;
-    virtual void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount) = 0;
+    virtual void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount, int instanceCount) = 0;
+    virtual void drawIndexedPrimitives(KRMtlPrimitiveType type, int indexCount, KRMtlIndexType indexType,
+                                       const std::shared_ptr<KRMtlBuffer>& indexBuffer, std::size_t indexBufferOffset, int instanceCount,
+                                       int baseVertex, int baseInstance) = 0;
 };
 
 class KRMtlAccelerationStructure : public KRMtlObject {

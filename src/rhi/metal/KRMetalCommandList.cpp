@@ -1,12 +1,17 @@
 #include "rhi/metal/KRMetalCommandList.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "rhi/metal/KRMetalBottomLevelAS.h"
+#include "rhi/metal/KRMetalBuffer.h"
 #include "rhi/metal/KRMetalDevice.h"
 #include "rhi/metal/KRMetalOcclusionQuery.h"
+#include "rhi/metal/KRMetalPipeline.h"
 #include "rhi/metal/KRMetalRenderTarget.h"
+#include "rhi/metal/KRMetalShaderProgram.h"
 #include "rhi/metal/KRMetalSwapchain.h"
 #include "rhi/metal/KRMetalTexture.h"
 #include "rhi/metal/KRMetalTopLevelAS.h"
@@ -99,6 +104,7 @@ void KRMetalCommandList::openRender(const ColourOps* colour, const KRRhiDepthOp*
     }
     m_render = m_device.commandBuffer().renderCommandEncoder(m_target->passDescriptor(colourOps, depthOp));
     m_render->setLabel(encoderLabel());
+    m_bound.reset();
     for (int i = 0; i < m_target->passFormats().colourCount; ++i)
         m_target->colorTexture(i)->markUsed();
     if (KRRhiTexture* depthTexture = m_target->desc().depth.texture)
@@ -184,6 +190,102 @@ void KRMetalCommandList::applyViewport()
 void KRMetalCommandList::applyScissor()
 {
     m_render->setScissorRect(m_scissor);
+}
+
+void KRMetalCommandList::setPipeline(KRRhiPipeline& pipeline)
+{
+    m_pipeline = static_cast<KRMetalPipeline*>(&pipeline);
+}
+
+void KRMetalCommandList::setVertexBuffer(int slot, KRRhiBuffer& buffer)
+{
+    if (slot >= 0 && slot < KRRhiVertexLayout::maxBuffers)
+        m_vertexBuffers[static_cast<std::size_t>(slot)] = &buffer;
+}
+
+void KRMetalCommandList::setIndexBuffer(KRRhiBuffer& buffer, KRRhiIndexFormat format)
+{
+    m_indexBuffer = &buffer;
+    m_indexFormat = format;
+}
+
+void KRMetalCommandList::draw(int vertexCount, int instanceCount, int firstVertex)
+{
+    if (vertexCount <= 0 || instanceCount <= 0 || !prepareDraw())
+        return;
+    m_render->drawPrimitives(m_pipeline->primitive(), firstVertex, vertexCount, instanceCount);
+}
+
+void KRMetalCommandList::drawIndexed(int indexCount, int instanceCount, int firstIndex, int baseVertex)
+{
+    if (indexCount <= 0 || instanceCount <= 0 || !m_indexBuffer || !prepareDraw())
+        return;
+    const KRMetalBuffer::Binding indices = static_cast<KRMetalBuffer*>(m_indexBuffer)->binding();
+    if (!indices.buffer)
+        return;
+    const bool wide = m_indexFormat == KRRhiIndexFormat::UInt32;
+    const std::uint64_t offset = indices.offset + static_cast<std::uint64_t>(std::max(firstIndex, 0)) * (wide ? 4u : 2u);
+    m_render->drawIndexedPrimitives(m_pipeline->primitive(), indexCount, wide ? KRMtlIndexType::UInt32 : KRMtlIndexType::UInt16,
+                                    indices.buffer, offset, instanceCount, baseVertex, 0);
+}
+
+bool KRMetalCommandList::prepareDraw()
+{
+    if (!m_pipeline || !renderEncoder())
+        return false;
+    if (m_scissorOn && (m_scissor.width == 0 || m_scissor.height == 0))
+        return false;
+    const auto& state = m_pipeline->state(m_target->passFormats());
+    if (!state)
+        return false;
+    m_bound.pipelineState(*m_render, state);
+    const KRRhiFixedFunction& fixedFunction = m_pipeline->fixedFunction();
+    const bool targetHasDepth = m_target->passFormats().depth != KRMtlPixelFormat::Invalid;
+    m_bound.depthStencilState(*m_render, m_device.states().depthStencilState(fixedFunction.depth, targetHasDepth));
+    m_bound.fixedFunction(*m_render, fixedFunction, m_wireframe);
+    bindVertexBuffers();
+    static_cast<KRMetalShaderProgram*>(m_pipeline->desc().program)->bind(*this);
+    if (profiling())
+        ++m_counters.draws;
+    return true;
+}
+
+void KRMetalCommandList::bindVertexBuffers()
+{
+    const KRRhiVertexLayout& layout = m_pipeline->desc().layout;
+    const auto& program = static_cast<const KRMetalShaderProgram&>(*m_pipeline->desc().program);
+    for (int slot = 0; slot < layout.bufferCount && slot < KRRhiVertexLayout::maxBuffers; ++slot) {
+        if (KRRhiBuffer* buffer = m_vertexBuffers[static_cast<std::size_t>(slot)]) {
+            const KRMetalBuffer::Binding binding = static_cast<KRMetalBuffer*>(buffer)->binding();
+            if (binding.buffer) {
+                bindBuffer(false, slot, binding.buffer, binding.offset);
+                continue;
+            }
+        }
+        const bool read = std::any_of(layout.attributes.begin(), layout.attributes.begin() + std::min(layout.attributeCount, KRRhiVertexLayout::maxAttributes),
+                                      [slot](const KRRhiVertexAttribute& attribute) { return attribute.buffer == slot; });
+        if (!read)
+            continue;
+        static std::set<std::string> reported;
+        if (reported.insert(program.name() + "/" + std::to_string(slot)).second)
+            std::printf("[Metal] %s: vertex slot %d is read but nothing is bound there; reading zeros\n", program.name().c_str(), slot);
+        bindBuffer(false, slot, m_device.zeroBuffer(), 0);
+    }
+    if (m_pipeline->readsZeroInputs())
+        bindBuffer(false, static_cast<int>(KRMetalPipeline::zeroInputSlot), m_device.zeroBuffer(), 0);
+}
+
+void KRMetalCommandList::bindTexture(bool fragment, int slot, const std::shared_ptr<KRMtlTexture>& texture,
+                                     const std::shared_ptr<KRMtlSamplerState>& sampler)
+{
+    if (m_render)
+        m_bound.texture(*m_render, fragment, slot, texture, sampler);
+}
+
+void KRMetalCommandList::bindBuffer(bool fragment, int slot, const std::shared_ptr<KRMtlBuffer>& buffer, std::uint64_t offset)
+{
+    if (m_render)
+        m_bound.buffer(*m_render, fragment, slot, buffer, offset);
 }
 
 KRMtlRenderCommandEncoder* KRMetalCommandList::renderEncoder()
@@ -381,6 +483,6 @@ void KRMetalCommandList::drawGrab(KRMetalTexture& source, KRMetalTexture& destin
     const float constants[4] = {static_cast<float>(region.width) / sourceWidth, static_cast<float>(region.height) / sourceHeight,
                                 static_cast<float>(region.x) / sourceWidth, static_cast<float>(region.y) / sourceHeight};
     encoder->setFragmentBytes(constants, sizeof constants, 0);
-    encoder->drawPrimitives(KRMtlPrimitiveType::Triangle, 0, 3);
+    encoder->drawPrimitives(KRMtlPrimitiveType::Triangle, 0, 3, 1);
     encoder->endEncoding();
 }

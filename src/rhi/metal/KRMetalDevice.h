@@ -83,6 +83,8 @@ public:
     void endFrame(const std::shared_ptr<KRMtlDrawable>& drawable);
     // Bytes of the current frame's upload ring; a separate "Large upload" buffer when they don't fit.
     UploadSlice upload(std::uint64_t length, std::uint64_t alignment);
+    // 256 zero bytes that vertex inputs and storage with nothing bound read.
+    const std::shared_ptr<KRMtlBuffer>& zeroBuffer() const { return m_zeroBuffer; }
     // Keeps the object alive until the frame being recorded has completed.
     void retainUntilComplete(std::shared_ptr<void> object);
 

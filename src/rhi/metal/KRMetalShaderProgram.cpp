@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "rhi/KRRhiShaderArtefacts.h"
+#include "rhi/metal/KRMetalCommandList.h"
 #include "rhi/metal/KRMetalDevice.h"
 #include "rhi/metal/KRMetalTexture.h"
 
@@ -148,6 +149,31 @@ void KRMetalShaderProgram::uploadConstants()
     m_constantsOffset = slice.offset;
     m_constantsCommit = m_device.commitGeneration();
     m_constants.dirty = false;
+}
+
+void KRMetalShaderProgram::bind(KRMetalCommandList& commandList)
+{
+    const Stage vertexSide = m_tessellated ? tessEvalStage : vertexStage;
+    uploadConstants();
+    if (m_constantsBuffer) {
+        if (m_readsGlobals[vertexSide])
+            commandList.bindBuffer(false, constantsSlot, m_constantsBuffer, m_constantsOffset);
+        if (m_readsGlobals[fragmentStage])
+            commandList.bindBuffer(true, constantsSlot, m_constantsBuffer, m_constantsOffset);
+    }
+    for (Sampler& sampler : m_samplers) {
+        const int vertexSlot = sampler.slots[vertexSide];
+        const int fragmentSlot = sampler.slots[fragmentStage];
+        if (vertexSlot < 0 && fragmentSlot < 0)
+            continue;
+        const Resolved resolved = resolve(sampler);
+        if (sampler.texture)
+            sampler.texture->markUsed();
+        if (vertexSlot >= 0)
+            commandList.bindTexture(false, vertexSlot, resolved.texture, resolved.sampler);
+        if (fragmentSlot >= 0)
+            commandList.bindTexture(true, fragmentSlot, resolved.texture, resolved.sampler);
+    }
 }
 
 KRMetalShaderProgram::Resolved KRMetalShaderProgram::resolve(Sampler& sampler)

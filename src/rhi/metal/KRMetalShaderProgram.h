@@ -13,6 +13,7 @@
 #include "rhi/KRRhiDevice.h"
 #include "rhi/metal/KRMetalApi.h"
 
+class KRMetalCommandList;
 class KRMetalDevice;
 class KRMetalTexture;
 
@@ -76,6 +77,10 @@ public:
     void bindTexture(std::string_view name, KRRhiTexture* texture) override;
     unsigned nativeProgram() const override { return 0; }
 
+    static constexpr int constantsSlot = 16;
+
+    // Binds the constants and every sampler's texture for a draw on the command list's render encoder.
+    void bind(KRMetalCommandList& commandList);
     // Copies the constants into the upload ring unless this commit already holds them unchanged.
     void uploadConstants();
     // The bound texture while it lives, else a zero texture of the sampler's kind (a destroyed one is
