@@ -37,9 +37,10 @@ protected:
 
     // A shader manifest of program records whose variants all point at one library holding the functions
     // (a variant's "blobs" may be left out to point it there: "metallib" is filled in when absent).
-    void injectPrograms(nlohmann::json programs, const std::vector<std::string>& functions)
+    void injectPrograms(nlohmann::json programs, const std::vector<std::string>& functions,
+                        const std::vector<StandInLibrary::Kernel>& kernels = {})
     {
-        backendPack = StandInLibrary::blob(functions);
+        backendPack = StandInLibrary::blob(functions, kernels);
         const nlohmann::json library = {{"offset", 0}, {"size", backendPack.size()}};
         for (nlohmann::json& program : programs) {
             for (nlohmann::json& variant : program["variants"]) {

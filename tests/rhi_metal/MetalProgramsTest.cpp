@@ -41,8 +41,27 @@ nlohmann::json inputsVariant(nlohmann::json inputs)
     return {{"metal", {{"vs", {{"entry", "lit_vs"}}}, {"fs", {{"entry", "lit_fs"}}}}}, {"inputs", std::move(inputs)}};
 }
 
+// Tessellated: kernels for unindexed and 16-bit indexed draws, none for 32-bit indices.
+nlohmann::json terrainRecord()
+{
+    nlohmann::json record = programRecord(
+        "terrain", {{"metal",
+                     {{"vs", {{"entry", "lit_vs"}}},
+                      {"fs", {{"entry", "lit_fs"}}},
+                      {"vs.tess", {{"entry", "terrain_vs_tess"}}},
+                      {"vs.tess16", {{"entry", "terrain_vs_tess16"}}},
+                      {"vs.tess32", {{"entry", "terrain_vs_tess32"}}},
+                      {"tcs", {{"entry", "terrain_tcs"}}},
+                      {"tes", {{"entry", "terrain_tes"}, {"partition", "fractionalOdd"}, {"winding", "cw"}}}}}});
+    record["tcs"] = "terrain.tcs";
+    record["tes"] = "terrain.tes";
+    return record;
+}
+
 KRRhiProgramDesc programDesc(const std::string& stem)
 {
+    if (stem == "terrain")
+        return {"terrain.vs", "terrain.fs", "terrain.tcs", "terrain.tes", ""};
     return {stem + ".vs", stem + ".fs", "", "", ""};
 }
 
@@ -56,8 +75,9 @@ protected:
                         programRecord("mat4", inputsVariant({{{"location", 0}, {"type", "vec3"}}, {{"location", 4}, {"type", "mat4"}}})),
                         programRecord("integers", inputsVariant({{{"location", 2}, {"type", "ivec2"}}, {{"location", 3}, {"type", "uint"}}})),
                         programRecord("edge", inputsVariant({{{"location", 29}, {"type", "mat4"}}})),
-                        programRecord("supplied", inputsVariant({{{"location", 0}, {"type", "vec4"}}}))},
-                       {"lit_vs", "lit_fs"});
+                        programRecord("supplied", inputsVariant({{{"location", 0}, {"type", "vec4"}}})), terrainRecord()},
+                       {"lit_vs", "lit_fs", "terrain_tes"},
+                       {{"terrain_vs_tess", 32, 0}, {"terrain_vs_tess16", 32, 0}, {"terrain_tcs", 16, 24}});
         ASSERT_NE(create(), nullptr);
     }
 
@@ -429,6 +449,110 @@ TEST_F(MetalPrograms, InputsFedWithZerosReadTheZeroBufferAtSlot30)
     metal()->flush();
     EXPECT_THAT(drawCommands(standIn->lastCommit()), ::testing::Contains("setVertexBuffer Zero buffer+0 at 30"));
     EXPECT_THAT(drawCommands(standIn->lastCommit()), ::testing::Contains("drawPrimitives 3 0 4"));
+}
+
+// Every command of every command buffer committed, by encoder kind and label.
+std::vector<std::string> allCommands(const std::vector<MetalCommandBufferRecord>& commits)
+{
+    std::vector<std::string> lines;
+    for (const MetalCommandBufferRecord& buffer : commits) {
+        for (const MetalEncoderRecord& encoder : buffer.encoders) {
+            for (const MetalCommand& command : encoder.commands)
+                lines.push_back(encoder.kind + "/" + encoder.label + ": " + command.name + " " + command.arguments);
+        }
+    }
+    return lines;
+}
+
+TEST_F(MetalPrograms, TessellatedDrawsRunTheKernelsThenDrawPatches)
+{
+    auto terrain = program("terrain");
+    ASSERT_TRUE(terrain->tessellated());
+    KRRhiPipelineDesc desc;
+    desc.program = terrain.get();
+    desc.topology = KRRhiTopology::Patches;
+    auto& pipeline = static_cast<KRMetalPipeline&>(device->pipeline(desc));
+    KRRhiPassDesc pass;
+    pass.target = (targetOf(KRRhiFormat::RGBA8), targets.back().get());
+    const std::uint16_t indexData[8] = {};
+    auto indices = device->createBuffer({KRRhiIndexData, KRRhiBufferStatic, sizeof indexData}, indexData, "Indices");
+    metal()->flush();
+
+    const struct {
+        const char* draw;
+        std::function<void(KRRhiCommandList&)> issue;
+        std::vector<std::string> expected; // the kernels' and the patch draw's commands, "" for none
+        std::uint64_t ringBytes;
+    } cases[] = {
+        {"draw(7, 2, 0): four patches",
+         [](KRRhiCommandList& cmd) { cmd.draw(7, 2, 0); },
+         {"setComputePipelineState terrain.vs + terrain.fs + terrain.tcs + terrain.tes (vertex)", "setStageInRegion 0,0,0 size 7x2x1",
+          "dispatchThreads 7x2x1 by 7x1x1", "setComputePipelineState terrain.vs + terrain.fs + terrain.tcs + terrain.tes (control)",
+          "dispatchThreads 12x1x1 by 12x1x1", "drawPatches 3 points, patches 0+4"},
+         // From 256-byte boundaries: vertex outputs 32 x 7 x 2, control points 16 x 4 x 3, patch records
+         // 24 x 4 and factors 8 x 4; then the 8 bytes of parameters.
+         512 + 256 + 256 + 32 + 8},
+        {"draw(2, 1, 0): no patch", [](KRRhiCommandList& cmd) { cmd.draw(2, 1, 0); }, {}, 0},
+        {"drawIndexed with 16-bit indices",
+         [&](KRRhiCommandList& cmd) {
+             cmd.setIndexBuffer(*indices, KRRhiIndexFormat::UInt16);
+             cmd.drawIndexed(3, 1, 2, 0);
+         },
+         {"setComputePipelineState terrain.vs + terrain.fs + terrain.tcs + terrain.tes (vertex)", "setStageInRegion 0,0,0 size 3x1x1",
+          "dispatchThreads 3x1x1 by 3x1x1", "setComputePipelineState terrain.vs + terrain.fs + terrain.tcs + terrain.tes (control)",
+          "dispatchThreads 3x1x1 by 3x1x1", "drawPatches 3 points, patches 0+1"},
+         // 96, 48 and 24 bytes, 8 of factors padded to 16, parameters.
+         256 + 256 + 256 + 16 + 8},
+    };
+    for (const auto& c : cases) {
+        const std::size_t committed = standIn->commits().size();
+        device->cmd().beginPass(pass);
+        device->cmd().setPipeline(pipeline);
+        const std::uint64_t usedBefore = metal()->ringUsed();
+        c.issue(device->cmd());
+        EXPECT_EQ(metal()->ringUsed() - usedBefore, c.ringBytes) << c.draw;
+        device->cmd().endPass();
+        metal()->flush();
+        const auto commits = standIn->commits();
+        std::vector<std::string> seen;
+        for (const std::string& line : allCommands({commits.begin() + static_cast<std::ptrdiff_t>(committed), commits.end()})) {
+            for (const char* name : {"setComputePipelineState", "setStageInRegion", "dispatchThreads", "drawPatches"}) {
+                const auto at = line.find(std::string(": ") + name);
+                if (at != std::string::npos)
+                    seen.push_back(line.substr(at + 2));
+            }
+        }
+        EXPECT_EQ(seen, c.expected) << c.draw;
+    }
+    const KRMtlRenderPipelineDescriptor state = standIn->pipelines().back();
+    ASSERT_TRUE(state.tessellation.has_value());
+    EXPECT_EQ(state.tessellation->partition, KRMtlTessellationPartition::FractionalOdd);
+    EXPECT_EQ(state.tessellation->outputWinding, KRMtlWinding::Clockwise);
+    EXPECT_FALSE(state.vertexDescriptor.has_value());
+    EXPECT_EQ(static_cast<StandInFunction&>(*state.vertexFunction).name, "terrain_tes");
+}
+
+TEST_F(MetalPrograms, AMissingKernelIsReportedOnceAndItsDrawsDropped)
+{
+    auto terrain = program("terrain");
+    KRRhiPipelineDesc desc;
+    desc.program = terrain.get();
+    desc.topology = KRRhiTopology::Patches;
+    auto& pipeline = static_cast<KRMetalPipeline&>(device->pipeline(desc));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pipeline.tessVertex(32).state, nullptr);
+    EXPECT_EQ(pipeline.tessVertex(32).state, nullptr);
+    EXPECT_EQ(pipeline.tessVertex(16).outputSize, 32u);
+    EXPECT_EQ(pipeline.tessControl().outputSize, 16u);
+    EXPECT_EQ(pipeline.tessControl().patchOutputSize, 24u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Metal] terrain.vs + terrain.fs + terrain.tcs + terrain.tes: no vertex kernel in the library\n");
+    const auto kernels = standIn->kernels();
+    ASSERT_FALSE(kernels.empty());
+    const auto& indexed = kernels.front();
+    ASSERT_TRUE(indexed.stageInput.has_value());
+    EXPECT_EQ(indexed.stageInput->indexType, KRMtlIndexType::UInt16);
+    EXPECT_EQ(indexed.stageInput->indexBufferIndex, 21);
 }
 
 } // namespace

@@ -193,7 +193,11 @@ enum class KRMtlVertexFormat : std::uint32_t {
     UInt = 36, UInt2 = 37, UInt4 = 39,
 };
 
-enum class KRMtlVertexStepFunction : std::uint32_t { Constant = 0, PerVertex = 1, PerInstance = 2 };
+// Vertex descriptors use the first three; stage-input descriptors of compute kernels step by thread
+// position instead of by vertex and instance.
+enum class KRMtlVertexStepFunction : std::uint32_t {
+    Constant = 0, PerVertex = 1, PerInstance = 2, ThreadPositionInGridX = 5, ThreadPositionInGridY = 6, ThreadPositionInGridXIndexed = 7,
+};
 
 // Where each shader input location reads from, and how each vertex buffer slot steps.
 struct KRMtlVertexDescriptor {
@@ -231,6 +235,26 @@ struct KRMtlBlendState {
     std::uint8_t writeMask = KRMtlWriteRed | KRMtlWriteGreen | KRMtlWriteBlue | KRMtlWriteAlpha; // KRMtlColourWriteMask bits
 };
 
+enum class KRMtlIndexType : std::uint32_t { UInt16 = 0, UInt32 = 1 };
+enum class KRMtlCullMode : std::uint32_t { None = 0, Front = 1, Back = 2 };
+enum class KRMtlWinding : std::uint32_t { Clockwise = 0, CounterClockwise = 1 };
+enum class KRMtlTriangleFillMode : std::uint32_t { Fill = 0, Lines = 1 };
+
+// What a compute kernel reads through [[stage_in]]: a vertex descriptor and, for indexed kernels, the
+// index type and the buffer index of the indices.
+struct KRMtlStageInputDescriptor : KRMtlVertexDescriptor {
+    std::optional<KRMtlIndexType> indexType;
+    int indexBufferIndex = 0;
+};
+
+enum class KRMtlTessellationPartition : std::uint32_t { Pow2 = 0, Integer = 1, FractionalOdd = 2, FractionalEven = 3 };
+
+struct KRMtlTessellation {
+    KRMtlTessellationPartition partition = KRMtlTessellationPartition::Integer;
+    KRMtlWinding outputWinding = KRMtlWinding::CounterClockwise;
+    int maxFactor = 64; // factors are half floats, one record per patch, no control-point index
+};
+
 struct KRMtlRenderPipelineDescriptor {
     std::shared_ptr<KRMtlFunction> vertexFunction;
     std::shared_ptr<KRMtlFunction> fragmentFunction;
@@ -242,7 +266,28 @@ struct KRMtlRenderPipelineDescriptor {
     bool alphaToCoverage = false;
     bool pointTopology = false; // the input primitive topology class
     std::optional<KRMtlVertexDescriptor> vertexDescriptor;
+    std::optional<KRMtlTessellation> tessellation; // a post-tessellation vertex function draws patches
     std::string label;
+};
+
+class KRMtlComputePipelineState : public KRMtlObject {
+public:
+    virtual int threadExecutionWidth() const = 0;
+};
+
+struct KRMtlComputePipelineDescriptor {
+    std::shared_ptr<KRMtlFunction> function;
+    std::optional<KRMtlStageInputDescriptor> stageInput;
+    std::string label;
+};
+
+// The buffer arguments of a compute kernel: index and byte size of one record.
+struct KRMtlComputeReflection {
+    struct Buffer {
+        int index = 0;
+        std::size_t dataSize = 0;
+    };
+    std::vector<Buffer> buffers;
 };
 
 struct KRMtlRenderPassAttachment {
@@ -306,11 +351,6 @@ enum class KRMtlVisibilityResultMode : std::uint32_t { Disabled = 0, Boolean = 1
 
 enum class KRMtlPrimitiveType : std::uint32_t { Point = 0, Line = 1, LineStrip = 2, Triangle = 3, TriangleStrip = 4 };
 
-enum class KRMtlIndexType : std::uint32_t { UInt16 = 0, UInt32 = 1 };
-enum class KRMtlCullMode : std::uint32_t { None = 0, Front = 1, Back = 2 };
-enum class KRMtlWinding : std::uint32_t { Clockwise = 0, CounterClockwise = 1 };
-enum class KRMtlTriangleFillMode : std::uint32_t { Fill = 0, Lines = 1 };
-
 struct KRMtlViewport {
     double originX = 0.0;
     double originY = 0.0;
@@ -354,9 +394,22 @@ public:
     // The bytes are copied.
     virtual void setFragmentBytes(const void* bytes, std::size_t length, int index) = 0;
     virtual void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount, int instanceCount) = 0;
+    virtual void setTessellationFactorBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, std::size_t instanceStride) = 0;
+    // Patches without a patch index buffer.
+    virtual void drawPatches(int controlPoints, int patchStart, int patchCount, int instanceCount, int baseInstance) = 0;
     virtual void drawIndexedPrimitives(KRMtlPrimitiveType type, int indexCount, KRMtlIndexType indexType,
                                        const std::shared_ptr<KRMtlBuffer>& indexBuffer, std::size_t indexBufferOffset, int instanceCount,
                                        int baseVertex, int baseInstance) = 0;
+};
+
+class KRMtlComputeCommandEncoder : public KRMtlCommandEncoder {
+public:
+    virtual void setComputePipelineState(const std::shared_ptr<KRMtlComputePipelineState>& state) = 0;
+    virtual void setBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) = 0;
+    virtual void setTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
+    virtual void setSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) = 0;
+    virtual void setStageInRegion(KRMtlOrigin origin, KRMtlSize size) = 0;
+    virtual void dispatchThreads(KRMtlSize grid, KRMtlSize threadsPerThreadgroup) = 0;
 };
 
 class KRMtlAccelerationStructure : public KRMtlObject {
@@ -410,6 +463,7 @@ public:
     virtual std::shared_ptr<KRMtlBlitCommandEncoder> blitCommandEncoder() = 0;
     virtual std::shared_ptr<KRMtlRenderCommandEncoder> renderCommandEncoder(const KRMtlRenderPassDescriptor& pass) = 0;
     virtual std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> accelerationStructureCommandEncoder() = 0;
+    virtual std::shared_ptr<KRMtlComputeCommandEncoder> computeCommandEncoder() = 0;
     virtual void addCompletedHandler(CompletedHandler handler) = 0;
     virtual void presentDrawable(const std::shared_ptr<KRMtlDrawable>& drawable) = 0;
     virtual void commit() = 0;
@@ -444,6 +498,9 @@ public:
     virtual std::shared_ptr<KRMtlLibrary> newLibrary(const std::uint8_t* bytes, std::size_t size, KRMtlError& error) = 0;
     virtual std::shared_ptr<KRMtlRenderPipelineState> newRenderPipelineState(const KRMtlRenderPipelineDescriptor& descriptor,
                                                                              KRMtlError& error) = 0;
+    // The reflection is filled in with the kernel's buffer arguments.
+    virtual std::shared_ptr<KRMtlComputePipelineState> newComputePipelineState(const KRMtlComputePipelineDescriptor& descriptor,
+                                                                               KRMtlComputeReflection& reflection, KRMtlError& error) = 0;
     virtual KRMtlStructureSizes accelerationStructureSizes(const KRMtlPrimitiveStructureDescriptor& descriptor) = 0;
     virtual KRMtlStructureSizes accelerationStructureSizes(const KRMtlInstanceStructureDescriptor& descriptor) = 0;
     virtual std::shared_ptr<KRMtlAccelerationStructure> newAccelerationStructure(std::size_t size) = 0;

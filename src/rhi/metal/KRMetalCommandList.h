@@ -4,9 +4,11 @@
 // unless it is the last of the pass, which follows the pass's store operations. A pass without a
 // target draws into the swapchain's composition target, whose first use after a present or a
 // rebuild is a clear. So far passes, viewport, scissor, copies and ray-structure builds are
-// encoded, occlusion queries count, targets are resolved and grabbed, and plain draws are made with
-// their pipeline state, fixed-function state, vertex buffers and program bindings; a vertex slot the
-// layout reads but nothing is bound to reads zeros.
+// encoded, occlusion queries count, targets are resolved and grabbed, and draws are made with their
+// pipeline state, fixed-function state, vertex buffers and program bindings; a vertex slot the
+// layout reads but nothing is bound to reads zeros. Tessellated draws run the program's vertex and
+// control kernels first: in the prologue when they read no texture the frame has used, otherwise in
+// order (splitting the pass).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -16,9 +18,9 @@
 
 #include "rhi/KRRhiDevice.h"
 #include "rhi/metal/KRMetalApi.h"
+#include "rhi/metal/KRMetalDevice.h"
 #include "rhi/metal/KRMetalEncoderCache.h"
 
-class KRMetalDevice;
 class KRMetalOcclusionQuery;
 class KRMetalPipeline;
 class KRMetalRenderTarget;
@@ -76,6 +78,9 @@ public:
     bool inPass() const { return m_inPass; }
     // The open blit encoder of the frame, or a new one labelled "Copies" (ending an open render encoder).
     KRMtlBlitCommandEncoder& blitEncoder();
+    // The open compute encoder of the frame, or a new one labelled "Tessellation" (ending an open
+    // render or blit encoder), which runs in order with the draws.
+    KRMtlComputeCommandEncoder& computeEncoder();
     // The open render encoder, or one opened on the current target with every attachment loaded;
     // null without a target.
     KRMtlRenderCommandEncoder* renderEncoder();
@@ -108,6 +113,12 @@ private:
     void copyTargets(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth);
     void drawGrab(KRMetalTexture& source, KRMetalTexture& destination, const KRMtlScissorRect& region);
     bool prepareDraw();
+    // Patches of three control points, their factors made by the program's two kernels first.
+    void drawTessellated(int count, int instanceCount, int indexBits, int first);
+    // False when the index buffer has nothing to read from (nothing is dispatched then).
+    bool runVertexKernel(KRMtlComputeCommandEncoder& encoder, const std::shared_ptr<KRMtlComputePipelineState>& kernel,
+                         const KRMetalDevice::UploadSlice& outputs, int count, int instanceCount, int indexBits, int first);
+    void endBlitOrCompute();
     void bindVertexBuffers();
     void applyViewport();
     void applyScissor();
@@ -122,6 +133,7 @@ private:
     bool m_screenNeedsClear = true;
     std::shared_ptr<KRMtlRenderCommandEncoder> m_render;
     std::shared_ptr<KRMtlBlitCommandEncoder> m_blit;
+    std::shared_ptr<KRMtlComputeCommandEncoder> m_compute;
     KRMtlViewport m_viewport;
     KRMtlScissorRect m_scissor;
     bool m_scissorOn = false;

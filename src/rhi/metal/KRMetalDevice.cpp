@@ -333,8 +333,22 @@ KRMtlBlitCommandEncoder& KRMetalDevice::prologueBlit()
     return *m_prologueBlit;
 }
 
+KRMtlComputeCommandEncoder& KRMetalDevice::prologueCompute()
+{
+    if (m_prologueCompute)
+        return *m_prologueCompute;
+    endPrologueEncoders();
+    m_prologueCompute = prologueCommandBuffer().computeCommandEncoder();
+    m_prologueCompute->setLabel("Tessellation kernels");
+    return *m_prologueCompute;
+}
+
 void KRMetalDevice::endPrologueEncoders()
 {
+    if (m_prologueCompute) {
+        m_prologueCompute->endEncoding();
+        m_prologueCompute.reset();
+    }
     if (m_prologueBlit) {
         m_prologueBlit->endEncoding();
         m_prologueBlit.reset();

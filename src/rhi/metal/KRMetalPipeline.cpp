@@ -140,7 +140,9 @@ std::shared_ptr<KRMtlRenderPipelineState> KRMetalPipeline::makeState(const KRMet
     const auto vertexStage = m_tessellated ? KRMetalShaderProgram::tessEvalStage : KRMetalShaderProgram::vertexStage;
     descriptor.vertexFunction = m_program->function(vertexStage);
     descriptor.fragmentFunction = m_program->function(KRMetalShaderProgram::fragmentStage);
-    if (!m_tessellated)
+    if (m_tessellated)
+        descriptor.tessellation = m_program->tessellation();
+    else
         descriptor.vertexDescriptor = m_vertexDescriptor;
     descriptor.rasterSampleCount = formats.samples < 2 ? 1 : formats.samples;
     descriptor.alphaToCoverage = m_fixedFunction.alphaToCoverage;
@@ -172,4 +174,66 @@ KRMtlBlendState KRMetalPipeline::blendFor(KRMtlPixelFormat format) const
     blend.alphaOperation = krmetal::blendOperation(f.alphaOp);
     blend.writeMask = metalWriteMask(f.writeMask);
     return blend;
+}
+
+const KRMetalPipeline::Kernel& KRMetalPipeline::tessVertex(int indexBits)
+{
+    auto found = m_vertexKernels.find(indexBits);
+    if (found != m_vertexKernels.end())
+        return found->second;
+    using S = KRMetalShaderProgram;
+    const S::Stage stage = indexBits == 16 ? S::tessVertex16Stage : indexBits == 32 ? S::tessVertex32Stage : S::tessVertexStage;
+    return m_vertexKernels.emplace(indexBits, buildKernel(m_program->function(stage), stageInput(indexBits), "vertex")).first->second;
+}
+
+const KRMetalPipeline::Kernel& KRMetalPipeline::tessControl()
+{
+    if (!m_controlKernelBuilt)
+        m_controlKernel = buildKernel(m_program->function(KRMetalShaderProgram::tessControlStage), std::nullopt, "control");
+    m_controlKernelBuilt = true;
+    return m_controlKernel;
+}
+
+KRMtlStageInputDescriptor KRMetalPipeline::stageInput(int indexBits) const
+{
+    KRMtlStageInputDescriptor input;
+    input.attributes = m_vertexDescriptor.attributes;
+    input.layouts = m_vertexDescriptor.layouts;
+    for (KRMtlVertexDescriptor::Layout& layout : input.layouts) {
+        if (layout.step == KRMtlVertexStepFunction::PerVertex)
+            layout.step = indexBits ? KRMtlVertexStepFunction::ThreadPositionInGridXIndexed : KRMtlVertexStepFunction::ThreadPositionInGridX;
+        else if (layout.step == KRMtlVertexStepFunction::PerInstance)
+            layout.step = KRMtlVertexStepFunction::ThreadPositionInGridY;
+    }
+    if (indexBits) {
+        input.indexType = indexBits == 16 ? KRMtlIndexType::UInt16 : KRMtlIndexType::UInt32;
+        input.indexBufferIndex = 21;
+    }
+    return input;
+}
+
+KRMetalPipeline::Kernel KRMetalPipeline::buildKernel(const std::shared_ptr<KRMtlFunction>& function,
+                                                     std::optional<KRMtlStageInputDescriptor> stageInput, const char* kind) const
+{
+    const std::string& name = m_program->name();
+    if (!function) {
+        std::printf("[Metal] %s: no %s kernel in the library\n", name.c_str(), kind);
+        return {};
+    }
+    KRMtlComputePipelineDescriptor descriptor{function, std::move(stageInput), name + " (" + kind + ")"};
+    KRMtlComputeReflection reflection;
+    KRMtlError error;
+    Kernel kernel;
+    kernel.state = m_device.mtl().newComputePipelineState(descriptor, reflection, error);
+    if (!kernel.state) {
+        std::printf("[Metal] %s kernel refused for %s: %s\n", kind, name.c_str(), krmetal::describe(error).c_str());
+        return {};
+    }
+    for (const KRMtlComputeReflection::Buffer& buffer : reflection.buffers) {
+        if (buffer.index == 28)
+            kernel.outputSize = buffer.dataSize;
+        if (buffer.index == 27)
+            kernel.patchOutputSize = buffer.dataSize;
+    }
+    return kernel;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "rhi/KRRhiDevice.h"
@@ -16,6 +17,14 @@ struct KRMetalPassFormats;
 
 class KRMetalPipeline final : public KRRhiPipeline {
 public:
+    // A compute kernel of the tessellation path: its state (null when missing or refused) and the byte
+    // sizes of one record of its outputs at buffer indexes 28 and 27.
+    struct Kernel {
+        std::shared_ptr<KRMtlComputePipelineState> state;
+        std::uint64_t outputSize = 0;
+        std::uint64_t patchOutputSize = 0;
+    };
+
     static constexpr std::uint64_t zeroInputSlot = 30;
 
     KRMetalPipeline(KRMetalDevice& device, const KRRhiPipelineDesc& desc);
@@ -28,6 +37,10 @@ public:
     const KRMtlVertexDescriptor& vertexDescriptor() const { return m_vertexDescriptor; }
     // Null when Metal refused the state for these formats (or the pipeline has no program).
     const std::shared_ptr<KRMtlRenderPipelineState>& state(const KRMetalPassFormats& formats);
+    // The kernel writing one record per vertex and instance, for index bits 0, 16 or 32; built once.
+    const Kernel& tessVertex(int indexBits);
+    // The kernel writing the control points, patch records and factors of each patch; built once.
+    const Kernel& tessControl();
 
 private:
     void readTopology();
@@ -36,6 +49,10 @@ private:
     void addZeroInputs(std::uint32_t providedLocations);
     std::shared_ptr<KRMtlRenderPipelineState> makeState(const KRMetalPassFormats& formats) const;
     KRMtlBlendState blendFor(KRMtlPixelFormat format) const;
+    KRMtlStageInputDescriptor stageInput(int indexBits) const;
+    // Reported (and empty) when the function is missing or Metal refuses it.
+    Kernel buildKernel(const std::shared_ptr<KRMtlFunction>& function, std::optional<KRMtlStageInputDescriptor> stageInput,
+                       const char* kind) const;
 
     KRMetalDevice& m_device;
     KRRhiPipelineDesc m_desc;
@@ -46,4 +63,7 @@ private:
     bool m_readsZeroInputs = false;
     bool m_tessellated = false;
     std::unordered_map<std::uint64_t, std::shared_ptr<KRMtlRenderPipelineState>> m_states;
+    std::unordered_map<int, Kernel> m_vertexKernels;
+    Kernel m_controlKernel;
+    bool m_controlKernelBuilt = false;
 };

@@ -1,5 +1,6 @@
 #include "rhi/metal/KRMetalShaderProgram.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -62,6 +63,8 @@ KRMetalShaderProgram::KRMetalShaderProgram(KRMetalDevice& device, const KRRhiPro
     if (!library)
         throw std::runtime_error("[Metal] library refused for " + m_name);
     loadFunctions(*metal, *library);
+    if (m_tessellated)
+        readTessellation(*metal);
     if (!m_functions[m_tessellated ? tessEvalStage : vertexStage])
         throw std::runtime_error("[Metal] no vertex function in the library for " + m_name);
     readSamplers(variant, *metal);
@@ -79,6 +82,16 @@ void KRMetalShaderProgram::loadFunctions(const nlohmann::json& metal, KRMtlLibra
         m_readsGlobals[static_cast<std::size_t>(stage)] = buffers && buffers->contains("KRGlobals");
     }
     m_tessellated = m_functions[tessControlStage] && m_functions[tessEvalStage];
+}
+
+void KRMetalShaderProgram::readTessellation(const nlohmann::json& metal)
+{
+    const nlohmann::json* evaluation = objectIn(metal, "tes");
+    const std::string partition = evaluation->value("partition", std::string("integer"));
+    using P = KRMtlTessellationPartition;
+    m_tessellation.partition = partition == "fractionalEven" ? P::FractionalEven : partition == "fractionalOdd" ? P::FractionalOdd : P::Integer;
+    m_tessellation.outputWinding =
+        evaluation->value("winding", std::string("ccw")) == "ccw" ? KRMtlWinding::CounterClockwise : KRMtlWinding::Clockwise;
 }
 
 void KRMetalShaderProgram::readSamplers(const nlohmann::json& variant, const nlohmann::json& metal)
@@ -174,6 +187,29 @@ void KRMetalShaderProgram::bind(KRMetalCommandList& commandList)
         if (fragmentSlot >= 0)
             commandList.bindTexture(true, fragmentSlot, resolved.texture, resolved.sampler);
     }
+}
+
+void KRMetalShaderProgram::bindCompute(KRMtlComputeCommandEncoder& encoder, Stage stage)
+{
+    uploadConstants();
+    if (m_constantsBuffer && m_readsGlobals[stage])
+        encoder.setBuffer(m_constantsBuffer, m_constantsOffset, constantsSlot);
+    for (Sampler& sampler : m_samplers) {
+        const int slot = sampler.slots[stage];
+        if (slot < 0)
+            continue;
+        const Resolved resolved = resolve(sampler);
+        encoder.setTexture(resolved.texture, slot);
+        if (slot <= 15)
+            encoder.setSamplerState(resolved.sampler, slot);
+    }
+}
+
+bool KRMetalShaderProgram::readsOnlyUntouched(Stage stage) const
+{
+    return std::none_of(m_samplers.begin(), m_samplers.end(), [stage](const Sampler& sampler) {
+        return sampler.slots[stage] >= 0 && sampler.texture && !sampler.textureLiveness.expired() && sampler.texture->usedThisFrame();
+    });
 }
 
 KRMetalShaderProgram::Resolved KRMetalShaderProgram::resolve(Sampler& sampler)

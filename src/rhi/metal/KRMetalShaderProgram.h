@@ -81,6 +81,10 @@ public:
 
     // Binds the constants and every sampler's texture for a draw on the command list's render encoder.
     void bind(KRMetalCommandList& commandList);
+    // Binds the constants and the textures of the stage for one of its tessellation kernels.
+    void bindCompute(KRMtlComputeCommandEncoder& encoder, Stage stage);
+    // No texture the stage samples was used earlier in this frame.
+    bool readsOnlyUntouched(Stage stage) const;
     // Copies the constants into the upload ring unless this commit already holds them unchanged.
     void uploadConstants();
     // The bound texture while it lives, else a zero texture of the sampler's kind (a destroyed one is
@@ -90,6 +94,8 @@ public:
     std::uint64_t serial() const { return m_serial; }
     const std::string& name() const { return m_name; }
     bool tessellated() const { return m_tessellated; }
+    // The "tes" stage's partition mode and output winding (a tessellated program only).
+    const KRMtlTessellation& tessellation() const { return m_tessellation; }
     // Null when the library has no function for the stage.
     const std::shared_ptr<KRMtlFunction>& function(Stage stage) const { return m_functions[stage]; }
     // The stage reads the constant block.
@@ -101,6 +107,7 @@ public:
 
 private:
     void loadFunctions(const nlohmann::json& metal, KRMtlLibrary& library);
+    void readTessellation(const nlohmann::json& metal);
     void readSamplers(const nlohmann::json& variant, const nlohmann::json& metal);
     void readInputs(const nlohmann::json& variant);
 
@@ -111,6 +118,7 @@ private:
     std::array<std::shared_ptr<KRMtlFunction>, stageCount> m_functions{};
     std::array<bool, stageCount> m_readsGlobals{};
     bool m_tessellated = false;
+    KRMtlTessellation m_tessellation;
     std::vector<Sampler> m_samplers;
     std::vector<Input> m_inputs;
     std::shared_ptr<KRMtlBuffer> m_constantsBuffer;
