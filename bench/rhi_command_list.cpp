@@ -2,7 +2,9 @@
 // OpenGL device its CPU time is measured against the same GL calls made directly on the same context
 // (the programs, textures and quad of the same scene); on the null device, which issues nothing, the
 // recording alone against filling a plain array with the same draws. Reports GL calls per draw and
-// heap allocations per draw. The OpenGL benchmarks need a display (run under xvfb-run); without one
+// heap allocations per draw. On the Metal device over the tests' stand-in in counting mode, the command
+// list against the same stand-in calls made directly (per pipeline its states, per draw the texture,
+// its sampler and the draw). The OpenGL benchmarks need a display (run under xvfb-run); without one
 // they fail, and the program exits with 1.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,9 @@
 #include "rhi/gl/KRGLBuffer.h"
 #include "rhi/gl/KRGLCallCounter.h"
 #include "rhi/gl/KRGLTexture.h"
+#include "rhi/KRRhiShaderArtefacts.h"
+#include "rhi/metal/KRMetalBackend.h"
+#include "support/MetalStandIn.h"
 #include "support/KRBenchGLDevice.h"
 #include "support/KRBenchRatioReporter.h"
 
@@ -260,6 +265,94 @@ void BM_OpenGLCommandList(benchmark::State& state)
 }
 BENCHMARK(BM_OpenGLCommandList)->Unit(benchmark::kMillisecond);
 KR_BENCH_RATIO_CPU(BM_OpenGLCommandList, BM_DirectGLCalls);
+
+// The shader manifest the Metal device builds the scene's programs from, over a stand-in library.
+class MetalBench {
+public:
+    MetalBench()
+    {
+        const auto key = KRRhiShaderArtefacts::keyFor("shaders/conformance/triangle.vs", "shaders/conformance/textured.fs", "", "",
+                                                      "#define VARIANT 0\n");
+        m_library = krtest::StandInLibrary::blob({"triangle_vs", "textured_fs"});
+        const std::string manifest = R"({"programs": [{"vs": ")" + key.vs + R"(", "fs": ")" + key.fs + R"(", "variants": [{"defines": ["VARIANT"],
+            "metal": {"vs": {"entry": "triangle_vs"}, "fs": {"entry": "textured_fs", "textures": {"uTexture": 0}}},
+            "samplers": [{"name": "uTexture"}], "blobs": {"metallib": {"offset": 0, "size": )" + std::to_string(m_library.size()) + "}}}]}]}";
+        KRRhiShaderArtefacts::inject(manifest, reinterpret_cast<const std::uint8_t*>(m_library.data()), m_library.size());
+        standIn->steering().counting = true;
+        KRMetalInstall(standIn);
+    }
+    ~MetalBench()
+    {
+        KRMetalInstall(nullptr);
+        KRRhiShaderArtefacts::inject("", nullptr, 0);
+    }
+
+    std::shared_ptr<krtest::MetalStandIn> standIn = std::make_shared<krtest::MetalStandIn>();
+
+private:
+    std::string m_library;
+};
+
+// The stand-in calls the Metal command list makes for Scene::frame once warm, made directly.
+void BM_DirectMetalCalls(benchmark::State& state)
+{
+    MetalBench bench;
+    auto device = bench.standIn->defaultDevice();
+    auto queue = device->newCommandQueue();
+    KRMtlError error;
+    const std::string library = krtest::StandInLibrary::blob({"vs", "fs"});
+    auto functions = device->newLibrary(reinterpret_cast<const std::uint8_t*>(library.data()), library.size(), error);
+    KRMtlRenderPipelineDescriptor pipelineDesc{functions->newFunction("vs"), functions->newFunction("fs")};
+    std::vector<std::shared_ptr<KRMtlRenderPipelineState>> pipelines;
+    for (int p = 0; p < programCount * statesPerProgram; ++p)
+        pipelines.push_back(device->newRenderPipelineState(pipelineDesc, error));
+    std::vector<std::shared_ptr<KRMtlTexture>> textures;
+    for (int t = 0; t < textureCount; ++t)
+        textures.push_back(device->newTexture({}));
+    auto target = device->newTexture({});
+    auto sampler = device->newSamplerState({});
+    auto depthStencil = device->newDepthStencilState({});
+    auto quad = device->newBuffer(96, {});
+    KRMtlRenderPassDescriptor pass;
+    pass.colour[0].texture = target;
+    pass.colour[0].loadAction = KRMtlLoadAction::Clear;
+    const int drawsPerPipeline = drawsPerFrame / static_cast<int>(pipelines.size());
+    for (auto _ : state) {
+        auto commands = queue->commandBuffer(false);
+        auto encoder = commands->renderCommandEncoder(pass);
+        encoder->setViewport({0, 0, surfaceSide, surfaceSide, 0, 1});
+        for (const auto& pipeline : pipelines) {
+            encoder->setRenderPipelineState(pipeline);
+            encoder->setDepthStencilState(depthStencil);
+            encoder->setCullMode(KRMtlCullMode::None);
+            encoder->setFrontFacingWinding(KRMtlWinding::Clockwise);
+            encoder->setDepthBias(0, 0, 0);
+            encoder->setTriangleFillMode(KRMtlTriangleFillMode::Fill);
+            encoder->setVertexBuffer(quad, 0, 0);
+            for (int d = 0; d < drawsPerPipeline; ++d) {
+                encoder->setFragmentTexture(textures[static_cast<std::size_t>(d % textureCount)], 0);
+                encoder->drawPrimitives(KRMtlPrimitiveType::Triangle, 0, 6, 1);
+            }
+        }
+        encoder->endEncoding();
+        commands->commit();
+    }
+}
+BENCHMARK(BM_DirectMetalCalls)->Unit(benchmark::kMillisecond);
+
+void BM_MetalCommandList(benchmark::State& state)
+{
+    MetalBench bench;
+    KRRhiDeviceDesc desc;
+    desc.backend = KRRhiBackend::metal;
+    auto device = KRRhiCreateDevice(desc);
+    const std::uint64_t callsBefore = bench.standIn->calls();
+    runFrames(state, *device);
+    state.counters["standInCallsPerDraw"] =
+        static_cast<double>(bench.standIn->calls() - callsBefore) / (static_cast<double>(state.iterations()) * drawsPerFrame);
+}
+BENCHMARK(BM_MetalCommandList)->Unit(benchmark::kMillisecond);
+KR_BENCH_RATIO_CPU(BM_MetalCommandList, BM_DirectMetalCalls);
 
 } // namespace
 

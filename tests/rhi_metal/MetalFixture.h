@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,23 @@ protected:
         backendPack = StandInLibrary::blob(functions);
         const std::string manifest = R"({"programs": [], "metalBackend": {"offset": 0, "size": )" + std::to_string(backendPack.size()) + "}}";
         KRRhiShaderArtefacts::inject(manifest, reinterpret_cast<const std::uint8_t*>(backendPack.data()), backendPack.size());
+    }
+
+    // A shader manifest of program records whose variants all point at one library holding the functions
+    // (a variant's "blobs" may be left out to point it there: "metallib" is filled in when absent).
+    void injectPrograms(nlohmann::json programs, const std::vector<std::string>& functions,
+                        const std::vector<StandInLibrary::Kernel>& kernels = {})
+    {
+        backendPack = StandInLibrary::blob(functions, kernels);
+        const nlohmann::json library = {{"offset", 0}, {"size", backendPack.size()}};
+        for (nlohmann::json& program : programs) {
+            for (nlohmann::json& variant : program["variants"]) {
+                if (!variant.contains("blobs"))
+                    variant["blobs"] = {{"metallib", library}};
+            }
+        }
+        const nlohmann::json manifest = {{"programs", programs}};
+        KRRhiShaderArtefacts::inject(manifest.dump(), reinterpret_cast<const std::uint8_t*>(backendPack.data()), backendPack.size());
     }
 
     // Installs the stand-in and asks for a "metal" device; the log lines of the attempt are kept.

@@ -114,6 +114,20 @@ public:
         return std::make_shared<StandInRenderPipelineState>(descriptor.label);
     }
 
+    std::shared_ptr<KRMtlComputePipelineState> newComputePipelineState(const KRMtlComputePipelineDescriptor& descriptor,
+                                                                       KRMtlComputeReflection& reflection, KRMtlError& error) override
+    {
+        std::lock_guard lock(m_state->mutex);
+        keep(m_state->kernels, descriptor);
+        if ((m_state->steering.refuseKernel && m_state->steering.refuseKernel(descriptor)) || !descriptor.function) {
+            error.description = m_state->steering.refusalDescription;
+            return nullptr;
+        }
+        const auto& function = static_cast<const StandInFunction&>(*descriptor.function);
+        reflection.buffers = {{27, function.patchOutputSize}, {28, function.outputSize}};
+        return std::make_shared<StandInComputePipelineState>(descriptor.label, m_state->steering.threadExecutionWidth);
+    }
+
     KRMtlStructureSizes accelerationStructureSizes(const KRMtlPrimitiveStructureDescriptor& descriptor) override
     {
         return StandInAccelerationStructure::sizesFor(descriptor);
@@ -280,6 +294,12 @@ std::vector<KRMtlDepthStencilDescriptor> MetalStandIn::depthStencilStates() cons
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->depthStencilStates;
+}
+
+std::vector<KRMtlComputePipelineDescriptor> MetalStandIn::kernels() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->kernels;
 }
 
 std::vector<KRMtlRenderPipelineDescriptor> MetalStandIn::pipelines() const

@@ -46,6 +46,7 @@ public:
     std::vector<KRMtlSamplerDescriptor> samplers() const;
     std::vector<KRMtlDepthStencilDescriptor> depthStencilStates() const;
     std::vector<KRMtlRenderPipelineDescriptor> pipelines() const;
+    std::vector<KRMtlComputePipelineDescriptor> kernels() const;
     std::vector<std::shared_ptr<StandInAccelerationStructure>> structures() const;
     int librariesMade() const;
     int queuesMade() const;

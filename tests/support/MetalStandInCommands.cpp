@@ -239,9 +239,74 @@ public:
         m_owner.record(m_index, {"setRenderPipelineState", state ? static_cast<StandInRenderPipelineState&>(*state).label : "none"}, [state] {});
     }
 
+    void setDepthStencilState(const std::shared_ptr<KRMtlDepthStencilState>& state) override
+    {
+        m_owner.record(m_index, {"setDepthStencilState", state ? "state" : "none"}, [state] {});
+    }
+
+    void setCullMode(KRMtlCullMode mode) override
+    {
+        static constexpr const char* modes[] = {"none", "front", "back"};
+        m_owner.record(m_index, {"setCullMode", modes[static_cast<int>(mode) % 3]}, [] {});
+    }
+
+    void setFrontFacingWinding(KRMtlWinding winding) override
+    {
+        m_owner.record(m_index, {"setFrontFacingWinding", winding == KRMtlWinding::Clockwise ? "clockwise" : "counterclockwise"}, [] {});
+    }
+
+    void setDepthBias(float bias, float slopeScale, float clamp) override
+    {
+        std::ostringstream text;
+        text << bias << " " << slopeScale << " " << clamp;
+        m_owner.record(m_index, {"setDepthBias", text.str()}, [] {});
+    }
+
+    void setTriangleFillMode(KRMtlTriangleFillMode mode) override
+    {
+        m_owner.record(m_index, {"setTriangleFillMode", mode == KRMtlTriangleFillMode::Lines ? "lines" : "fill"}, [] {});
+    }
+
+    void setVertexBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) override
+    {
+        m_owner.record(m_index, {"setVertexBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " at " + std::to_string(index)},
+                       [buffer] {});
+    }
+
+    void setVertexBufferOffset(std::size_t offset, int index) override
+    {
+        m_owner.record(m_index, {"setVertexBufferOffset", std::to_string(offset) + " at " + std::to_string(index)}, [] {});
+    }
+
+    void setFragmentBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " at " + std::to_string(index)},
+                       [buffer] {});
+    }
+
+    void setFragmentBufferOffset(std::size_t offset, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentBufferOffset", std::to_string(offset) + " at " + std::to_string(index)}, [] {});
+    }
+
+    void setVertexTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
+    {
+        m_owner.record(m_index, {"setVertexTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
+    }
+
     void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
     {
         m_owner.record(m_index, {"setFragmentTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
+    }
+
+    void setVertexSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) override
+    {
+        m_owner.record(m_index, {"setVertexSamplerState", "at " + std::to_string(index)}, [sampler] {});
+    }
+
+    void setFragmentSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) override
+    {
+        m_owner.record(m_index, {"setFragmentSamplerState", "at " + std::to_string(index)}, [sampler] {});
     }
 
     void setFragmentBytes(const void* bytes, std::size_t length, int index) override
@@ -249,16 +314,93 @@ public:
         m_owner.record(m_index, {"setFragmentBytes", floatsOf(bytes, length) + " at " + std::to_string(index)}, [] {});
     }
 
-    void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount) override
+    // "3 0 3", with " x2" for more than one instance.
+    void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount, int instanceCount) override
     {
         m_owner.record(m_index, {"drawPrimitives", std::to_string(static_cast<int>(type)) + " " + std::to_string(vertexStart) + " "
-                                 + std::to_string(vertexCount)}, [] {});
+                                 + std::to_string(vertexCount) + instances(instanceCount)}, [] {});
+    }
+
+    // "3 6 u32 Indices+8 base 2", with " x2" for more than one instance.
+    void setTessellationFactorBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, std::size_t instanceStride) override
+    {
+        m_owner.record(m_index, {"setTessellationFactorBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " stride "
+                                 + std::to_string(instanceStride)}, [buffer] {});
+    }
+
+    // "3 points, patches 0+4", with " x2" for more than one instance.
+    void drawPatches(int controlPoints, int patchStart, int patchCount, int instanceCount, int baseInstance) override
+    {
+        m_owner.record(m_index, {"drawPatches", std::to_string(controlPoints) + " points, patches " + std::to_string(patchStart) + "+"
+                                 + std::to_string(patchCount) + (baseInstance ? " first instance " + std::to_string(baseInstance) : "")
+                                 + instances(instanceCount)}, [] {});
+    }
+
+    void drawIndexedPrimitives(KRMtlPrimitiveType type, int indexCount, KRMtlIndexType indexType, const std::shared_ptr<KRMtlBuffer>& indexBuffer,
+                               std::size_t indexBufferOffset, int instanceCount, int baseVertex, int baseInstance) override
+    {
+        m_owner.record(m_index, {"drawIndexedPrimitives", std::to_string(static_cast<int>(type)) + " " + std::to_string(indexCount)
+                                 + (indexType == KRMtlIndexType::UInt32 ? " u32 " : " u16 ") + bufferName(indexBuffer) + "+"
+                                 + std::to_string(indexBufferOffset) + " base " + std::to_string(baseVertex)
+                                 + (baseInstance ? " first instance " + std::to_string(baseInstance) : "") + instances(instanceCount)},
+                       [indexBuffer] {});
+    }
+
+private:
+    static std::string instances(int count) { return count == 1 ? "" : " x" + std::to_string(count); }
+
+    StandInCommandBuffer& m_owner;
+    std::size_t m_index;
+    KRMtlRenderPassDescriptor m_pass;
+};
+
+std::string sizeText(KRMtlSize size)
+{
+    return std::to_string(size.width) + "x" + std::to_string(size.height) + "x" + std::to_string(size.depth);
+}
+
+// Dispatches are recorded, not run.
+class StandInComputeEncoder final : public KRMtlComputeCommandEncoder {
+public:
+    StandInComputeEncoder(StandInCommandBuffer& owner, std::size_t index) : m_owner(owner), m_index(index) {}
+    void setLabel(const std::string& label) override { m_owner.labelEncoder(m_index, label); }
+    void endEncoding() override { m_owner.endEncoder(m_index); }
+
+    void setComputePipelineState(const std::shared_ptr<KRMtlComputePipelineState>& state) override
+    {
+        m_owner.record(m_index, {"setComputePipelineState", state ? static_cast<StandInComputePipelineState&>(*state).label : "none"},
+                       [state] {});
+    }
+
+    void setBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) override
+    {
+        m_owner.record(m_index, {"setBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " at " + std::to_string(index)}, [buffer] {});
+    }
+
+    void setTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
+    {
+        m_owner.record(m_index, {"setTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
+    }
+
+    void setSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) override
+    {
+        m_owner.record(m_index, {"setSamplerState", "at " + std::to_string(index)}, [sampler] {});
+    }
+
+    void setStageInRegion(KRMtlOrigin origin, KRMtlSize size) override
+    {
+        m_owner.record(m_index, {"setStageInRegion", std::to_string(origin.x) + "," + std::to_string(origin.y) + "," + std::to_string(origin.z)
+                                 + " size " + sizeText(size)}, [] {});
+    }
+
+    void dispatchThreads(KRMtlSize grid, KRMtlSize threadsPerThreadgroup) override
+    {
+        m_owner.record(m_index, {"dispatchThreads", sizeText(grid) + " by " + sizeText(threadsPerThreadgroup)}, [] {});
     }
 
 private:
     StandInCommandBuffer& m_owner;
     std::size_t m_index;
-    KRMtlRenderPassDescriptor m_pass;
 };
 
 std::string structureName(const std::shared_ptr<KRMtlAccelerationStructure>& structure)
@@ -380,6 +522,11 @@ std::shared_ptr<KRMtlRenderCommandEncoder> StandInCommandBuffer::renderCommandEn
 std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> StandInCommandBuffer::accelerationStructureCommandEncoder()
 {
     return std::make_shared<StandInStructureEncoder>(*this, addEncoder("structures", {}));
+}
+
+std::shared_ptr<KRMtlComputeCommandEncoder> StandInCommandBuffer::computeCommandEncoder()
+{
+    return std::make_shared<StandInComputeEncoder>(*this, addEncoder("compute", {}));
 }
 
 void StandInCommandBuffer::record(std::size_t encoder, MetalCommand command, std::function<void()> effect)

@@ -21,6 +21,7 @@ public:
     std::shared_ptr<KRMtlBlitCommandEncoder> blitCommandEncoder() override;
     std::shared_ptr<KRMtlRenderCommandEncoder> renderCommandEncoder(const KRMtlRenderPassDescriptor& pass) override;
     std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> accelerationStructureCommandEncoder() override;
+    std::shared_ptr<KRMtlComputeCommandEncoder> computeCommandEncoder() override;
     void addCompletedHandler(CompletedHandler handler) override;
     void presentDrawable(const std::shared_ptr<KRMtlDrawable>& drawable) override;
     void commit() override;

@@ -126,27 +126,34 @@ std::shared_ptr<StandInLibrary> StandInLibrary::parse(const std::uint8_t* bytes,
     if (!std::getline(text, line) || line != "mtllib")
         return nullptr;
     auto library = std::make_shared<StandInLibrary>();
-    std::string word;
-    std::string name;
-    while (text >> word >> name) {
-        if (word == "function")
-            library->functions.insert(name);
+    while (std::getline(text, line)) {
+        std::istringstream words(line);
+        std::string word;
+        Kernel entry;
+        words >> word >> entry.name;
+        if (word == "kernel")
+            words >> entry.outputSize >> entry.patchOutputSize;
+        if (word == "function" || word == "kernel")
+            library->functions[entry.name] = entry;
     }
     return library;
 }
 
 std::shared_ptr<KRMtlFunction> StandInLibrary::newFunction(const std::string& name)
 {
-    if (!functions.count(name))
+    const auto found = functions.find(name);
+    if (found == functions.end())
         return nullptr;
-    return std::make_shared<StandInFunction>(name);
+    return std::make_shared<StandInFunction>(name, found->second.outputSize, found->second.patchOutputSize);
 }
 
-std::string StandInLibrary::blob(const std::vector<std::string>& names)
+std::string StandInLibrary::blob(const std::vector<std::string>& names, const std::vector<Kernel>& kernels)
 {
     std::string text = "mtllib\n";
     for (const std::string& name : names)
         text += "function " + name + "\n";
+    for (const Kernel& kernel : kernels)
+        text += "kernel " + kernel.name + " " + std::to_string(kernel.outputSize) + " " + std::to_string(kernel.patchOutputSize) + "\n";
     return text;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -84,23 +85,44 @@ public:
 
 class StandInFunction final : public KRMtlFunction {
 public:
-    explicit StandInFunction(std::string name) : name(std::move(name)) {}
+    explicit StandInFunction(std::string name, std::size_t outputSize = 0, std::size_t patchOutputSize = 0)
+        : name(std::move(name)), outputSize(outputSize), patchOutputSize(patchOutputSize)
+    {
+    }
     void setLabel(const std::string&) override {}
     const std::string name;
+    const std::size_t outputSize;      // a kernel's record at buffer index 28
+    const std::size_t patchOutputSize; // a kernel's record at buffer index 27
+};
+
+class StandInComputePipelineState final : public KRMtlComputePipelineState {
+public:
+    StandInComputePipelineState(std::string label, int width) : label(std::move(label)), m_width(width) {}
+    void setLabel(const std::string& text) override { label = text; }
+    int threadExecutionWidth() const override { return m_width; }
+    std::string label;
+
+private:
+    int m_width;
 };
 
 // A library read from the test blob format: a first line "mtllib", then one line per function,
-// "function <name>".
+// "function <name>", or per kernel, "kernel <name> <record size at 28> <record size at 27>".
 class StandInLibrary final : public KRMtlLibrary {
 public:
     // Null when the bytes are not in the blob format.
     static std::shared_ptr<StandInLibrary> parse(const std::uint8_t* bytes, std::size_t size);
     void setLabel(const std::string&) override {}
     std::shared_ptr<KRMtlFunction> newFunction(const std::string& name) override;
-    // The blob of a library with these functions.
-    static std::string blob(const std::vector<std::string>& functions);
+    // The blob of a library with these functions, and kernels with the sizes of their output records.
+    struct Kernel {
+        std::string name;
+        std::size_t outputSize = 0;
+        std::size_t patchOutputSize = 0;
+    };
+    static std::string blob(const std::vector<std::string>& functions, const std::vector<Kernel>& kernels = {});
 
-    std::set<std::string> functions;
+    std::map<std::string, Kernel> functions; // plain functions have sizes 0
 };
 
 class StandInAccelerationStructure final : public KRMtlAccelerationStructure {

@@ -38,6 +38,8 @@ struct MetalSteering {
     std::optional<std::size_t> refuseBufferLength;
     std::function<bool(const KRMtlTextureDescriptor&)> refuseTexture;
     std::function<bool(const KRMtlRenderPipelineDescriptor&)> refusePipeline;
+    std::function<bool(const KRMtlComputePipelineDescriptor&)> refuseKernel;
+    int threadExecutionWidth = 32;
     bool refuseLibraries = false;
     std::string refusalDescription = "refused by the stand-in";
     bool knowsPreferredDynamicRange = true;
@@ -57,7 +59,7 @@ struct MetalCommand {
 };
 
 struct MetalEncoderRecord {
-    std::string kind; // "blit", "render" or "structures"
+    std::string kind; // "blit", "render", "compute" or "structures"
     std::string label;
     KRMtlRenderPassDescriptor pass; // render encoders
     std::vector<MetalCommand> commands;
@@ -102,6 +104,7 @@ struct MetalStandInState {
     std::vector<KRMtlSamplerDescriptor> samplers;
     std::vector<KRMtlDepthStencilDescriptor> depthStencilStates;
     std::vector<KRMtlRenderPipelineDescriptor> pipelines;
+    std::vector<KRMtlComputePipelineDescriptor> kernels;
     std::vector<std::shared_ptr<StandInAccelerationStructure>> structures;
     int librariesMade = 0;
     int queuesMade = 0;

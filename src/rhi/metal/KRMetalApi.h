@@ -22,6 +22,8 @@ enum class KRMtlPixelFormat : std::uint32_t {
     R8Unorm = 10,
     R16Float = 25,
     RG8Unorm = 30,
+    R32Uint = 53,
+    R32Sint = 54,
     R32Float = 55,
     RG16Float = 65,
     RGBA8Unorm = 70,
@@ -186,11 +188,106 @@ public:
     virtual std::shared_ptr<KRMtlFunction> newFunction(const std::string& name) = 0;
 };
 
+enum class KRMtlVertexFormat : std::uint32_t {
+    Invalid = 0, UChar4Normalized = 9, Float = 28, Float2 = 29, Float3 = 30, Float4 = 31, Int = 32, Int4 = 35,
+    UInt = 36, UInt2 = 37, UInt4 = 39,
+};
+
+// Vertex descriptors use the first three; stage-input descriptors of compute kernels step by thread
+// position instead of by vertex and instance.
+enum class KRMtlVertexStepFunction : std::uint32_t {
+    Constant = 0, PerVertex = 1, PerInstance = 2, ThreadPositionInGridX = 5, ThreadPositionInGridY = 6, ThreadPositionInGridXIndexed = 7,
+};
+
+// Where each shader input location reads from, and how each vertex buffer slot steps.
+struct KRMtlVertexDescriptor {
+    struct Attribute {
+        std::uint32_t location = 0;
+        KRMtlVertexFormat format = KRMtlVertexFormat::Invalid;
+        std::uint64_t offset = 0;
+        std::uint64_t bufferIndex = 0;
+    };
+    struct Layout {
+        std::uint64_t bufferIndex = 0;
+        std::uint64_t stride = 0;
+        KRMtlVertexStepFunction step = KRMtlVertexStepFunction::PerVertex;
+        std::uint64_t stepRate = 1;
+    };
+    std::vector<Attribute> attributes;
+    std::vector<Layout> layouts;
+};
+
+enum class KRMtlBlendFactor : std::uint32_t {
+    Zero = 0, One, SourceColor, OneMinusSourceColor, SourceAlpha, OneMinusSourceAlpha, DestinationColor,
+    OneMinusDestinationColor, DestinationAlpha, OneMinusDestinationAlpha, SourceAlphaSaturated,
+};
+enum class KRMtlBlendOperation : std::uint32_t { Add = 0, Subtract, ReverseSubtract, Min, Max };
+enum KRMtlColourWriteMask : std::uint8_t { KRMtlWriteAlpha = 1, KRMtlWriteBlue = 2, KRMtlWriteGreen = 4, KRMtlWriteRed = 8 };
+
+struct KRMtlBlendState {
+    bool enabled = false;
+    KRMtlBlendFactor sourceRGB = KRMtlBlendFactor::One;
+    KRMtlBlendFactor destinationRGB = KRMtlBlendFactor::Zero;
+    KRMtlBlendFactor sourceAlpha = KRMtlBlendFactor::One;
+    KRMtlBlendFactor destinationAlpha = KRMtlBlendFactor::Zero;
+    KRMtlBlendOperation rgbOperation = KRMtlBlendOperation::Add;
+    KRMtlBlendOperation alphaOperation = KRMtlBlendOperation::Add;
+    std::uint8_t writeMask = KRMtlWriteRed | KRMtlWriteGreen | KRMtlWriteBlue | KRMtlWriteAlpha; // KRMtlColourWriteMask bits
+};
+
+enum class KRMtlIndexType : std::uint32_t { UInt16 = 0, UInt32 = 1 };
+enum class KRMtlCullMode : std::uint32_t { None = 0, Front = 1, Back = 2 };
+enum class KRMtlWinding : std::uint32_t { Clockwise = 0, CounterClockwise = 1 };
+enum class KRMtlTriangleFillMode : std::uint32_t { Fill = 0, Lines = 1 };
+
+// What a compute kernel reads through [[stage_in]]: a vertex descriptor and, for indexed kernels, the
+// index type and the buffer index of the indices.
+struct KRMtlStageInputDescriptor : KRMtlVertexDescriptor {
+    std::optional<KRMtlIndexType> indexType;
+    int indexBufferIndex = 0;
+};
+
+enum class KRMtlTessellationPartition : std::uint32_t { Pow2 = 0, Integer = 1, FractionalOdd = 2, FractionalEven = 3 };
+
+struct KRMtlTessellation {
+    KRMtlTessellationPartition partition = KRMtlTessellationPartition::Integer;
+    KRMtlWinding outputWinding = KRMtlWinding::CounterClockwise;
+    int maxFactor = 64; // factors are half floats, one record per patch, no control-point index
+};
+
 struct KRMtlRenderPipelineDescriptor {
     std::shared_ptr<KRMtlFunction> vertexFunction;
     std::shared_ptr<KRMtlFunction> fragmentFunction;
     std::array<KRMtlPixelFormat, 8> colorFormats{};
+    std::array<KRMtlBlendState, 8> blend{}; // per colour attachment
+    KRMtlPixelFormat depthFormat = KRMtlPixelFormat::Invalid;
+    KRMtlPixelFormat stencilFormat = KRMtlPixelFormat::Invalid;
+    int rasterSampleCount = 1;
+    bool alphaToCoverage = false;
+    bool pointTopology = false; // the input primitive topology class
+    std::optional<KRMtlVertexDescriptor> vertexDescriptor;
+    std::optional<KRMtlTessellation> tessellation; // a post-tessellation vertex function draws patches
     std::string label;
+};
+
+class KRMtlComputePipelineState : public KRMtlObject {
+public:
+    virtual int threadExecutionWidth() const = 0;
+};
+
+struct KRMtlComputePipelineDescriptor {
+    std::shared_ptr<KRMtlFunction> function;
+    std::optional<KRMtlStageInputDescriptor> stageInput;
+    std::string label;
+};
+
+// The buffer arguments of a compute kernel: index and byte size of one record.
+struct KRMtlComputeReflection {
+    struct Buffer {
+        int index = 0;
+        std::size_t dataSize = 0;
+    };
+    std::vector<Buffer> buffers;
 };
 
 struct KRMtlRenderPassAttachment {
@@ -281,10 +378,38 @@ public:
     virtual void setDepthStoreAction(KRMtlStoreAction action) = 0;
     virtual void setStencilStoreAction(KRMtlStoreAction action) = 0;
     virtual void setRenderPipelineState(const std::shared_ptr<KRMtlRenderPipelineState>& state) = 0;
+    virtual void setDepthStencilState(const std::shared_ptr<KRMtlDepthStencilState>& state) = 0;
+    virtual void setCullMode(KRMtlCullMode mode) = 0;
+    virtual void setFrontFacingWinding(KRMtlWinding winding) = 0;
+    virtual void setDepthBias(float bias, float slopeScale, float clamp) = 0;
+    virtual void setTriangleFillMode(KRMtlTriangleFillMode mode) = 0;
+    virtual void setVertexBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) = 0;
+    virtual void setVertexBufferOffset(std::size_t offset, int index) = 0;
+    virtual void setFragmentBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) = 0;
+    virtual void setFragmentBufferOffset(std::size_t offset, int index) = 0;
+    virtual void setVertexTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
     virtual void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
+    virtual void setVertexSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) = 0;
+    virtual void setFragmentSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) = 0;
     // The bytes are copied.
     virtual void setFragmentBytes(const void* bytes, std::size_t length, int index) = 0;
-    virtual void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount) = 0;
+    virtual void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount, int instanceCount) = 0;
+    virtual void setTessellationFactorBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, std::size_t instanceStride) = 0;
+    // Patches without a patch index buffer.
+    virtual void drawPatches(int controlPoints, int patchStart, int patchCount, int instanceCount, int baseInstance) = 0;
+    virtual void drawIndexedPrimitives(KRMtlPrimitiveType type, int indexCount, KRMtlIndexType indexType,
+                                       const std::shared_ptr<KRMtlBuffer>& indexBuffer, std::size_t indexBufferOffset, int instanceCount,
+                                       int baseVertex, int baseInstance) = 0;
+};
+
+class KRMtlComputeCommandEncoder : public KRMtlCommandEncoder {
+public:
+    virtual void setComputePipelineState(const std::shared_ptr<KRMtlComputePipelineState>& state) = 0;
+    virtual void setBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) = 0;
+    virtual void setTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
+    virtual void setSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) = 0;
+    virtual void setStageInRegion(KRMtlOrigin origin, KRMtlSize size) = 0;
+    virtual void dispatchThreads(KRMtlSize grid, KRMtlSize threadsPerThreadgroup) = 0;
 };
 
 class KRMtlAccelerationStructure : public KRMtlObject {
@@ -338,6 +463,7 @@ public:
     virtual std::shared_ptr<KRMtlBlitCommandEncoder> blitCommandEncoder() = 0;
     virtual std::shared_ptr<KRMtlRenderCommandEncoder> renderCommandEncoder(const KRMtlRenderPassDescriptor& pass) = 0;
     virtual std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> accelerationStructureCommandEncoder() = 0;
+    virtual std::shared_ptr<KRMtlComputeCommandEncoder> computeCommandEncoder() = 0;
     virtual void addCompletedHandler(CompletedHandler handler) = 0;
     virtual void presentDrawable(const std::shared_ptr<KRMtlDrawable>& drawable) = 0;
     virtual void commit() = 0;
@@ -372,6 +498,9 @@ public:
     virtual std::shared_ptr<KRMtlLibrary> newLibrary(const std::uint8_t* bytes, std::size_t size, KRMtlError& error) = 0;
     virtual std::shared_ptr<KRMtlRenderPipelineState> newRenderPipelineState(const KRMtlRenderPipelineDescriptor& descriptor,
                                                                              KRMtlError& error) = 0;
+    // The reflection is filled in with the kernel's buffer arguments.
+    virtual std::shared_ptr<KRMtlComputePipelineState> newComputePipelineState(const KRMtlComputePipelineDescriptor& descriptor,
+                                                                               KRMtlComputeReflection& reflection, KRMtlError& error) = 0;
     virtual KRMtlStructureSizes accelerationStructureSizes(const KRMtlPrimitiveStructureDescriptor& descriptor) = 0;
     virtual KRMtlStructureSizes accelerationStructureSizes(const KRMtlInstanceStructureDescriptor& descriptor) = 0;
     virtual std::shared_ptr<KRMtlAccelerationStructure> newAccelerationStructure(std::size_t size) = 0;

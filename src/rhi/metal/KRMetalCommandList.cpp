@@ -1,12 +1,18 @@
 #include "rhi/metal/KRMetalCommandList.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 
 #include "rhi/metal/KRMetalBottomLevelAS.h"
+#include "rhi/metal/KRMetalBuffer.h"
 #include "rhi/metal/KRMetalDevice.h"
 #include "rhi/metal/KRMetalOcclusionQuery.h"
+#include "rhi/metal/KRMetalPipeline.h"
 #include "rhi/metal/KRMetalRenderTarget.h"
+#include "rhi/metal/KRMetalShaderProgram.h"
 #include "rhi/metal/KRMetalSwapchain.h"
 #include "rhi/metal/KRMetalTexture.h"
 #include "rhi/metal/KRMetalTopLevelAS.h"
@@ -99,6 +105,7 @@ void KRMetalCommandList::openRender(const ColourOps* colour, const KRRhiDepthOp*
     }
     m_render = m_device.commandBuffer().renderCommandEncoder(m_target->passDescriptor(colourOps, depthOp));
     m_render->setLabel(encoderLabel());
+    m_bound.reset();
     for (int i = 0; i < m_target->passFormats().colourCount; ++i)
         m_target->colorTexture(i)->markUsed();
     if (KRRhiTexture* depthTexture = m_target->desc().depth.texture)
@@ -186,14 +193,196 @@ void KRMetalCommandList::applyScissor()
     m_render->setScissorRect(m_scissor);
 }
 
+void KRMetalCommandList::setPipeline(KRRhiPipeline& pipeline)
+{
+    m_pipeline = static_cast<KRMetalPipeline*>(&pipeline);
+}
+
+void KRMetalCommandList::setVertexBuffer(int slot, KRRhiBuffer& buffer)
+{
+    if (slot >= 0 && slot < KRRhiVertexLayout::maxBuffers)
+        m_vertexBuffers[static_cast<std::size_t>(slot)] = &buffer;
+}
+
+void KRMetalCommandList::setIndexBuffer(KRRhiBuffer& buffer, KRRhiIndexFormat format)
+{
+    m_indexBuffer = &buffer;
+    m_indexFormat = format;
+}
+
+void KRMetalCommandList::draw(int vertexCount, int instanceCount, int firstVertex)
+{
+    if (m_pipeline && m_pipeline->tessellated()) {
+        drawTessellated(vertexCount, instanceCount, 0, firstVertex);
+        return;
+    }
+    if (vertexCount <= 0 || instanceCount <= 0 || !prepareDraw())
+        return;
+    m_render->drawPrimitives(m_pipeline->primitive(), firstVertex, vertexCount, instanceCount);
+}
+
+void KRMetalCommandList::drawIndexed(int indexCount, int instanceCount, int firstIndex, int baseVertex)
+{
+    if (m_pipeline && m_pipeline->tessellated() && m_indexBuffer) {
+        static bool told = false;
+        if (baseVertex != 0 && !told)
+            std::printf("[Metal] a tessellated draw's base vertex is not honoured (the vertex kernel fetches through the index buffer)\n");
+        told = told || baseVertex != 0;
+        drawTessellated(indexCount, instanceCount, m_indexFormat == KRRhiIndexFormat::UInt16 ? 16 : 32, firstIndex);
+        return;
+    }
+    if (indexCount <= 0 || instanceCount <= 0 || !m_indexBuffer || !prepareDraw())
+        return;
+    const KRMetalBuffer::Binding indices = static_cast<KRMetalBuffer*>(m_indexBuffer)->binding();
+    if (!indices.buffer)
+        return;
+    const bool wide = m_indexFormat == KRRhiIndexFormat::UInt32;
+    const std::uint64_t offset = indices.offset + static_cast<std::uint64_t>(std::max(firstIndex, 0)) * (wide ? 4u : 2u);
+    m_render->drawIndexedPrimitives(m_pipeline->primitive(), indexCount, wide ? KRMtlIndexType::UInt32 : KRMtlIndexType::UInt16,
+                                    indices.buffer, offset, instanceCount, baseVertex, 0);
+}
+
+void KRMetalCommandList::drawTessellated(int count, int instanceCount, int indexBits, int first)
+{
+    const int patches = count > 0 && instanceCount > 0 ? count / 3 * instanceCount : 0;
+    if (patches == 0)
+        return;
+    const KRMetalPipeline::Kernel vertexKernel = m_pipeline->tessVertex(indexBits);
+    const KRMetalPipeline::Kernel controlKernel = m_pipeline->tessControl();
+    if (!vertexKernel.state || !controlKernel.state || vertexKernel.outputSize == 0 || controlKernel.outputSize == 0)
+        return;
+    using S = KRMetalShaderProgram;
+    auto& program = static_cast<S&>(*m_pipeline->desc().program);
+    const S::Stage vertexStage = indexBits == 16 ? S::tessVertex16Stage : indexBits == 32 ? S::tessVertex32Stage : S::tessVertexStage;
+    const auto patchCount = static_cast<std::uint64_t>(patches);
+    const auto vertexOutputs = m_device.upload(vertexKernel.outputSize * static_cast<std::uint64_t>(count * instanceCount), 256);
+    const auto controlPoints = m_device.upload(controlKernel.outputSize * patchCount * 3, 256);
+    const auto patchOutputs = m_device.upload(std::max<std::uint64_t>(controlKernel.patchOutputSize * patchCount, 16), 256);
+    const auto factors = m_device.upload(8 * patchCount, 256);
+    const auto parameters = m_device.upload(8, 16);
+    const std::uint32_t parameterValues[2] = {3, static_cast<std::uint32_t>(patches)};
+    std::memcpy(parameters.address, parameterValues, sizeof parameterValues);
+
+    const bool untouched = program.readsOnlyUntouched(vertexStage) && program.readsOnlyUntouched(S::tessControlStage);
+    KRMtlComputeCommandEncoder& encoder = untouched ? m_device.prologueCompute() : computeEncoder();
+    if (profiling()) {
+        ++m_counters.tessellatedDraws;
+        m_counters.tessellatedInOrder += untouched ? 0 : 1;
+    }
+    if (!runVertexKernel(encoder, vertexKernel.state, vertexOutputs, count, instanceCount, indexBits, first))
+        return;
+    encoder.setComputePipelineState(controlKernel.state);
+    program.bindCompute(encoder, S::tessControlStage);
+    encoder.setBuffer(vertexOutputs.buffer, vertexOutputs.offset, 22);
+    encoder.setBuffer(controlPoints.buffer, controlPoints.offset, 28);
+    encoder.setBuffer(patchOutputs.buffer, patchOutputs.offset, 27);
+    encoder.setBuffer(factors.buffer, factors.offset, 26);
+    encoder.setBuffer(parameters.buffer, parameters.offset, 29);
+    const int width = std::min(std::max(controlKernel.state->threadExecutionWidth() / 3 * 3, 3), patches * 3);
+    encoder.dispatchThreads({patches * 3, 1, 1}, {width, 1, 1});
+
+    if (!prepareDraw())
+        return;
+    m_render->setTessellationFactorBuffer(factors.buffer, factors.offset, 0);
+    bindBuffer(false, 22, controlPoints.buffer, controlPoints.offset);
+    bindBuffer(false, 20, patchOutputs.buffer, patchOutputs.offset);
+    m_render->drawPatches(3, 0, patches, 1, 0);
+}
+
+bool KRMetalCommandList::runVertexKernel(KRMtlComputeCommandEncoder& encoder, const std::shared_ptr<KRMtlComputePipelineState>& kernel,
+                                         const KRMetalDevice::UploadSlice& outputs, int count, int instanceCount, int indexBits, int first)
+{
+    encoder.setComputePipelineState(kernel);
+    const KRRhiVertexLayout& layout = m_pipeline->desc().layout;
+    for (int slot = 0; slot < layout.bufferCount && slot < KRRhiVertexLayout::maxBuffers; ++slot) {
+        if (KRRhiBuffer* buffer = m_vertexBuffers[static_cast<std::size_t>(slot)]) {
+            const KRMetalBuffer::Binding binding = static_cast<KRMetalBuffer*>(buffer)->binding();
+            if (binding.buffer)
+                encoder.setBuffer(binding.buffer, binding.offset, slot);
+        }
+    }
+    if (m_pipeline->readsZeroInputs())
+        encoder.setBuffer(m_device.zeroBuffer(), 0, static_cast<int>(KRMetalPipeline::zeroInputSlot));
+    if (indexBits) {
+        const KRMetalBuffer::Binding indices = static_cast<KRMetalBuffer*>(m_indexBuffer)->binding();
+        if (!indices.buffer)
+            return false;
+        encoder.setBuffer(indices.buffer, indices.offset + static_cast<std::uint64_t>(std::max(first, 0) * indexBits / 8), 21);
+    }
+    using S = KRMetalShaderProgram;
+    const S::Stage stage = indexBits == 16 ? S::tessVertex16Stage : indexBits == 32 ? S::tessVertex32Stage : S::tessVertexStage;
+    static_cast<S&>(*m_pipeline->desc().program).bindCompute(encoder, stage);
+    encoder.setBuffer(outputs.buffer, outputs.offset, 28);
+    encoder.setStageInRegion({indexBits ? 0 : first, 0, 0}, {count, instanceCount, 1});
+    encoder.dispatchThreads({count, instanceCount, 1}, {std::min(kernel->threadExecutionWidth(), count), 1, 1});
+    return true;
+}
+
+bool KRMetalCommandList::prepareDraw()
+{
+    if (!m_pipeline || !renderEncoder())
+        return false;
+    if (m_scissorOn && (m_scissor.width == 0 || m_scissor.height == 0))
+        return false;
+    const auto& state = m_pipeline->state(m_target->passFormats());
+    if (!state)
+        return false;
+    m_bound.pipelineState(*m_render, state);
+    const KRRhiFixedFunction& fixedFunction = m_pipeline->fixedFunction();
+    const bool targetHasDepth = m_target->passFormats().depth != KRMtlPixelFormat::Invalid;
+    m_bound.depthStencilState(*m_render, m_device.states().depthStencilState(fixedFunction.depth, targetHasDepth));
+    m_bound.fixedFunction(*m_render, fixedFunction, m_wireframe);
+    if (!m_pipeline->tessellated())
+        bindVertexBuffers();
+    static_cast<KRMetalShaderProgram*>(m_pipeline->desc().program)->bind(*this);
+    if (profiling())
+        ++m_counters.draws;
+    return true;
+}
+
+void KRMetalCommandList::bindVertexBuffers()
+{
+    const KRRhiVertexLayout& layout = m_pipeline->desc().layout;
+    const auto& program = static_cast<const KRMetalShaderProgram&>(*m_pipeline->desc().program);
+    for (int slot = 0; slot < layout.bufferCount && slot < KRRhiVertexLayout::maxBuffers; ++slot) {
+        if (KRRhiBuffer* buffer = m_vertexBuffers[static_cast<std::size_t>(slot)]) {
+            const KRMetalBuffer::Binding binding = static_cast<KRMetalBuffer*>(buffer)->binding();
+            if (binding.buffer) {
+                bindBuffer(false, slot, binding.buffer, binding.offset);
+                continue;
+            }
+        }
+        const bool read = std::any_of(layout.attributes.begin(), layout.attributes.begin() + std::min(layout.attributeCount, KRRhiVertexLayout::maxAttributes),
+                                      [slot](const KRRhiVertexAttribute& attribute) { return attribute.buffer == slot; });
+        if (!read)
+            continue;
+        static std::set<std::string> reported;
+        if (reported.insert(program.name() + "/" + std::to_string(slot)).second)
+            std::printf("[Metal] %s: vertex slot %d is read but nothing is bound there; reading zeros\n", program.name().c_str(), slot);
+        bindBuffer(false, slot, m_device.zeroBuffer(), 0);
+    }
+    if (m_pipeline->readsZeroInputs())
+        bindBuffer(false, static_cast<int>(KRMetalPipeline::zeroInputSlot), m_device.zeroBuffer(), 0);
+}
+
+void KRMetalCommandList::bindTexture(bool fragment, int slot, const std::shared_ptr<KRMtlTexture>& texture,
+                                     const std::shared_ptr<KRMtlSamplerState>& sampler)
+{
+    if (m_render)
+        m_bound.texture(*m_render, fragment, slot, texture, sampler);
+}
+
+void KRMetalCommandList::bindBuffer(bool fragment, int slot, const std::shared_ptr<KRMtlBuffer>& buffer, std::uint64_t offset)
+{
+    if (m_render)
+        m_bound.buffer(*m_render, fragment, slot, buffer, offset);
+}
+
 KRMtlRenderCommandEncoder* KRMetalCommandList::renderEncoder()
 {
     if (m_render)
         return m_render.get();
-    if (m_blit) {
-        m_blit->endEncoding();
-        m_blit.reset();
-    }
+    endBlitOrCompute();
     if (m_target)
         openRender(nullptr, nullptr);
     return m_render.get();
@@ -238,6 +427,10 @@ KRMtlBlitCommandEncoder& KRMetalCommandList::blitEncoder()
 {
     if (m_render)
         endRender(false);
+    if (m_compute) {
+        m_compute->endEncoding();
+        m_compute.reset();
+    }
     if (!m_blit) {
         m_blit = m_device.commandBuffer().blitCommandEncoder();
         m_blit->setLabel("Copies");
@@ -245,7 +438,7 @@ KRMtlBlitCommandEncoder& KRMetalCommandList::blitEncoder()
     return *m_blit;
 }
 
-void KRMetalCommandList::endEncoder()
+KRMtlComputeCommandEncoder& KRMetalCommandList::computeEncoder()
 {
     if (m_render)
         endRender(false);
@@ -253,6 +446,30 @@ void KRMetalCommandList::endEncoder()
         m_blit->endEncoding();
         m_blit.reset();
     }
+    if (!m_compute) {
+        m_compute = m_device.commandBuffer().computeCommandEncoder();
+        m_compute->setLabel("Tessellation");
+    }
+    return *m_compute;
+}
+
+void KRMetalCommandList::endBlitOrCompute()
+{
+    if (m_blit) {
+        m_blit->endEncoding();
+        m_blit.reset();
+    }
+    if (m_compute) {
+        m_compute->endEncoding();
+        m_compute.reset();
+    }
+}
+
+void KRMetalCommandList::endEncoder()
+{
+    if (m_render)
+        endRender(false);
+    endBlitOrCompute();
 }
 
 void KRMetalCommandList::forgetTarget(const KRMetalRenderTarget* target)
@@ -381,6 +598,6 @@ void KRMetalCommandList::drawGrab(KRMetalTexture& source, KRMetalTexture& destin
     const float constants[4] = {static_cast<float>(region.width) / sourceWidth, static_cast<float>(region.height) / sourceHeight,
                                 static_cast<float>(region.x) / sourceWidth, static_cast<float>(region.y) / sourceHeight};
     encoder->setFragmentBytes(constants, sizeof constants, 0);
-    encoder->drawPrimitives(KRMtlPrimitiveType::Triangle, 0, 3);
+    encoder->drawPrimitives(KRMtlPrimitiveType::Triangle, 0, 3, 1);
     encoder->endEncoding();
 }

@@ -4,8 +4,11 @@
 // unless it is the last of the pass, which follows the pass's store operations. A pass without a
 // target draws into the swapchain's composition target, whose first use after a present or a
 // rebuild is a clear. So far passes, viewport, scissor, copies and ray-structure builds are
-// encoded, occlusion queries count, and targets are resolved and grabbed; pipelines, buffers and
-// draws are kept or ignored.
+// encoded, occlusion queries count, targets are resolved and grabbed, and draws are made with their
+// pipeline state, fixed-function state, vertex buffers and program bindings; a vertex slot the
+// layout reads but nothing is bound to reads zeros. Tessellated draws run the program's vertex and
+// control kernels first: in the prologue when they read no texture the frame has used, otherwise in
+// order (splitting the pass).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -15,9 +18,11 @@
 
 #include "rhi/KRRhiDevice.h"
 #include "rhi/metal/KRMetalApi.h"
+#include "rhi/metal/KRMetalDevice.h"
+#include "rhi/metal/KRMetalEncoderCache.h"
 
-class KRMetalDevice;
 class KRMetalOcclusionQuery;
+class KRMetalPipeline;
 class KRMetalRenderTarget;
 class KRMetalTexture;
 
@@ -45,11 +50,14 @@ public:
     void setScissor(int x, int y, int width, int height) override;
     void clearScissor() override;
     void setWireframe(bool on) override { m_wireframe = on; }
-    void setPipeline(KRRhiPipeline& pipeline) override { m_pipeline = &pipeline; }
-    void setVertexBuffer(int, KRRhiBuffer&) override {}
-    void setIndexBuffer(KRRhiBuffer&, KRRhiIndexFormat) override {}
-    void draw(int, int, int) override {}
-    void drawIndexed(int, int, int, int) override {}
+    // Nothing is sent until a draw.
+    void setPipeline(KRRhiPipeline& pipeline) override;
+    // Slots 0 to 7; others are ignored.
+    void setVertexBuffer(int slot, KRRhiBuffer& buffer) override;
+    void setIndexBuffer(KRRhiBuffer& buffer, KRRhiIndexFormat format) override;
+    // Dropped without a pipeline, a target, a state for the target's formats, or under an empty scissor.
+    void draw(int vertexCount, int instanceCount, int firstVertex) override;
+    void drawIndexed(int indexCount, int instanceCount, int firstIndex, int baseVertex) override;
     // Counts the samples of every render encoder until the query ends, opening one on the current
     // target when none is open.
     void beginOcclusionQuery(KRRhiOcclusionQuery& query) override;
@@ -70,6 +78,9 @@ public:
     bool inPass() const { return m_inPass; }
     // The open blit encoder of the frame, or a new one labelled "Copies" (ending an open render encoder).
     KRMtlBlitCommandEncoder& blitEncoder();
+    // The open compute encoder of the frame, or a new one labelled "Tessellation" (ending an open
+    // render or blit encoder), which runs in order with the draws.
+    KRMtlComputeCommandEncoder& computeEncoder();
     // The open render encoder, or one opened on the current target with every attachment loaded;
     // null without a target.
     KRMtlRenderCommandEncoder* renderEncoder();
@@ -78,6 +89,9 @@ public:
     // Ends every open encoder when the target is the current one; its destructor calls it.
     void forgetTarget(const KRMetalRenderTarget* target);
     const KRMtlScissorRect& scissor() const { return m_scissor; }
+    // On the open render encoder through its cache: an unchanged binding sends nothing.
+    void bindTexture(bool fragment, int slot, const std::shared_ptr<KRMtlTexture>& texture, const std::shared_ptr<KRMtlSamplerState>& sampler);
+    void bindBuffer(bool fragment, int slot, const std::shared_ptr<KRMtlBuffer>& buffer, std::uint64_t offset);
 
     // Nothing has drawn into the screen's composition since it was made or last presented.
     bool screenNeedsClear() const { return m_screenNeedsClear; }
@@ -98,6 +112,14 @@ private:
     void resolvePass(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth);
     void copyTargets(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth);
     void drawGrab(KRMetalTexture& source, KRMetalTexture& destination, const KRMtlScissorRect& region);
+    bool prepareDraw();
+    // Patches of three control points, their factors made by the program's two kernels first.
+    void drawTessellated(int count, int instanceCount, int indexBits, int first);
+    // False when the index buffer has nothing to read from (nothing is dispatched then).
+    bool runVertexKernel(KRMtlComputeCommandEncoder& encoder, const std::shared_ptr<KRMtlComputePipelineState>& kernel,
+                         const KRMetalDevice::UploadSlice& outputs, int count, int instanceCount, int indexBits, int first);
+    void endBlitOrCompute();
+    void bindVertexBuffers();
     void applyViewport();
     void applyScissor();
     KRMtlScissorRect wholeTarget() const;
@@ -111,11 +133,16 @@ private:
     bool m_screenNeedsClear = true;
     std::shared_ptr<KRMtlRenderCommandEncoder> m_render;
     std::shared_ptr<KRMtlBlitCommandEncoder> m_blit;
+    std::shared_ptr<KRMtlComputeCommandEncoder> m_compute;
     KRMtlViewport m_viewport;
     KRMtlScissorRect m_scissor;
     bool m_scissorOn = false;
     bool m_wireframe = false;
-    KRRhiPipeline* m_pipeline = nullptr;
+    KRMetalPipeline* m_pipeline = nullptr;
+    std::array<KRRhiBuffer*, KRRhiVertexLayout::maxBuffers> m_vertexBuffers{};
+    KRRhiBuffer* m_indexBuffer = nullptr;
+    KRRhiIndexFormat m_indexFormat = KRRhiIndexFormat::UInt32;
+    KRMetalEncoderCache m_bound;
     KRMetalOcclusionQuery* m_activeQuery = nullptr;
     std::vector<std::string> m_debugGroups;
     std::string m_passName;

@@ -13,6 +13,7 @@
 #include "rhi/metal/KRMetalFormats.h"
 #include "rhi/metal/KRMetalOcclusionQuery.h"
 #include "rhi/metal/KRMetalPipeline.h"
+#include "rhi/metal/KRMetalShaderProgram.h"
 #include "rhi/metal/KRMetalRenderTarget.h"
 #include "rhi/metal/KRMetalSwapchain.h"
 #include "rhi/metal/KRMetalTexture.h"
@@ -163,9 +164,9 @@ KRRhiCommandList& KRMetalDevice::cmd()
     return *m_commandList;
 }
 
-std::unique_ptr<KRRhiShaderProgram> KRMetalDevice::createProgram(const KRRhiProgramDesc&)
+std::unique_ptr<KRRhiShaderProgram> KRMetalDevice::createProgram(const KRRhiProgramDesc& desc)
 {
-    throw std::runtime_error("[Metal] shader programs are not available on this device yet");
+    return std::make_unique<KRMetalShaderProgram>(*this, desc);
 }
 
 std::unique_ptr<KRRhiTexture> KRMetalDevice::createTexture(const KRRhiTextureDesc& desc, const char* label)
@@ -180,12 +181,12 @@ std::unique_ptr<KRRhiBuffer> KRMetalDevice::createBuffer(const KRRhiBufferDesc& 
 
 KRRhiPipeline& KRMetalDevice::pipeline(const KRRhiPipelineDesc& desc)
 {
-    // This device makes no shader programs yet, so no description names one with a serial of its own.
-    const std::uint64_t key = KRRhiPipelineKey::compute(desc, 0).key;
-    auto found = m_pipelines.find(key);
-    if (found != m_pipelines.end())
-        return *found->second;
-    return *m_pipelines.emplace(key, std::make_unique<KRMetalPipeline>(desc)).first->second;
+    const auto* program = static_cast<const KRMetalShaderProgram*>(desc.program);
+    const std::uint64_t key = KRRhiPipelineKey::compute(desc, program ? program->serial() : 0).key;
+    auto& slot = m_pipelines[key];
+    if (!slot)
+        slot = std::make_unique<KRMetalPipeline>(*this, desc);
+    return *slot;
 }
 
 std::unique_ptr<KRRhiRenderTarget> KRMetalDevice::createRenderTarget(const KRRhiRenderTargetDesc& desc, const char* label)
@@ -332,8 +333,22 @@ KRMtlBlitCommandEncoder& KRMetalDevice::prologueBlit()
     return *m_prologueBlit;
 }
 
+KRMtlComputeCommandEncoder& KRMetalDevice::prologueCompute()
+{
+    if (m_prologueCompute)
+        return *m_prologueCompute;
+    endPrologueEncoders();
+    m_prologueCompute = prologueCommandBuffer().computeCommandEncoder();
+    m_prologueCompute->setLabel("Tessellation kernels");
+    return *m_prologueCompute;
+}
+
 void KRMetalDevice::endPrologueEncoders()
 {
+    if (m_prologueCompute) {
+        m_prologueCompute->endEncoding();
+        m_prologueCompute.reset();
+    }
     if (m_prologueBlit) {
         m_prologueBlit->endEncoding();
         m_prologueBlit.reset();

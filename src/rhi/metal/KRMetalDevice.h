@@ -70,6 +70,8 @@ public:
     KRMtlCommandBuffer& commandBuffer();
     // The blit encoder of the prologue, which the GPU runs before the frame.
     KRMtlBlitCommandEncoder& prologueBlit();
+    // The prologue's compute encoder, for tessellation kernels that read nothing the frame has drawn.
+    KRMtlComputeCommandEncoder& prologueCompute();
     // The prologue's structure-building encoder; fresh asks for a new one after every build so far.
     KRMtlAccelerationStructureCommandEncoder& prologueBuild(bool fresh);
     // One degenerate triangle, and a scene holding only an instance of it that no ray hits.
@@ -83,6 +85,8 @@ public:
     void endFrame(const std::shared_ptr<KRMtlDrawable>& drawable);
     // Bytes of the current frame's upload ring; a separate "Large upload" buffer when they don't fit.
     UploadSlice upload(std::uint64_t length, std::uint64_t alignment);
+    // 256 zero bytes that vertex inputs and storage with nothing bound read.
+    const std::shared_ptr<KRMtlBuffer>& zeroBuffer() const { return m_zeroBuffer; }
     // Keeps the object alive until the frame being recorded has completed.
     void retainUntilComplete(std::shared_ptr<void> object);
 
@@ -136,6 +140,7 @@ private:
     std::shared_ptr<KRMtlCommandBuffer> m_prologueCommandBuffer;
     std::shared_ptr<KRMtlBlitCommandEncoder> m_prologueBlit;
     std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> m_prologueBuild;
+    std::shared_ptr<KRMtlComputeCommandEncoder> m_prologueCompute;
     std::unique_ptr<KRMetalBuffer> m_placeholderTriangle;
     std::unique_ptr<KRMetalBottomLevelAS> m_placeholderBottomLevel;
     std::unique_ptr<KRMetalTopLevelAS> m_emptyScene;

@@ -46,6 +46,31 @@ KRMtlCompareFunction compareFunction(KRRhiCompare compare)
     return value <= 7 ? static_cast<KRMtlCompareFunction>(value) : KRMtlCompareFunction::Less;
 }
 
+KRMtlVertexFormat vertexFormat(KRRhiVertexFormat format)
+{
+    using V = KRMtlVertexFormat;
+    static constexpr std::array<V, 8> table = {V::Float, V::Float2, V::Float3, V::Float4, V::Int, V::UInt, V::UInt2, V::UChar4Normalized};
+    const auto index = static_cast<std::size_t>(format);
+    return index < table.size() ? table[index] : V::Float4;
+}
+
+KRMtlBlendFactor blendFactor(KRRhiBlendFactor factor)
+{
+    using B = KRMtlBlendFactor;
+    static constexpr std::array<B, 11> table = {
+        B::Zero, B::One, B::SourceColor, B::OneMinusSourceColor, B::DestinationColor, B::OneMinusDestinationColor,
+        B::SourceAlpha, B::OneMinusSourceAlpha, B::DestinationAlpha, B::OneMinusDestinationAlpha, B::SourceAlphaSaturated,
+    };
+    const auto index = static_cast<std::size_t>(factor);
+    return index < table.size() ? table[index] : B::One;
+}
+
+KRMtlBlendOperation blendOperation(KRRhiBlendOp operation)
+{
+    const auto value = static_cast<std::uint32_t>(operation);
+    return value >= 1 && value <= 4 ? static_cast<KRMtlBlendOperation>(value) : KRMtlBlendOperation::Add;
+}
+
 std::string describe(const KRMtlError& error)
 {
     return error.description.empty() ? "unknown" : error.description;

@@ -15,6 +15,12 @@ bool hasStencil(KRMtlPixelFormat format);
 int storedBytesPerUnit(KRRhiFormat format);
 // Values outside 0..7 give less.
 KRMtlCompareFunction compareFunction(KRRhiCompare compare);
+// Unknown values give four floats.
+KRMtlVertexFormat vertexFormat(KRRhiVertexFormat format);
+// Values above 10 give one.
+KRMtlBlendFactor blendFactor(KRRhiBlendFactor factor);
+// Values outside 1..4 give add.
+KRMtlBlendOperation blendOperation(KRRhiBlendOp operation);
 // The error's description, or "unknown" when it has none.
 std::string describe(const KRMtlError& error);
 // KR_RHI_DEBUG is set (any value); read once.

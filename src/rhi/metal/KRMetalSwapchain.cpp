@@ -174,7 +174,7 @@ std::shared_ptr<KRMtlDrawable> KRMetalSwapchain::encodePresent(float scale)
     encoder->setFragmentTexture(source->texture(), 0);
     const float bytes[2] = {scale, m_hdr ? 1.0f : 0.0f};
     encoder->setFragmentBytes(bytes, sizeof bytes, 0);
-    encoder->drawPrimitives(KRMtlPrimitiveType::Triangle, 0, 3);
+    encoder->drawPrimitives(KRMtlPrimitiveType::Triangle, 0, 3, 1);
     encoder->endEncoding();
     return drawable;
 }
