@@ -24,10 +24,7 @@ KRPathfindingService* KRClassicAIController::s_pathfindingService = nullptr;
 KRTrailMap* KRClassicAIController::s_trailMap = nullptr;
 const KRStructureFootprint* KRClassicAIController::s_structure = nullptr;
 KRGeometryTemplateCache KRClassicAIController::s_geoTemplateCache;
-std::atomic<std::int64_t> KRClassicAIController::s_profileAnimateChar{0};
-std::atomic<std::int64_t> KRClassicAIController::s_profileAudioAlerts{0};
-std::atomic<std::int64_t> KRClassicAIController::s_profileProximity{0};
-std::atomic<std::int64_t> KRClassicAIController::s_profileBehavior{0};
+KRCreatureStageCounters KRClassicAIController::s_profile;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "ai/KRAIDebugWindow.h"
 #include "ai/KRAnimationVoices.h"
 #include "ai/KRCreatureRandom.h"
+#include "ai/KRCreatureStageCounters.h"
 #include "ai/KRCreatureTimeOfDay.h"
 #include "ai/KRGeometryTemplateCache.h"
 
@@ -47,11 +48,8 @@ public:
     static KRTrailMap* s_trailMap;
     static const KRStructureFootprint* s_structure;
     static KRGeometryTemplateCache s_geoTemplateCache;   // main thread only
-    // Microsecond sums of the frame steps, read and reset by the stage each frame.
-    static std::atomic<std::int64_t> s_profileAnimateChar;
-    static std::atomic<std::int64_t> s_profileAudioAlerts;
-    static std::atomic<std::int64_t> s_profileProximity;
-    static std::atomic<std::int64_t> s_profileBehavior;
+    // Microsecond sums of the frame steps, read and reset by the creature stage each frame.
+    static KRCreatureStageCounters s_profile;
 
     // Builds the creature from its merged record. A record key of the wrong JSON type throws
     // KRConfigTypeError naming the creature and the key's path. The model may be empty.

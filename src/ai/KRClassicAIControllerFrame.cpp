@@ -19,17 +19,21 @@ constexpr double kProximityInterval = 0.5;
 // Adds the wall time of its scope, in microseconds, to a frame-step counter.
 class StepTimer {
 public:
-    explicit StepTimer(std::atomic<std::int64_t>& sum) : m_sum(sum), m_start(std::chrono::steady_clock::now()) {}
+    explicit StepTimer(KRCreatureStageCounters::Stage stage)
+        : m_stage(stage), m_start(std::chrono::steady_clock::now())
+    {
+    }
     ~StepTimer()
     {
         const auto spent = std::chrono::steady_clock::now() - m_start;
-        m_sum.fetch_add(std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
+        KRClassicAIController::s_profile.add(m_stage,
+                                             std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
     }
     StepTimer(const StepTimer&) = delete;
     StepTimer& operator=(const StepTimer&) = delete;
 
 private:
-    std::atomic<std::int64_t>& m_sum;
+    KRCreatureStageCounters::Stage m_stage;
     std::chrono::steady_clock::time_point m_start;
 };
 
@@ -102,9 +106,9 @@ void KRClassicAIController::runLivingStep(double now, double dt)
 
 void KRClassicAIController::AnimateCharacter(double now, double dt)
 {
-    StepTimer whole(s_profileAnimateChar);
+    StepTimer whole(KRCreatureStageCounters::AnimateChar);
     {
-        StepTimer alerts(s_profileAudioAlerts);
+        StepTimer alerts(KRCreatureStageCounters::AudioAlerts);
         ThinkAudioAlerts(now);
     }
     followPack();
@@ -119,7 +123,7 @@ void KRClassicAIController::AnimateCharacter(double now, double dt)
     if (nearestPlayerTiles <= 60.0f || shouldRunExpensiveUpdate()) updatePathRouting(now);
     giveUpOnLandThreat();
     if (behaviorType != BehaviorType::APEX_PREDATOR && now - lastProximityReactionTime >= kProximityInterval) {
-        StepTimer proximity(s_profileProximity);
+        StepTimer proximity(KRCreatureStageCounters::Proximity);
         lastProximityReactionTime = now;
         reactToProximity(now);
     }
@@ -130,7 +134,7 @@ void KRClassicAIController::AnimateCharacter(double now, double dt)
     }
     holdLandingRetreat(now);
     {
-        StepTimer behaviour(s_profileBehavior);
+        StepTimer behaviour(KRCreatureStageCounters::Behavior);
         runBehaviour(now, dt, dtMs);
     }
     updateEngagementRequest();

@@ -241,7 +241,7 @@ TEST(KRClassicAIController, ZeroMaxHealthLiesAsAFinishedBodyFromTheFirstFrame)
     auto body = rig.creature(record, flat);
     body->setPosition(atTile(100, 100));
     body->speed = 3.0f;
-    const auto before = KRClassicAIController::s_profileAnimateChar.load();
+    const auto before = KRClassicAIController::s_profile.microseconds(KRCreatureStageCounters::AnimateChar);
     runFrames(*body, 1);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(body->dead);
@@ -252,7 +252,7 @@ TEST(KRClassicAIController, ZeroMaxHealthLiesAsAFinishedBodyFromTheFirstFrame)
     EXPECT_FALSE(body->animationLooping);
     EXPECT_LE(body->animationStartTime + body->animationDurationMs / 1000.0, krClockSeconds() + 1e-9)
         << "the death clip counts as played";
-    EXPECT_EQ(KRClassicAIController::s_profileAnimateChar.load(), before) << "a body never runs AnimateCharacter";
+    EXPECT_EQ(KRClassicAIController::s_profile.microseconds(KRCreatureStageCounters::AnimateChar), before) << "a body never runs AnimateCharacter";
     KRClassicAIController::s_geoTemplateCache.clear();
 }
 
