@@ -17,7 +17,6 @@
 #include <numbers>
 #include <set>
 
-#include <glm/gtc/matrix_transform.hpp>
 
 std::atomic<std::uint64_t> KRClassicAIController::s_nextUniqueID{1};
 KRPathfindingService* KRClassicAIController::s_pathfindingService = nullptr;
@@ -130,9 +129,8 @@ void KRClassicAIController::buildGeometry()
 void KRClassicAIController::placeGeometryInstance()
 {
     const float size = config.scale / 16.0f;
-    glm::mat4 matrix = glm::rotate(glm::mat4(1.0f), std::numbers::pi_v<float>, glm::vec3(0.0f, 1.0f, 0.0f));
-    matrix = glm::scale(matrix, glm::vec3(size));
-    geometry->UpdateInstances({matrix});
+    geometry->UpdateInstances({Transform::BuildModelMatrixYXZ(glm::vec3(0.0f), {0.0f, std::numbers::pi_v<float>, 0.0f},
+                                                              glm::vec3(size))});
 }
 
 void KRClassicAIController::chooseInitialHeading()
@@ -151,6 +149,13 @@ void KRClassicAIController::setYaw(float radians)
 void KRClassicAIController::setAudioAlertManager(std::shared_ptr<AudioAlertManager> manager)
 {
     audioAlerts = std::move(manager);
+}
+
+void KRClassicAIController::setTimeOfDayFlags(bool night, bool dawn)
+{
+    config.isNight = night;
+    config.isDawn = dawn;
+    applyTimeOfDay();
 }
 
 void KRClassicAIController::applyTimeOfDay()
@@ -208,6 +213,14 @@ void KRClassicAIController::startAsBody()
 glm::vec3 KRClassicAIController::getLookDirection() const
 {
     return {lookDirection.x, 0.0f, lookDirection.y};
+}
+
+Transform KRClassicAIController::getTransform() const
+{
+    const float pitch = dead ? 0.0f : swimPitch;
+    const glm::vec3 rotation{beta * (1.0f - swimBlend) + swimBlend * pitch, alpha + std::numbers::pi_v<float>,
+                             -gamma * (1.0f - swimBlend)};
+    return Transform(position, rotation, glm::vec3(1.0f));
 }
 
 glm::vec3 KRClassicAIController::getWorldVelocity() const

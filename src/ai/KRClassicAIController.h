@@ -11,6 +11,7 @@
 #include "ai/KRCreatureStageCounters.h"
 #include "ai/KRCreatureTimeOfDay.h"
 #include "ai/KRGeometryTemplateCache.h"
+#include "player/core/Transform.h"
 
 #include <atomic>
 #include <cstdint>
@@ -64,8 +65,11 @@ public:
     void setPosition(const glm::vec3& place);
     void setModelFile(const std::string& file) { modelFile = file; }
     void setSpawnName(const std::string& name) { spawnName = name; }
+    void setDormancyEligible(bool eligible) { dormancyEligible = eligible; }
     void setKindIndex(std::int32_t index) { kindIndex = index; }
     void setAudioAlertManager(std::shared_ptr<AudioAlertManager> manager);
+    // The spawner's time of day; each change is followed by applyTimeOfDay.
+    void setTimeOfDayFlags(bool night, bool dawn);
     void applyTimeOfDay();
     void setYaw(float radians);
 
@@ -87,6 +91,9 @@ public:
 
     // ---- queries ----
     glm::vec3 getLookDirection() const;
+    // The body's placement: heading turned half round, pitch blended toward the swim pitch,
+    // roll fading out while swimming.
+    Transform getTransform() const;
     glm::vec3 getWorldVelocity() const;
     glm::vec2 getWorldPosition() const;
     const ClassicAIConfig& getConfig() const { return config; }

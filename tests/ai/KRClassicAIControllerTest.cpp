@@ -327,3 +327,41 @@ TEST(KRClassicAIController, StunAndSwimmerCasesOnTheLake)
     testing::internal::GetCapturedStdout();
     KRClassicAIController::s_geoTemplateCache.clear();
 }
+
+TEST(KRClassicAIController, TheBodyPoseBlendsTowardTheSwimPitch)
+{
+    CreatureRig rig;
+    testing::internal::CaptureStdout();
+    auto creature = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), nullptr);
+    testing::internal::GetCapturedStdout();
+    creature->position = {100.0f, 20.0f, 300.0f};
+    creature->setYaw(0.5f);
+    creature->beta = 0.2f;
+    creature->gamma = 0.1f;
+    creature->swimPitch = -0.4f;
+    const struct {
+        float blend;
+        bool dead;
+        glm::vec3 rotation;
+    } cases[] = {{0.0f, false, {0.2f, 0.5f + kPi, -0.1f}},
+                 {1.0f, false, {-0.4f, 0.5f + kPi, 0.0f}},
+                 {0.5f, false, {-0.1f, 0.5f + kPi, -0.05f}},
+                 {1.0f, true, {0.0f, 0.5f + kPi, 0.0f}}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << "blend " << row.blend << (row.dead ? " dead" : ""));
+        creature->swimBlend = row.blend;
+        creature->dead = row.dead;
+        const Transform pose = creature->getTransform();
+        EXPECT_EQ(pose.position, creature->position);
+        EXPECT_NEAR(pose.rotation.x, row.rotation.x, 1e-6f);
+        EXPECT_NEAR(pose.rotation.y, row.rotation.y, 1e-6f);
+        EXPECT_NEAR(pose.rotation.z, row.rotation.z, 1e-6f);
+        EXPECT_EQ(pose.scale, glm::vec3(1.0f));
+    }
+    creature->speed = 2.0f;
+    creature->config.scale = 1.5f;
+    EXPECT_NEAR(creature->getWorldVelocity().x, std::sin(0.5f) * 48.0f, 1e-4f);
+    EXPECT_NEAR(creature->getWorldVelocity().z, std::cos(0.5f) * 48.0f, 1e-4f);
+    EXPECT_EQ(creature->getWorldVelocity().y, 0.0f);
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
