@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -364,4 +366,23 @@ TEST(KRClassicAIController, TheBodyPoseBlendsTowardTheSwimPitch)
     EXPECT_NEAR(creature->getWorldVelocity().z, std::cos(0.5f) * 48.0f, 1e-4f);
     EXPECT_EQ(creature->getWorldVelocity().y, 0.0f);
     KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, TheFirstCreaturesOfAProcessAreOneAndTwo)
+{
+    // The threadsafe style runs the statement in a fresh run of this test program, whose
+    // counter no other creature has touched.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CreatureRig rig;
+            testing::internal::CaptureStdout();
+            const auto first = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), nullptr);
+            const auto second = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), nullptr);
+            testing::internal::GetCapturedStdout();
+            std::fprintf(stderr, "ids %llu %llu\n", static_cast<unsigned long long>(first->uniqueId),
+                         static_cast<unsigned long long>(second->uniqueId));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "ids 1 2\n");
 }
