@@ -5,9 +5,15 @@
 #include "support/CreatureTestWorld.h"
 #include "support/ModelDeviceScope.h"
 #include "support/RecordingDevice.h"
+#include "support/StdRegex.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -166,4 +172,40 @@ TEST(KRClassicAIControllerClips, IdleChoicesFollowTheListsAndChances)
     EXPECT_FALSE(idler->hasClip(""));
     EXPECT_FALSE(idler->hasClip("NOPE"));
     EXPECT_TRUE(idler->hasClip("SWIM"));
+}
+
+namespace {
+
+// Sixteen creatures switch clips 50 times each on their own threads with the clip log on; tells
+// on standard error how many log lines there were and how many were not whole.
+[[noreturn]] void logClipsFrom16Workers()
+{
+    ::setenv("KR_AI_ANIM_LOG", "1", 1);
+    ClipRig rig;
+    std::vector<std::unique_ptr<KRClassicAIController>> herd;
+    for (int i = 0; i < 16; ++i) herd.push_back(rig.creature(recordWithClips("Logger", {{"WALK", "WALK"}})));
+    testing::internal::CaptureStdout();
+    std::vector<std::thread> workers;
+    for (auto& creature : herd) {
+        workers.emplace_back([&creature] {
+            for (int i = 0; i < 50; ++i) creature->setAnimation(i % 2 ? "WALK" : "RUN", true);
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    std::istringstream log(testing::internal::GetCapturedStdout());
+    const std::regex whole(R"(\[AIAnim\] Logger #\d+ phase 1 day -> (RUN|WALK) at \(0, 0\) state 0 )"
+                           R"(alpha [0-9.e-]+ tgalpha [0-9.e-]+ noway 0)");
+    int lines = 0, broken = 0;
+    for (std::string line; std::getline(log, line); ++lines) broken += std::regex_match(line, whole) ? 0 : 1;
+    std::fprintf(stderr, "%d lines, %d broken\n", lines, broken);
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(KRClassicAIControllerClips, TheClipLogKeepsLinesWholeFrom16Workers)
+{
+    // The log switch is read once per process: the statement runs in a fresh run of this program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(logClipsFrom16Workers(), testing::ExitedWithCode(0), "800 lines, 0 broken\n");
 }

@@ -269,7 +269,9 @@ TEST(KRClassicAIController, EveryArchetypeRunsItsOwnBehaviour)
                                      BehaviorType::FLYING_AMBIENT};
     for (auto a : distinct) {
         for (auto b : distinct) {
-            if (a != b) EXPECT_NE(C::archetypeStepFor(a), C::archetypeStepFor(b));
+            if (a != b) {
+                EXPECT_NE(C::archetypeStepFor(a), C::archetypeStepFor(b));
+            }
         }
     }
 }
