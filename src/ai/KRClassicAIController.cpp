@@ -94,14 +94,18 @@ void KRClassicAIController::noteMortalParts()
               << "Ignoring the flag - it would make the creature unkillable.\n";
 }
 
+std::string KRClassicAIController::startClipName() const
+{
+    if (hasClip(config.walkAnim)) return config.walkAnim;
+    const auto first = model ? model->getFirstAnimation().lock() : nullptr;
+    return first ? first->getName() : std::string();
+}
+
 void KRClassicAIController::chooseStartClip()
 {
     if (!model) return;
-    if (hasClip(config.walkAnim)) {
-        currentAnimation = config.walkAnim;
-    } else if (const auto first = model->getFirstAnimation().lock()) {
-        currentAnimation = first->getName();
-    } else {
+    currentAnimation = startClipName();
+    if (currentAnimation.empty()) {
         std::cout << "[ClassicAI] '" << config.name << "' has no usable animation in "
                   << "its CAR (wanted '" << config.walkAnim << "')\n";
         return;
@@ -118,8 +122,7 @@ void KRClassicAIController::chooseStartClip()
 void KRClassicAIController::buildGeometry()
 {
     if (!model || currentAnimation.empty()) return;
-    const std::string start = hasClip(config.walkAnim) ? config.walkAnim : currentAnimation;
-    const auto clip = model->findAnimation(start);
+    const auto clip = model->findAnimation(startClipName());
     const auto shared = s_geoTemplateCache.templateFor(model, clip, config.name);
     if (!shared) return;
     geometry = KRGeometry::cloneSharedBuffers(shared);

@@ -189,6 +189,8 @@ private:
     void loadRecord(nlohmann::json& record);
     void noteMortalParts();
     void buildGeometry();
+    // The configuration's walk clip when the model has it, else the model's first clip.
+    std::string startClipName() const;
     void chooseStartClip();
     void placeGeometryInstance();
     void chooseInitialHeading();

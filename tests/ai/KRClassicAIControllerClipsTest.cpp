@@ -209,3 +209,18 @@ TEST(KRClassicAIControllerClips, TheClipLogKeepsLinesWholeFrom16Workers)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(logClipsFrom16Workers(), testing::ExitedWithCode(0), "800 lines, 0 broken\n");
 }
+
+TEST(KRClassicAIControllerClips, ASpawnClipPlaysOnceFirst)
+{
+    ClipRig rig;
+    json record = CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE);
+    record["animations"]["SPAWN"] = "JUMP";
+    const auto spawned = rig.creature(record);
+    EXPECT_EQ(spawned->currentAnimation, "JUMP");
+    EXPECT_FALSE(spawned->animationLooping);
+    EXPECT_EQ(spawned->animationDurationMs, rig.model->getAnimationDurationMs("JUMP"));
+    record["animations"]["SPAWN"] = "NOPE";
+    const auto plain = rig.creature(record);
+    EXPECT_EQ(plain->currentAnimation, "WALK");
+    EXPECT_TRUE(plain->animationLooping);
+}
