@@ -1,3 +1,244 @@
+// Construction, placement and the set-up calls the spawners make.
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRClipReferences.h"
+#include "ai/KRCreatureRecordLoader.h"
+#include "ai/KRPathfindingService.h"
+#include "config/core/KRConfigSection.h"
+#include "legacy/KRAnimation.h"
+#include "legacy/assets/V2CarFile.h"
+#include "legacy/assets/V2MapFile.h"
+#include "platform/KRClock.h"
+#include "world/core/KRGeometry.h"
+
+#include <cfloat>
+#include <cmath>
+#include <iostream>
+#include <numbers>
+#include <set>
+
+
+std::atomic<std::uint64_t> KRClassicAIController::s_nextUniqueID{1};
 KRPathfindingService* KRClassicAIController::s_pathfindingService = nullptr;
+KRTrailMap* KRClassicAIController::s_trailMap = nullptr;
+const KRStructureFootprint* KRClassicAIController::s_structure = nullptr;
+KRGeometryTemplateCache KRClassicAIController::s_geoTemplateCache;
+KRCreatureStageCounters KRClassicAIController::s_profile;
+
+namespace {
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+float wrapAngle(float radians)
+{
+    if (!std::isfinite(radians)) return 0.0f;
+    float wrapped = std::fmod(radians, kTwoPi);
+    if (wrapped < 0.0f) wrapped += kTwoPi;
+    return wrapped >= kTwoPi ? 0.0f : wrapped;
+}
+
+} // namespace
+
+KRClassicAIController::KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> audio,
+                                             std::shared_ptr<V2CarFile> model,
+                                             std::shared_ptr<V2MapFile> map,
+                                             std::shared_ptr<V2MapRscFile> resources)
+    : uniqueId(s_nextUniqueID.fetch_add(1)), audioManager(std::move(audio)), model(std::move(model)),
+      map(std::move(map)), resources(std::move(resources)), random(uniqueId)
+{
+    voices.configure(this->model, KRAudioSource::Low);
+    loadRecord(record);
+    noteMortalParts();
+    if (s_pathfindingService) navData = s_pathfindingService->navData();
+    const std::uint64_t spread = uniqueId * 2654435761ull;
+    idJitter = static_cast<float>(spread % 1000u) / 1000.0f - 0.5f;
+    idJitterUnit = idJitter + 0.5f;
+    if (config.waterMinDepth > 0.0f) swimBlend = 1.0f;
+    health = config.maxHealth;
+    maxHealth = config.maxHealth;
+    chooseStartClip();
+    buildGeometry();
+    spawnTime = krClockSeconds();
+    chooseInitialHeading();
+}
+
+KRClassicAIController::~KRClassicAIController() = default;
+
+void KRClassicAIController::loadRecord(nlohmann::json& record)
+{
+    if (model) KRClipReferences::resolve(record, *model, record.value("name", std::string()));
+    KRCreatureRecordLoader::Context context;
+    if (map) context.tileLength = map->getTileLength();
+    if (model) context.modelName = model->name;
+    context.modelHasClip = [this](const std::string& clip) { return hasClip(clip); };
+    context.uniform = [this] { return static_cast<float>(random.uniform()); };
+    auto loaded = KRCreatureRecordLoader::load(record, context);
+    if (!loaded.record) throw KRConfigTypeError(loaded.error);
+    config = std::move(loaded.record->config);
+    behaviorType = config.behaviorType;
+    chaseMaxDistExplicit = loaded.record->chaseMaxDistExplicit;
+    timeOfDay = std::move(loaded.record->timeOfDay);
+    debugWindow = loaded.record->debugWindow;
+}
+
+void KRClassicAIController::noteMortalParts()
+{
+    if (!model) return;
+    modelHasMortalParts = model->hasMortalFaces;
+    if (!config.mortalHitOnly || modelHasMortalParts) return;
+    config.mortalHitOnly = false;
+    static std::set<std::string> warnedModels;   // main thread only, as construction is
+    if (!warnedModels.insert(model->name).second) return;
+    std::cout << "[ClassicAI] '" << config.name << "' sets mortalHitOnly but its model (" << model->name
+              << ") declares no mortal faces and no mortal hit zones. "
+              << "Ignoring the flag - it would make the creature unkillable.\n";
+}
+
+std::string KRClassicAIController::startClipName() const
+{
+    if (hasClip(config.walkAnim)) return config.walkAnim;
+    const auto first = model ? model->getFirstAnimation().lock() : nullptr;
+    return first ? first->getName() : std::string();
+}
+
+void KRClassicAIController::chooseStartClip()
+{
+    if (!model) return;
+    currentAnimation = startClipName();
+    if (currentAnimation.empty()) {
+        std::cout << "[ClassicAI] '" << config.name << "' has no usable animation in "
+                  << "its CAR (wanted '" << config.walkAnim << "')\n";
+        return;
+    }
+    if (!config.spawnAnim.empty() && hasClip(config.spawnAnim)) {
+        currentAnimation = config.spawnAnim;
+        animationLooping = false;
+    }
+    animationStartTime = krClockSeconds();
+    animationFrameTime = 0.0f;
+    animationDurationMs = model->getAnimationDurationMs(currentAnimation);
+}
+
+void KRClassicAIController::buildGeometry()
+{
+    if (!model || currentAnimation.empty()) return;
+    const auto clip = model->findAnimation(startClipName());
+    const auto shared = s_geoTemplateCache.templateFor(model, clip, config.name);
+    if (!shared) return;
+    geometry = KRGeometry::cloneSharedBuffers(shared);
+    placeGeometryInstance();
+}
+
+void KRClassicAIController::placeGeometryInstance()
+{
+    const float size = config.scale / 16.0f;
+    geometry->UpdateInstances({Transform::BuildModelMatrixYXZ(glm::vec3(0.0f), {0.0f, std::numbers::pi_v<float>, 0.0f},
+                                                              glm::vec3(size))});
+}
+
+void KRClassicAIController::chooseInitialHeading()
+{
+    const float heading = config.facingSet ? config.facing * 0.017453292f : random.angle();
+    setYaw(heading);
+}
+
+void KRClassicAIController::setYaw(float radians)
+{
+    alpha = wrapAngle(radians);
+    tgalpha = alpha;
+    lookDirection = {std::sin(alpha), std::cos(alpha)};
+}
+
+void KRClassicAIController::setAudioAlertManager(std::shared_ptr<AudioAlertManager> manager)
+{
+    audioAlerts = std::move(manager);
+}
+
+void KRClassicAIController::setTimeOfDayFlags(bool night, bool dawn)
+{
+    config.isNight = night;
+    config.isDawn = dawn;
+    applyTimeOfDay();
+}
+
+void KRClassicAIController::applyTimeOfDay()
+{
+    timeOfDay.apply(config, chaseMaxDistExplicit);
+}
+
+void KRClassicAIController::setPosition(const glm::vec3& place)
+{
+    const bool first = position.x == 0.0f && position.z == 0.0f && place.x != 0.0f;
+    position = place;
+    if (dead) return;
+    const float ground = groundHeightAt(place.x, place.z);
+    if (behaviorType == BehaviorType::FLYING_AMBIENT) {
+        position.y = config.cruisingAltitude + ground + static_cast<float>(random.between(-50, 49));
+        phase = AIPhase::FLY_UP;
+    } else {
+        placedInWater = config.waterMinDepth > 0.0f && place.y > ground + 1.0f && place.y < waterSurfaceAt(place.x, place.z);
+        if (!placedInWater) position.y = config.heightOffset + ground;
+    }
+    if (!first) return;
+    SetNewTargetPlace(behaviorType == BehaviorType::FLYING_AMBIENT ? config.homeRadius : 0.0f);
+    reportToDebugWindow("Initial position set: (" + std::to_string(position.x) + ", " + std::to_string(position.y) +
+                        ", " + std::to_string(position.z) + ") target: (" + std::to_string(targetPlace.x) + ", " +
+                        std::to_string(targetPlace.z) + ")");
+}
+
+float KRClassicAIController::groundHeightAt(float x, float z) const
+{
+    return map ? map->getInterpolatedGroundHeight(x, z) : 0.0f;
+}
+
+float KRClassicAIController::waterSurfaceAt(float x, float z) const
+{
+    if (!map) return -FLT_MAX;
+    const int column = static_cast<int>(x / map->getTileLength());
+    const int row = static_cast<int>(z / map->getTileLength());
+    if (!map->hasWaterAt(column, row)) return -FLT_MAX;
+    return map->getHeightAt(column + row * map->getWidth()) + map->getWaterDepth(column, row, resources.get());
+}
+
+void KRClassicAIController::startAsBody()
+{
+    health = 0.0f;
+    dead = true;
+    speed = 0.0f;
+    turnRate = 0.0f;
+    packId = -1;
+    packSlot = -1;
+    phase = AIPhase::DIE;
+    setAnimation(config.dieAnim, false);
+    animationStartTime -= static_cast<double>(animationDurationMs) / 1000.0;
+}
+
+glm::vec3 KRClassicAIController::getLookDirection() const
+{
+    return {lookDirection.x, 0.0f, lookDirection.y};
+}
+
+Transform KRClassicAIController::getTransform() const
+{
+    const float pitch = dead ? 0.0f : swimPitch;
+    const glm::vec3 rotation{beta * (1.0f - swimBlend) + swimBlend * pitch, alpha + std::numbers::pi_v<float>,
+                             -gamma * (1.0f - swimBlend)};
+    return Transform(position, rotation, glm::vec3(1.0f));
+}
+
+glm::vec3 KRClassicAIController::getWorldVelocity() const
+{
+    const float factor = speed * 16.0f * config.scale;
+    return {lookDirection.x * factor, 0.0f, lookDirection.y * factor};
+}
+
+glm::vec2 KRClassicAIController::getWorldPosition() const
+{
+    const float tile = map ? map->getTileLength() : 16.0f;
+    return {std::trunc(position.x / tile), std::trunc(position.z / tile)};
+}
+
+void KRClassicAIController::reportToDebugWindow(const std::string& text) const
+{
+    debugWindow.addMessage(text);
+}

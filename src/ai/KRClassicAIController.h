@@ -1,11 +1,269 @@
-// A classic creature: its AI step, movement and senses. Every creature reaches the session's
-// path-finding service through the class-wide pointer the entry point sets after making it.
+// A classic creature: one instance per live creature, made on the main thread from its record and
+// its legacy model, advanced once a frame on an AI worker by Process, drawn on the main thread.
+// Its fields are grouped by concern; the operations of each concern live in their own source file
+// (construction and set-up, the frame driver, clips, and the behaviour steps).
 #pragma once
+#include "ai/BehaviorType.h"
+#include "ai/ClassicAIConfig.h"
+#include "ai/KRAIDebugWindow.h"
+#include "ai/KRAnimationVoices.h"
+#include "ai/KRCreatureRandom.h"
+#include "ai/KRCreatureStageCounters.h"
+#include "ai/KRCreatureTimeOfDay.h"
+#include "ai/KRGeometryTemplateCache.h"
+#include "player/core/Transform.h"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
+
+class AudioAlertManager;
+class KRGeometry;
+class KRNavData;
 class KRPathfindingService;
+class KRStructureFootprint;
+class KRTrailMap;
+class LocalAudioManager;
+class V2CarFile;
+class V2MapFile;
+class V2MapRscFile;
+
+enum class AIState : std::int32_t { PASSIVE = 0, ACTIVE = 1, DETECT_TRIGGER = 2, DAMAGE_ABORT = 5 };
+
+enum class AIPhase : std::int32_t {
+    RUN = 0, WALK, SLIDE, SWIM, JUMP, DIE, EAT, SLEEP, IDLE, DETECT_SIGHT,
+    DETECT_SMELL, ROAR, FLY_UP, FLY_DOWN, FALL, TAKEOFF, LANDING, LANDED, AFLOAT, STUNNED,
+};
 
 class KRClassicAIController {
 public:
-    // The session's path-finding service; null outside a session.
-    static KRPathfindingService* s_pathfindingService;
+    // ---- class-wide, set by the entry point or its wiring, never owned by a creature ----
+    static std::atomic<std::uint64_t> s_nextUniqueID;
+    static KRPathfindingService* s_pathfindingService;   // null outside a session
+    static KRTrailMap* s_trailMap;
+    static const KRStructureFootprint* s_structure;
+    static KRGeometryTemplateCache s_geoTemplateCache;   // main thread only
+    // Microsecond sums of the frame steps, read and reset by the creature stage each frame.
+    static KRCreatureStageCounters s_profile;
+
+    // Builds the creature from its merged record. A record key of the wrong JSON type throws
+    // KRConfigTypeError naming the creature and the key's path. The model may be empty.
+    KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> audio,
+                          std::shared_ptr<V2CarFile> model, std::shared_ptr<V2MapFile> map,
+                          std::shared_ptr<V2MapRscFile> resources);
+    ~KRClassicAIController();
+    KRClassicAIController(const KRClassicAIController&) = delete;
+    KRClassicAIController& operator=(const KRClassicAIController&) = delete;
+
+    // ---- set-up by the spawners, in this order ----
+    void setPosition(const glm::vec3& place);
+    void setModelFile(const std::string& file) { modelFile = file; }
+    void setSpawnName(const std::string& name) { spawnName = name; }
+    void setDormancyEligible(bool eligible) { dormancyEligible = eligible; }
+    void setKindIndex(std::int32_t index) { kindIndex = index; }
+    void setAudioAlertManager(std::shared_ptr<AudioAlertManager> manager);
+    // The spawner's time of day; each change is followed by applyTimeOfDay.
+    void setTimeOfDayFlags(bool night, bool dawn);
+    void applyTimeOfDay();
+    void setYaw(float radians);
+
+    // ---- frame driver ----
+    void Process(double now, double dt);
+    bool shouldRunExpensiveUpdate() const;
+    float getCrossAIDetectionScale() const;
+    // The per-frame behaviour of an archetype; values outside the table run the predator's.
+    using ArchetypeStep = void (KRClassicAIController::*)(double now, double dt, float dtMs);
+    static ArchetypeStep archetypeStepFor(BehaviorType type);
+
+    // ---- clips ----
+    void setAnimation(const std::string& name, bool loop);
+    std::string getPhaseAnimation();
+    std::string selectRandomIdleAnim(bool agitated);
+    std::string selectDetectAnim(bool bySmell);
+    bool hasDetectClip() const;
+    bool hasClip(const std::string& name) const;
+
+    // ---- queries ----
+    glm::vec3 getLookDirection() const;
+    // The body's placement: heading turned half round, pitch blended toward the swim pitch,
+    // roll fading out while swimming.
+    Transform getTransform() const;
+    glm::vec3 getWorldVelocity() const;
+    glm::vec2 getWorldPosition() const;
+    const ClassicAIConfig& getConfig() const { return config; }
+    std::uint64_t getUniqueId() const { return uniqueId; }
+    const std::shared_ptr<KRGeometry>& getGeometry() const { return geometry; }
+
+    // ---- identity ----
+    std::uint64_t uniqueId = 0;
+    std::string spawnName;
+    std::string modelFile;
+    std::int32_t kindIndex = -1;
+    ClassicAIConfig config;
+    BehaviorType behaviorType = BehaviorType::AGGRESSIVE_PREDATOR;
+    float idJitter = 0.0f;
+    float idJitterUnit = 0.0f;   // idJitter + 0.5
+
+    // ---- placement and motion ----
+    glm::vec3 position{0.0f};
+    float alpha = 0.0f;
+    float tgalpha = 0.0f;
+    glm::vec2 lookDirection{0.0f, 1.0f};   // sin alpha, cos alpha
+    float beta = 0.0f;
+    float gamma = 0.0f;
+    float speed = 0.0f;
+    float turnRate = 0.0f;
+    float bodyBend = 0.0f;
+    float swimBlend = 0.0f;
+    float swimPitch = 0.0f;
+    bool placedInWater = false;
+    bool inDeepWater = false;
+
+    // ---- behaviour state ----
+    AIState state = AIState::PASSIVE;
+    AIPhase phase = AIPhase::WALK;
+    std::int32_t afraidTimeMs = 0;
+    glm::vec3 targetPlace{0.0f};
+    glm::vec3 routeGoal{0.0f};
+    glm::vec3 routeWaypoint{0.0f};
+    bool routingViaWaypoint = false;
+    std::int32_t blockedChecks = 0;
+
+    // ---- life ----
+    float health = 100.0f;
+    float maxHealth = 100.0f;
+    bool dead = false;
+    bool despawnRequested = false;
+    bool takenByShip = false;
+    bool dormant = false;
+    bool dormancyEligible = false;
+    bool modelHasMortalParts = false;
+
+    // ---- players and threats ----
+    glm::vec3 playerPosition{0.0f};
+    glm::vec3 threatPosition{0.0f};
+    std::uint8_t targetPlayerId = 0;
+    float nearestPlayerTiles = 1000.0f;
+    float nearestPlayerDistanceSq = 3.402823466e38f;
+    float aiSensitivity = 1.0f;
+
+    // ---- time keeping ----
+    std::uint32_t frameCounter = 0;
+    double spawnTime = 0.0;
+    double lastProcessTime = 0.0;
+    double lastProximityReactionTime = 0.0;
+    double lastPathRoutingTime = 0.0;
+    double stunEndTime = 0.0;   // 0: not stunned
+
+    // ---- clips ----
+    std::string currentAnimation;
+    double animationStartTime = 0.0;
+    std::int32_t animationDurationMs = 0;
+    bool animationLooping = true;
+    float animationFrameTime = 0.0f;
+    float clipTimer = 0.0f;
+    std::string phaseClip;
+    std::string lastVoicedClip;
+    double lastVoicedTime = 0.0;
+
+    // ---- behaviour flags the later steps keep ----
+    bool feeding = false;
+    bool inFog = false;
+    bool afraid = false;
+    bool takedownKill = false;
+    std::int32_t killTypeIndex = -1;
+    std::int32_t noWayCount = 0;
+    bool escaping = false;
+    bool avoiding = false;
+    std::int32_t packId = -1;
+    std::int32_t packSlot = -1;
+
+private:
+    // Construction steps.
+    void loadRecord(nlohmann::json& record);
+    void noteMortalParts();
+    void buildGeometry();
+    // The configuration's walk clip when the model has it, else the model's first clip.
+    std::string startClipName() const;
+    void chooseStartClip();
+    void placeGeometryInstance();
+    void chooseInitialHeading();
+    void startAsBody();
+
+    // Frame driver steps.
+    bool leaveAtMapEdge();
+    void settleOnBuildingFloor();
+    void runDeadBodyStep();
+    void runLivingStep(double now, double dt);
+    void AnimateCharacter(double now, double dt);
+    void updateDeepWater();
+    bool holdStun(double now, double dt, float dtMs);
+    void giveUpOnLandThreat();
+    void runBehaviour(double now, double dt, float dtMs);
+    bool mayScavenge(double now) const;
+    void reportToDebugWindow(const std::string& text) const;
+    float groundHeightAt(float x, float z) const;
+    // The water surface over the tile at (x, z); the lowest float where there is no water.
+    float waterSurfaceAt(float x, float z) const;
+
+    // Clip helpers.
+    std::string orElse(const std::string& first, const std::string& second) const;
+    std::string selectRandomFromList(const std::vector<std::string>& list);
+    const std::vector<std::string>& timeOfDayIdleAnims() const;
+    void logClipChange(const std::string& name) const;
+    void reportMissingClip(const std::string& name) const;
+    bool limpsInFog(const std::string& name) const;
+
+    // Steps of the behaviours and senses, filled as each concern is completed; they do nothing yet.
+    void updateNeeds(double dt);
+    void updateProximitySnapshot(double now);
+    void ThinkAudioAlerts(double now);
+    void followPack();
+    void holdFeeding(double now, double dt);
+    void holdStunned(double dt, float dtMs);
+    void checkSlopeEscapeAndStall(double now);
+    void updatePathRouting(double now);
+    void reactToProximity(double now);
+    void suppressZigzagAndNavigateChannels(double now);
+    void holdLandingRetreat(double now);
+    void AnimateScavenger(double now, double dt, float dtMs);
+    void leaveCarcass();
+    void AnimatePredator(double now, double dt, float dtMs);
+    void AnimateApexPredator(double now, double dt, float dtMs);
+    void AnimateDefensiveCharger(double now, double dt, float dtMs);
+    void AnimateHerbivore(double now, double dt, float dtMs);
+    void AnimateFlying(double now, double dt, float dtMs);
+    void updateEngagementRequest();
+    void applyMortalFogPanic(double now, double dt);
+    void applyPoisonImpairment(double now);
+    void reportPackLeadership(double now);
+    void SetNewTargetPlace(float range);
+    void updateCollisionTransform();
+    void updateDebugWindow();
+
+    // ---- collaborators, in this order ----
+    std::shared_ptr<LocalAudioManager> audioManager;
+    std::shared_ptr<V2CarFile> model;
+    std::shared_ptr<V2MapFile> map;
+    std::shared_ptr<V2MapRscFile> resources;
+    KRAnimationVoices voices;
+    std::shared_ptr<KRNavData> navData;
+    std::shared_ptr<KRGeometry> geometry;
+    std::shared_ptr<AudioAlertManager> audioAlerts;
+    KRAIDebugWindow::Link debugWindow;
+
+    // ---- record-side state ----
+    KRCreatureRandom random;
+    KRCreatureTimeOfDay timeOfDay;
+    bool chaseMaxDistExplicit = false;
+    bool leavingCarcass = false;
+    bool hasScavengeOrder = false;
+    bool onSortie = false;
+    bool carried = false;
 };

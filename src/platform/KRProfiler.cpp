@@ -51,15 +51,26 @@ void KRProfiler::EndScope()
     const OpenScope scope = m_stack.back();
     m_stack.pop_back();
     const double elapsedMs = static_cast<double>(m_clock() - scope.startNs) / 1.0e6;
-    ScopeStats& stats = scope.entry->second;
-    stats.total += elapsedMs;
-    stats.minimum = std::min(stats.minimum, elapsedMs);
-    stats.maximum = std::max(stats.maximum, elapsedMs);
-    stats.calls += 1;
+    addCall(scope.entry->second, elapsedMs);
     if (m_spikeThresholdMs > 0.0) {
         m_frameItems.push_back({&scope.entry->first, elapsedMs});
         endFrameIfTotal(scope.entry->first, elapsedMs);
     }
+}
+
+void KRProfiler::AddTime(std::string_view name, double ms)
+{
+    auto entry = m_scopes.find(name);
+    if (entry == m_scopes.end()) entry = m_scopes.emplace(std::string(name), ScopeStats{}).first;
+    addCall(entry->second, ms);
+}
+
+void KRProfiler::addCall(ScopeStats& stats, double ms)
+{
+    stats.total += ms;
+    stats.minimum = std::min(stats.minimum, ms);
+    stats.maximum = std::max(stats.maximum, ms);
+    stats.calls += 1;
 }
 
 void KRProfiler::endFrameIfTotal(const std::string& name, double elapsedMs)

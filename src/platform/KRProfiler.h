@@ -43,6 +43,9 @@ public:
     void BeginScope(std::string_view name);
     // Ends the innermost scope; does nothing when none is open.
     void EndScope();
+    // Adds one call of that many milliseconds to the name's statistics, as a scope that took
+    // them would (for times measured elsewhere, such as on worker threads).
+    void AddTime(std::string_view name, double ms);
     // Prints the spike line of the current frame and its costliest scopes.
     void DumpFrame(double frameMs, double busyMs);
     // Prints the per-name table, largest first by total time (true) or by average time (false).
@@ -67,6 +70,7 @@ private:
     };
 
     void endFrameIfTotal(const std::string& name, double elapsedMs);
+    static void addCall(ScopeStats& stats, double ms);
 
     std::thread::id m_ownerThread;
     ScopeTable m_scopes;

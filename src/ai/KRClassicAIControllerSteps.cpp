@@ -1,0 +1,29 @@
+// The steps of the behaviours, senses, movement and bookkeeping that the frame driver calls.
+// Each is completed with its concern; until then it leaves the creature as it is.
+#include "ai/KRClassicAIController.h"
+
+void KRClassicAIController::updateNeeds(double) {}
+void KRClassicAIController::updateProximitySnapshot(double) {}
+void KRClassicAIController::ThinkAudioAlerts(double) {}
+void KRClassicAIController::followPack() {}
+void KRClassicAIController::holdFeeding(double, double) {}
+void KRClassicAIController::holdStunned(double, float) {}
+void KRClassicAIController::checkSlopeEscapeAndStall(double) {}
+void KRClassicAIController::updatePathRouting(double now) { lastPathRoutingTime = now; }
+void KRClassicAIController::reactToProximity(double) {}
+void KRClassicAIController::suppressZigzagAndNavigateChannels(double) {}
+void KRClassicAIController::holdLandingRetreat(double) {}
+void KRClassicAIController::AnimateScavenger(double, double, float) {}
+void KRClassicAIController::leaveCarcass() { leavingCarcass = false; }
+void KRClassicAIController::AnimatePredator(double, double, float) {}
+void KRClassicAIController::AnimateApexPredator(double, double, float) {}
+void KRClassicAIController::AnimateDefensiveCharger(double, double, float) {}
+void KRClassicAIController::AnimateHerbivore(double, double, float) {}
+void KRClassicAIController::AnimateFlying(double, double, float) {}
+void KRClassicAIController::updateEngagementRequest() {}
+void KRClassicAIController::applyMortalFogPanic(double, double) {}
+void KRClassicAIController::applyPoisonImpairment(double) {}
+void KRClassicAIController::reportPackLeadership(double) {}
+void KRClassicAIController::SetNewTargetPlace(float) {}
+void KRClassicAIController::updateCollisionTransform() {}
+void KRClassicAIController::updateDebugWindow() {}

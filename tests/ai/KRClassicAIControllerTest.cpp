@@ -1,0 +1,390 @@
+#include "ai/KRClassicAIController.h"
+
+#include "config/core/KRConfigSection.h"
+#include "legacy/KRTexture.h"
+#include "legacy/assets/V2CarFile.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "platform/KRClock.h"
+#include "support/CreatureTestWorld.h"
+#include "support/FrameRunner.h"
+#include "support/ModelDeviceScope.h"
+#include "support/RecordingDevice.h"
+#include "support/TempDirectory.h"
+#include "world/core/KRGeometry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+using krtest::CreatureTestWorld;
+using Map = CreatureTestWorld::Map;
+using nlohmann::json;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// The creature test world loaded once per test: its model and whichever maps a test asks for.
+class CreatureRig {
+public:
+    CreatureRig() : world(folder.path())
+    {
+        KRTexture::setDevice(&device);
+        testing::internal::CaptureStdout();
+        model = std::make_shared<V2CarFile>(world.writeModel().string());
+        testing::internal::GetCapturedStdout();
+    }
+    ~CreatureRig() { KRTexture::setDevice(nullptr); }
+
+    std::shared_ptr<V2MapFile> map(Map which)
+    {
+        const auto path = world.writeMap(which);
+        testing::internal::CaptureStdout();
+        auto resources = std::make_shared<V2MapRscFile>(device, CreatureTestWorld::mapType(which),
+                                                        CreatureTestWorld::rscPathOf(path).string(),
+                                                        folder.path().string());
+        auto loaded = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(which), path.string(), resources, false);
+        testing::internal::GetCapturedStdout();
+        maps.push_back(resources);
+        return loaded;
+    }
+
+    std::unique_ptr<KRClassicAIController> creature(const json& record, const std::shared_ptr<V2MapFile>& onMap)
+    {
+        return std::make_unique<KRClassicAIController>(record, nullptr, model, onMap,
+                                                       maps.empty() ? nullptr : maps.back());
+    }
+
+    krtest::ModelDeviceScope devices;
+    krtest::TempDirectory folder;
+    krtest::RecordingDevice device;
+    CreatureTestWorld world;
+    std::shared_ptr<V2CarFile> model;
+    std::vector<std::shared_ptr<V2MapRscFile>> maps;
+};
+
+glm::vec3 atTile(float column, float row)
+{
+    return {column * 16.0f + 8.0f, 0.0f, row * 16.0f + 8.0f};
+}
+
+// Runs frames of the creature at 30 frames a second on the scripted clock.
+void runFrames(KRClassicAIController& creature, int frames)
+{
+    krtest::FrameRunner runner;
+    runner.each([&](const krtest::FrameRunner::Frame& frame) { creature.Process(frame.now, frame.seconds); });
+    runner.run(frames);
+}
+
+} // namespace
+
+TEST(KRClassicAIController, CreaturesTakeConsecutiveIdsAndShareOneTemplatePerModel)
+{
+    CreatureRig rig;
+    KRClassicAIController::s_geoTemplateCache.clear();
+    testing::internal::CaptureStdout();
+    const auto first = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), nullptr);
+    const auto second = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(second->uniqueId, first->uniqueId + 1);
+    EXPECT_GE(first->uniqueId, 1u);
+    EXPECT_EQ(log.find("Cached geometry template"), log.rfind("Cached geometry template")) << log;
+    EXPECT_NE(log.find("[ClassicAI] Cached geometry template for 'TestPURE_HERBIVORE'"), std::string::npos) << log;
+    ASSERT_TRUE(first->getGeometry() && second->getGeometry());
+    EXPECT_NE(first->getGeometry(), second->getGeometry());
+    EXPECT_EQ(first->getGeometry()->bufferSource, second->getGeometry()->bufferSource);
+    EXPECT_EQ(first->currentAnimation, "WALK");
+    EXPECT_GT(first->animationDurationMs, 0);
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, MortalHitOnlyOnAModelWithoutMortalPartsIsDroppedWithOneWarningPerModel)
+{
+    CreatureRig rig;
+    json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+    record["mortalHitOnly"] = true;
+    testing::internal::CaptureStdout();
+    const auto first = rig.creature(record, nullptr);
+    const auto second = rig.creature(record, nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(first->config.mortalHitOnly);
+    EXPECT_FALSE(second->config.mortalHitOnly);
+    EXPECT_EQ(log.find("sets mortalHitOnly"), log.rfind("sets mortalHitOnly")) << log;
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, AWrongTypedKeyThrowsNamingTheCreatureAndThePath)
+{
+    CreatureRig rig;
+    json record = CreatureTestWorld::record(BehaviorType::APEX_PREDATOR);
+    record["character"] = {{"walkSpeed", "fast"}};
+    try {
+        testing::internal::CaptureStdout();
+        rig.creature(record, nullptr);
+        testing::internal::GetCapturedStdout();
+        FAIL() << "a wrong-typed key must not build a creature";
+    } catch (const KRConfigTypeError& error) {
+        testing::internal::GetCapturedStdout();
+        EXPECT_THAT(error.what(), testing::HasSubstr("TestAPEX_PREDATOR"));
+        EXPECT_THAT(error.what(), testing::HasSubstr("character.walkSpeed"));
+    }
+}
+
+TEST(KRClassicAIController, HeadingWrapsAndFacingSetsTheStart)
+{
+    CreatureRig rig;
+    testing::internal::CaptureStdout();
+    json facing = CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE);
+    facing["character"] = {{"facing", 90}};
+    const auto creature = rig.creature(facing, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(creature->alpha, kPi / 2, 1e-5f);
+    EXPECT_FLOAT_EQ(creature->tgalpha, creature->alpha);
+
+    const struct {
+        float yaw;
+        float alpha;
+    } cases[] = {{-kPi / 2, 3 * kPi / 2}, {std::numeric_limits<float>::infinity(), 0.0f},
+                 {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {5 * kPi, kPi}, {0.25f, 0.25f}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.yaw);
+        creature->setYaw(row.yaw);
+        EXPECT_NEAR(creature->alpha, row.alpha, 1e-5f);
+        EXPECT_EQ(creature->tgalpha, creature->alpha);
+        EXPECT_NEAR(creature->getLookDirection().x, std::sin(row.alpha), 1e-5f);
+        EXPECT_NEAR(creature->getLookDirection().z, std::cos(row.alpha), 1e-5f);
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, HeadingsAndDrawsFollowTheSessionSeedAndTheId)
+{
+    const std::uint64_t before = KRCreatureRandom::sessionSeed();
+    KRCreatureRandom::setSessionSeed(42);
+    KRCreatureRandom a(7), b(7), c(8);
+    const double first = a.uniform();
+    EXPECT_EQ(first, b.uniform());
+    EXPECT_NE(first, c.uniform());
+    KRCreatureRandom::setSessionSeed(43);
+    EXPECT_NE(first, KRCreatureRandom(7).uniform());
+    for (int i = 0; i < 1000; ++i) {
+        const auto draw = a.between(-50, 49);
+        ASSERT_GE(draw, -50);
+        ASSERT_LE(draw, 49);
+    }
+    KRCreatureRandom::setSessionSeed(before);
+}
+
+TEST(KRClassicAIController, PlacementByArchetypeAndWater)
+{
+    CreatureRig rig;
+    const auto lake = rig.map(Map::Water);
+    const float ground = lake->getInterpolatedGroundHeight(atTile(128, 128).x, atTile(128, 128).z);
+    const float surface = lake->getHeightAt(128 + 128 * lake->getWidth()) + lake->getWaterDepth(128, 128, rig.maps.back().get());
+    const float dryGround = lake->getInterpolatedGroundHeight(atTile(30, 30).x, atTile(30, 30).z);
+    ASSERT_GT(surface, ground + 2.0f);
+    testing::internal::CaptureStdout();
+
+    auto swimmer = rig.creature(CreatureTestWorld::record(BehaviorType::WATER_AMBIENT), lake);
+    const float between = (ground + 1.0f + surface) / 2.0f;
+    swimmer->setPosition(atTile(128, 128) + glm::vec3(0, between, 0));
+    EXPECT_FLOAT_EQ(swimmer->position.y, between) << "a swimmer between the bed and the surface keeps its height";
+    auto grounded = rig.creature(CreatureTestWorld::record(BehaviorType::WATER_AMBIENT), lake);
+    grounded->setPosition(atTile(128, 128) + glm::vec3(0, ground + 1.0f, 0));
+    EXPECT_FLOAT_EQ(grounded->position.y, ground + grounded->config.heightOffset);
+
+    for (int i = 0; i < 20; ++i) {
+        auto flyer = rig.creature(CreatureTestWorld::record(BehaviorType::FLYING_AMBIENT), lake);
+        flyer->setPosition(atTile(30, 30));
+        const float above = flyer->position.y - dryGround - flyer->config.cruisingAltitude;
+        EXPECT_GE(above, -50.0f);
+        EXPECT_LE(above, 49.0f);
+        EXPECT_EQ(flyer->phase, AIPhase::FLY_UP);
+    }
+    testing::internal::GetCapturedStdout();
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, CreaturesAtTheMapEdgeAskForRemovalAndDoNothingElse)
+{
+    CreatureRig rig;
+    const auto large = rig.map(Map::Large);
+    ASSERT_EQ(large->getWidth(), 1024);
+    const struct {
+        float column;
+        bool leaves;
+    } cases[] = {{4, true}, {5, false}, {1018, false}, {1019, true}};
+    testing::internal::CaptureStdout();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.column);
+        auto creature = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), large);
+        creature->setPosition(atTile(row.column, 512));
+        creature->Process(1.0, 1.0 / 30.0);
+        EXPECT_EQ(creature->despawnRequested, row.leaves);
+        EXPECT_EQ(creature->lastProcessTime, row.leaves ? 0.0 : 1.0);
+    }
+    testing::internal::GetCapturedStdout();
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, ZeroMaxHealthLiesAsAFinishedBodyFromTheFirstFrame)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+    record["character"] = {{"maxHealth", 0}};
+    testing::internal::CaptureStdout();
+    auto body = rig.creature(record, flat);
+    body->setPosition(atTile(100, 100));
+    body->speed = 3.0f;
+    const auto before = KRClassicAIController::s_profile.microseconds(KRCreatureStageCounters::AnimateChar);
+    runFrames(*body, 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(body->dead);
+    EXPECT_EQ(body->health, 0.0f);
+    EXPECT_EQ(body->speed, 0.0f);
+    EXPECT_EQ(body->phase, AIPhase::DIE);
+    EXPECT_EQ(body->currentAnimation, "DIE");
+    EXPECT_FALSE(body->animationLooping);
+    EXPECT_LE(body->animationStartTime + body->animationDurationMs / 1000.0, krClockSeconds() + 1e-9)
+        << "the death clip counts as played";
+    EXPECT_EQ(KRClassicAIController::s_profile.microseconds(KRCreatureStageCounters::AnimateChar), before) << "a body never runs AnimateCharacter";
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, EveryArchetypeRunsItsOwnBehaviour)
+{
+    using C = KRClassicAIController;
+    EXPECT_EQ(C::archetypeStepFor(BehaviorType::AGGRESSIVE_PREDATOR), C::archetypeStepFor(static_cast<BehaviorType>(9)));
+    EXPECT_EQ(C::archetypeStepFor(BehaviorType::AGGRESSIVE_PREDATOR), C::archetypeStepFor(static_cast<BehaviorType>(-1)));
+    EXPECT_EQ(C::archetypeStepFor(BehaviorType::WATER_AMBIENT), C::archetypeStepFor(BehaviorType::PURE_HERBIVORE));
+    const BehaviorType distinct[] = {BehaviorType::AGGRESSIVE_PREDATOR, BehaviorType::APEX_PREDATOR,
+                                     BehaviorType::DEFENSIVE_CHARGER, BehaviorType::PURE_HERBIVORE,
+                                     BehaviorType::FLYING_AMBIENT};
+    for (auto a : distinct) {
+        for (auto b : distinct) {
+            if (a != b) {
+                EXPECT_NE(C::archetypeStepFor(a), C::archetypeStepFor(b));
+            }
+        }
+    }
+}
+
+TEST(KRClassicAIController, FarCreaturesThinOutTheirExpensiveWorkStaggeredById)
+{
+    CreatureRig rig;
+    testing::internal::CaptureStdout();
+    auto creature = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), nullptr);
+    testing::internal::GetCapturedStdout();
+    const struct {
+        float tiles;
+        std::uint64_t id;
+        std::uint32_t frame;
+        bool runs;
+    } cases[] = {{20, 5, 3, true},  {20, 6, 4, true},  {40, 5, 1, true},  {40, 5, 2, false},
+                 {60, 5, 1, true},  {60, 5, 2, false}, {75, 7, 13, true}, {75, 7, 12, false},
+                 {75, 7, 3, true},  {61, 0, 10, true}, {61, 0, 5, false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << row.tiles << " tiles, id " << row.id << ", frame " << row.frame);
+        creature->nearestPlayerTiles = row.tiles;
+        creature->uniqueId = row.id;
+        creature->frameCounter = row.frame;
+        EXPECT_EQ(creature->shouldRunExpensiveUpdate(), row.runs);
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, StunAndSwimmerCasesOnTheLake)
+{
+    CreatureRig rig;
+    const auto lake = rig.map(Map::Water);
+    testing::internal::CaptureStdout();
+    auto stunned = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), lake);
+    stunned->setPosition(atTile(40, 40));
+    stunned->phase = AIPhase::STUNNED;
+    stunned->stunEndTime = 100.0;
+    stunned->Process(1.0, 1.0 / 30.0);
+    EXPECT_EQ(stunned->phase, AIPhase::STUNNED) << "on land the stun holds";
+    stunned->position = atTile(128, 128);
+    stunned->Process(1.1, 1.0 / 30.0);
+    EXPECT_TRUE(stunned->inDeepWater);
+    EXPECT_EQ(stunned->phase, AIPhase::WALK) << "pushed into deep water it leaves the stun at once";
+    EXPECT_EQ(stunned->stunEndTime, 0.0);
+
+    auto swimmer = rig.creature(CreatureTestWorld::record(BehaviorType::WATER_AMBIENT), lake);
+    swimmer->setPosition(atTile(128, 128));
+    swimmer->state = AIState::ACTIVE;
+    swimmer->afraidTimeMs = 5000;
+    swimmer->threatPosition = atTile(128, 128);
+    swimmer->Process(1.0, 1.0 / 30.0);
+    EXPECT_EQ(swimmer->state, AIState::ACTIVE) << "the threat is still in the water";
+    swimmer->threatPosition = atTile(40, 40);
+    swimmer->Process(1.1, 1.0 / 30.0);
+    EXPECT_EQ(swimmer->state, AIState::PASSIVE) << "it cannot follow onto land";
+    EXPECT_EQ(swimmer->afraidTimeMs, 0);
+    testing::internal::GetCapturedStdout();
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, TheBodyPoseBlendsTowardTheSwimPitch)
+{
+    CreatureRig rig;
+    testing::internal::CaptureStdout();
+    auto creature = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), nullptr);
+    testing::internal::GetCapturedStdout();
+    creature->position = {100.0f, 20.0f, 300.0f};
+    creature->setYaw(0.5f);
+    creature->beta = 0.2f;
+    creature->gamma = 0.1f;
+    creature->swimPitch = -0.4f;
+    const struct {
+        float blend;
+        bool dead;
+        glm::vec3 rotation;
+    } cases[] = {{0.0f, false, {0.2f, 0.5f + kPi, -0.1f}},
+                 {1.0f, false, {-0.4f, 0.5f + kPi, 0.0f}},
+                 {0.5f, false, {-0.1f, 0.5f + kPi, -0.05f}},
+                 {1.0f, true, {0.0f, 0.5f + kPi, 0.0f}}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << "blend " << row.blend << (row.dead ? " dead" : ""));
+        creature->swimBlend = row.blend;
+        creature->dead = row.dead;
+        const Transform pose = creature->getTransform();
+        EXPECT_EQ(pose.position, creature->position);
+        EXPECT_NEAR(pose.rotation.x, row.rotation.x, 1e-6f);
+        EXPECT_NEAR(pose.rotation.y, row.rotation.y, 1e-6f);
+        EXPECT_NEAR(pose.rotation.z, row.rotation.z, 1e-6f);
+        EXPECT_EQ(pose.scale, glm::vec3(1.0f));
+    }
+    creature->speed = 2.0f;
+    creature->config.scale = 1.5f;
+    EXPECT_NEAR(creature->getWorldVelocity().x, std::sin(0.5f) * 48.0f, 1e-4f);
+    EXPECT_NEAR(creature->getWorldVelocity().z, std::cos(0.5f) * 48.0f, 1e-4f);
+    EXPECT_EQ(creature->getWorldVelocity().y, 0.0f);
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, TheFirstCreaturesOfAProcessAreOneAndTwo)
+{
+    // The threadsafe style runs the statement in a fresh run of this test program, whose
+    // counter no other creature has touched.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CreatureRig rig;
+            testing::internal::CaptureStdout();
+            const auto first = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), nullptr);
+            const auto second = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), nullptr);
+            testing::internal::GetCapturedStdout();
+            std::fprintf(stderr, "ids %llu %llu\n", static_cast<unsigned long long>(first->uniqueId),
+                         static_cast<unsigned long long>(second->uniqueId));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "ids 1 2\n");
+}

@@ -1,0 +1,167 @@
+// The creature stage: its counters per frame, the spike line of a stalled step, and creatures that
+// end the same whether the pool or the calling thread ran them.
+#include "main/KRCreatureStage.h"
+
+#include "ai/KRClassicAIController.h"
+#include "ai/KRThreadPool.h"
+#include "legacy/KRTexture.h"
+#include "legacy/assets/V2CarFile.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "platform/KRProfiler.h"
+#include "support/CreatureTestWorld.h"
+#include "support/ModelDeviceScope.h"
+#include "support/RecordingDevice.h"
+#include "support/ScriptedClock.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+
+namespace {
+
+using krtest::CreatureTestWorld;
+
+// A flat map, the test world's model and creatures of three archetypes spread over the map.
+class StageRig {
+public:
+    StageRig() : world(folder.path())
+    {
+        KRTexture::setDevice(&device);
+        const auto path = world.writeMap(CreatureTestWorld::Map::Flat);
+        testing::internal::CaptureStdout();
+        model = std::make_shared<V2CarFile>(world.writeModel().string());
+        resources = std::make_shared<V2MapRscFile>(device, CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat),
+                                                   CreatureTestWorld::rscPathOf(path).string(), folder.path().string());
+        map = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat), path.string(),
+                                          resources, false);
+        testing::internal::GetCapturedStdout();
+    }
+    ~StageRig()
+    {
+        KRClassicAIController::s_geoTemplateCache.clear();
+        KRTexture::setDevice(nullptr);
+    }
+
+    // Creatures with ids from firstId on, so two herds made one after the other are alike.
+    std::vector<std::unique_ptr<KRClassicAIController>> herd(std::size_t count, std::uint64_t firstId)
+    {
+        static constexpr BehaviorType kinds[] = {BehaviorType::PURE_HERBIVORE, BehaviorType::AGGRESSIVE_PREDATOR,
+                                                 BehaviorType::FLYING_AMBIENT};
+        KRClassicAIController::s_nextUniqueID = firstId;
+        std::vector<std::unique_ptr<KRClassicAIController>> made;
+        testing::internal::CaptureStdout();
+        for (std::size_t i = 0; i < count; ++i) {
+            auto creature = std::make_unique<KRClassicAIController>(CreatureTestWorld::record(kinds[i % 3]), nullptr,
+                                                                    model, map, resources);
+            const auto column = static_cast<float>(8 + i % 240);
+            const auto row = static_cast<float>(8 + (i / 240) * 7 + i % 5);
+            creature->setPosition({column * 16.0f + 3.0f, 0.0f, row * 16.0f + 5.0f});
+            made.push_back(std::move(creature));
+        }
+        testing::internal::GetCapturedStdout();
+        return made;
+    }
+
+    krtest::ModelDeviceScope devices;
+    krtest::TempDirectory folder;
+    krtest::RecordingDevice device;
+    CreatureTestWorld world;
+    std::shared_ptr<V2CarFile> model;
+    std::shared_ptr<V2MapRscFile> resources;
+    std::shared_ptr<V2MapFile> map;
+};
+
+std::vector<KRClassicAIController*> listOf(const std::vector<std::unique_ptr<KRClassicAIController>>& herd)
+{
+    std::vector<KRClassicAIController*> list;
+    for (const auto& creature : herd) list.push_back(creature.get());
+    return list;
+}
+
+// What a creature's step leaves that another run must match.
+auto outcomeOf(const KRClassicAIController& c)
+{
+    return std::make_tuple(c.uniqueId, c.position.x, c.position.y, c.position.z, c.alpha, c.tgalpha,
+                           static_cast<int>(c.phase), static_cast<int>(c.state), c.currentAnimation, c.frameCounter,
+                           c.inDeepWater, c.despawnRequested, c.dead, c.lastProcessTime);
+}
+
+} // namespace
+
+TEST(CreatureStage, CountersStartEveryFrameAtZeroAndReachTheProfilerUnderTheirNames)
+{
+    KRProfiler profiler(0.0);
+    KRCreatureStage stage;
+    KRClassicAIController::s_profile.add(KRCreatureStageCounters::Behavior, 5'000'000);
+    stage.process({}, KRServiceSeams{}, 1.0, 1.0 / 30.0);
+    KRCreatureStage::reportStageTimes(profiler);
+    stage.process({}, KRServiceSeams{}, 1.1, 1.0 / 30.0);
+    KRCreatureStage::reportStageTimes(profiler);
+    const char* expected[] = {"AI.AnimateChar", "AI.Behavior",  "AI.ChannelNav",   "AI.PathRouting",
+                              "AI.Detection",   "AI.Collision", "AI.Movement",     "AI.Proximity",
+                              "AI.AudioAlerts", "AI.TerrainSlope", "AI.PlayerPos"};
+    ASSERT_EQ(profiler.scopes().size(), std::size(expected));
+    for (const char* name : expected) {
+        SCOPED_TRACE(name);
+        const auto found = profiler.scopes().find(name);
+        ASSERT_NE(found, profiler.scopes().end());
+        EXPECT_EQ(found->second.calls, 2);
+        EXPECT_EQ(found->second.total, 0.0) << "a frame starts from zero";
+    }
+}
+
+TEST(CreatureStage, AStalledStepPrintsTheSpikeLineAndDormantCreaturesRest)
+{
+    StageRig rig;
+    auto herd = rig.herd(9, 1000);
+    herd[4]->dormant = true;
+    krtest::ScriptedClock clock(10.0);
+    KRServiceSeams services;
+    double stall = 0.6;
+    services.aiWorkerCount = [] { return std::size_t{3}; };
+    services.aiParallelFor = [&](std::size_t count, const KRServiceSeams::Body& body) {
+        clock.advance(stall);
+        for (std::size_t index = 0; index < count; ++index) body(index);
+    };
+    KRCreatureStage stage;
+    testing::internal::CaptureStdout();
+    stage.process(listOf(herd), services, 10.0, 1.0 / 30.0);
+    stall = 0.4;
+    stage.process(listOf(herd), services, 11.0, 1.0 / 30.0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "\n[AI SPIKE] parallelFor took 600ms with 8 active AIs (of 9 total)\n");
+    EXPECT_EQ(herd[4]->frameCounter, 0u);
+    EXPECT_EQ(herd[5]->frameCounter, 2u);
+}
+
+TEST(CreatureStage, ThreeHundredCreaturesEndAlikeOnThePoolAndOnTheCallingThread)
+{
+    StageRig rig;
+    const std::uint64_t seedBefore = KRCreatureRandom::sessionSeed();
+    KRCreatureRandom::setSessionSeed(2026);
+    auto pooled = rig.herd(300, 50'000);
+    auto serial = rig.herd(300, 50'000);
+    KRCreatureRandom::setSessionSeed(seedBefore);
+
+    KRThreadPool pool(4);
+    KRServiceSeams onPool;
+    onPool.aiWorkerCount = [&] { return pool.workerCount(); };
+    onPool.aiParallelFor = [&](std::size_t count, const KRServiceSeams::Body& body) { pool.parallelFor(count, body); };
+    ASSERT_GT(pool.workerCount(), 0u);
+    KRCreatureStage poolStage, serialStage;
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 30; ++frame) {
+        const double now = 5.0 + frame / 30.0;
+        poolStage.process(listOf(pooled), onPool, now, 1.0 / 30.0);
+        serialStage.process(listOf(serial), KRServiceSeams{}, now, 1.0 / 30.0);
+    }
+    testing::internal::GetCapturedStdout();
+    for (std::size_t i = 0; i < pooled.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomeOf(*pooled[i]), outcomeOf(*serial[i]));
+        EXPECT_EQ(pooled[i]->frameCounter, 30u);
+    }
+}
