@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* rayQueryDefine = "#define USE_RAY_QUERY 1";
+constexpr const char* waterRaysPassDefines = "#define USE_RAY_QUERY 1\n#define WATER_RAYS_PASS 1";
 constexpr const char* rayVisibilityDefine = "#define USE_RAY_VISIBILITY 1";
 
 std::unique_ptr<ShaderProgram> buildProgram(KRRhiDevice& device, const std::string& folder, const char* vertex,
@@ -73,8 +74,7 @@ void KRTerrainPrograms::build(KRRhiDevice& device, const std::string& folder, co
     terrainShadowDepth = buildProgram(device, folder, "terrain_shadow_depth.vs", "terrain_shadow_depth.fs", "");
     waterSurface = buildProgram(device, folder, "water_surface_instanced.vs", "water_surface.fs", defines.waterSurface);
     if (defines.buildWaterRays) {
-        waterRays = buildProgram(device, folder, "water_surface_instanced.vs", "water_surface.fs",
-                                 std::string(rayQueryDefine) + "\n#define WATER_RAYS_PASS 1");
+        waterRays = buildProgram(device, folder, "water_surface_instanced.vs", "water_surface.fs", waterRaysPassDefines);
     }
     waterEdge = buildProgram(device, folder, "water_edge.vs", "water_edge.fs", "");
     oceanWater = buildProgram(device, folder, "ocean_water.vs", "ocean_water.fs", "");

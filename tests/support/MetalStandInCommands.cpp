@@ -76,7 +76,12 @@ std::vector<std::uint8_t> colourUnit(KRMtlPixelFormat format, const std::array<d
         unit.push_back(static_cast<std::uint8_t>(std::clamp(channel, 0.0, 1.0) * 255.0 + 0.5));
     if (format == KRMtlPixelFormat::BGRA8Unorm)
         std::swap(unit[0], unit[2]);
-    unit.resize(static_cast<std::size_t>(StandInTexture::bytesPerUnit(format)), 0);
+    // Trimmed or zero-padded to the format's unit, element by element.
+    const auto size = static_cast<std::size_t>(StandInTexture::bytesPerUnit(format));
+    if (unit.size() > size)
+        unit.erase(unit.begin() + static_cast<std::ptrdiff_t>(size), unit.end());
+    while (unit.size() < size)
+        unit.push_back(0);
     return unit;
 }
 
