@@ -185,6 +185,10 @@ private:
     Path lookupThroughHubs(std::uint16_t from, std::uint16_t to) const;
     bool shortcutWidth(const ChannelNode& a, const ChannelNode& b, std::uint8_t& width) const;
     std::vector<float> dijkstraFrom(std::uint16_t source, std::vector<std::uint16_t>& predecessor) const;
+    // Shortest distances over the channel graph from the sources (each at 0), indexed by node id;
+    // `shorter(from, to)` hears of each shorter way found to a node.
+    std::vector<float> spreadFrom(const std::vector<std::uint16_t>& sources,
+                                  const std::function<void(std::uint16_t from, std::uint16_t to)>& shorter) const;
 
     int m_width = 0, m_height = 0;
     std::vector<std::uint8_t> m_flags;

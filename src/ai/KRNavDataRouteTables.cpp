@@ -292,11 +292,19 @@ void KRNavData::identifyHubNodes()
 
 std::vector<float> KRNavData::dijkstraFrom(std::uint16_t source, std::vector<std::uint16_t>& predecessor) const
 {
-    std::vector<float> best(m_channelNodes.size() + 1, kUnreachable);
     predecessor.assign(m_channelNodes.size() + 1, 0);
+    return spreadFrom({source}, [&](std::uint16_t from, std::uint16_t to) { predecessor[to] = from; });
+}
+
+std::vector<float> KRNavData::spreadFrom(const std::vector<std::uint16_t>& sources,
+                                         const std::function<void(std::uint16_t from, std::uint16_t to)>& shorter) const
+{
+    std::vector<float> best(m_channelNodes.size() + 1, kUnreachable);
     MinHeap heap;
-    best[source] = 0.0f;
-    heap.push({0.0f, source});
+    for (const std::uint16_t source : sources) {
+        best[source] = 0.0f;
+        heap.push({0.0f, source});
+    }
     while (!heap.empty()) {
         const HeapEntry entry = heap.top();
         heap.pop();
@@ -310,7 +318,7 @@ std::vector<float> KRNavData::dijkstraFrom(std::uint16_t source, std::vector<std
                 continue;
             }
             best[other] = entry.distance + edge.length;
-            predecessor[other] = entry.node;
+            shorter(entry.node, other);
             heap.push({best[other], other});
         }
     }
@@ -381,30 +389,10 @@ void KRNavData::assignNearestHubs()
         return;
     }
     m_nearestHub.assign(m_channelNodes.size(), 0);
-    std::vector<float> best(m_channelNodes.size() + 1, kUnreachable);
-    MinHeap heap;
     for (std::size_t h = 0; h < m_hubNodes.size(); ++h) {
-        best[m_hubNodes[h]] = 0.0f;
         m_nearestHub[m_hubNodes[h] - 1u] = static_cast<std::uint16_t>(h + 1);
-        heap.push({0.0f, m_hubNodes[h]});
     }
-    while (!heap.empty()) {
-        const HeapEntry entry = heap.top();
-        heap.pop();
-        if (entry.distance > best[entry.node]) {
-            continue;
-        }
-        for (const std::uint16_t index : m_channelNodes[entry.node - 1].edges) {
-            const ChannelEdge& edge = m_channelEdges[index];
-            const std::uint16_t other = edge.nodeA == entry.node ? edge.nodeB : edge.nodeA;
-            if (getChannelNode(other) == nullptr || entry.distance + edge.length >= best[other]) {
-                continue;
-            }
-            best[other] = entry.distance + edge.length;
-            m_nearestHub[other - 1u] = m_nearestHub[entry.node - 1u];
-            heap.push({best[other], other});
-        }
-    }
+    spreadFrom(m_hubNodes, [this](std::uint16_t from, std::uint16_t to) { m_nearestHub[to - 1u] = m_nearestHub[from - 1u]; });
     const auto assigned = std::count_if(m_nearestHub.begin(), m_nearestHub.end(), [](std::uint16_t hub) { return hub != 0; });
     krConsoleLine() << "[NavData] Nearest hub assignment: " << assigned << "/" << m_channelNodes.size()
                     << " nodes assigned\n";
