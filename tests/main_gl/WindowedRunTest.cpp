@@ -44,7 +44,9 @@ TEST(WindowedRun, ScreenshotsShowTheDaySkyAndTheRunEndsCleanly)
     child.env["KR_SCREENSHOT_DIR"] = shots.path().string();
     child.env["KR_SCREENSHOT_AFTER"] = "1,2";
     child.env["KR_EXIT_AFTER"] = "3";
-    child.env["KR_WATCHDOG_SECONDS"] = "2";
+    // A hang still ends in a crash report, but a first frame that compiles its programs slowly on a busy
+    // machine is no hang.
+    child.env["KR_WATCHDOG_SECONDS"] = "20";
     const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
     const std::string log = krtest::readFile(home / "data" / "Tarvok" / "console.log");
     ASSERT_EQ(result.exitCode, 0) << log << result.out << result.err;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <span>
 #include <thread>
 
@@ -280,6 +281,10 @@ TEST(WorldModelCanopy, TopAndEdgeFollowTheGrid)
         {50, 40, true, 54, true},    // next to the hole
         {50, 50, false, 0, false},   // the hole
         {-20, 80, false, 0, false},  // outside the box
+        {1e30f, 80, false, 0, false},                                   // far beyond an int's reach
+        {80, -1e30f, false, 0, false},
+        {std::numeric_limits<float>::quiet_NaN(), 80, false, 0, false}, // not a place at all
+        {80, std::numeric_limits<float>::infinity(), false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.z);

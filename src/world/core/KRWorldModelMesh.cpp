@@ -33,20 +33,34 @@ float horizontalReach(const CarVertex& vertex)
     return std::sqrt(vertex.x * vertex.x + vertex.z * vertex.z);
 }
 
-// The cell of a coordinate along one axis of the 16-cell canopy grid, unclamped.
+// The cell of a coordinate along one axis of the 16-cell canopy grid; a coordinate off the grid gives
+// -1 or kCanopyCells (never a converted value out of int's range), and one that is not a number -1.
 int canopyCell(float value, float minimum, float maximum)
 {
-    return static_cast<int>((value - minimum) / std::max(maximum - minimum, 0.0001f) * 15.0f + 0.5f);
+    const float cell = (value - minimum) / std::max(maximum - minimum, 0.0001f) * 15.0f + 0.5f;
+    if (std::isnan(cell)) {
+        return -1;
+    }
+    return static_cast<int>(std::clamp(cell, -1.0f, static_cast<float>(kCanopyCells)));
+}
+
+// A texel coordinate held to [0, limit - 1] before it becomes an int; one that is not a number gives 0.
+int clampedTexel(float value, int limit)
+{
+    if (!(value > 0.0f)) {
+        return 0;
+    }
+    return static_cast<int>(std::min(value, static_cast<float>(std::max(limit - 1, 0))));
 }
 
 // Marks the skin texels whose centres a face's texture triangle covers.
 void coverFace(const CarFace& face, int width, int height, std::vector<std::uint8_t>& mask)
 {
     const glm::vec2 a(face.tu[0], face.tv[0]), b(face.tu[1], face.tv[1]), c(face.tu[2], face.tv[2]);
-    const int column0 = std::clamp(static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))), 0, width - 1);
-    const int column1 = std::clamp(static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))), 0, width - 1);
-    const int row0 = std::clamp(static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))), 0, height - 1);
-    const int row1 = std::clamp(static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))), 0, height - 1);
+    const int column0 = clampedTexel(std::floor(std::min({a.x, b.x, c.x})), width);
+    const int column1 = clampedTexel(std::ceil(std::max({a.x, b.x, c.x})), width);
+    const int row0 = clampedTexel(std::floor(std::min({a.y, b.y, c.y})), height);
+    const int row1 = clampedTexel(std::ceil(std::max({a.y, b.y, c.y})), height);
     const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
     const bool degenerate = std::abs(area) < 0.000001f;
     for (int row = row0; row <= row1; ++row) {
