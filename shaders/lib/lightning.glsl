@@ -15,9 +15,9 @@ vec3 krLightningLight(vec3 albedo, vec3 normal, vec3 viewDir, float occlusion)
     float key = clamp(dot(normal, dir) * 0.75 + 0.25, 0.0, 1.0);
     key *= key;
     float fill = mix(0.35, 1.0, dot(normal, vec3(0.0, 1.0, 0.0)) * 0.5 + 0.5);
-    float spec = pow(max(dot(reflect(-dir, normal), viewDir), 0.0), 42.0);
+    float specular = pow(max(dot(reflect(-dir, normal), viewDir), 0.0), 42.0);
     float keyOcclusion = mix(1.0, clamp(occlusion, 0.0, 1.0), 0.5);
-    vec3 lit = albedo * (key * 0.85 * keyOcclusion + fill * 0.16) + vec3(spec * 0.40 * keyOcclusion);
+    vec3 lit = albedo * (key * 0.85 * keyOcclusion + fill * 0.16) + vec3(specular * 0.40 * keyOcclusion);
     if (lightningReveal > 0.0) {
         float edge = 1.0 - clamp(dot(normal, viewDir), 0.0, 1.0);
         lit = lit * (1.0 + 0.7 * lightningReveal) + vec3(edge * edge * edge * 0.30 * lightningReveal);

@@ -26,18 +26,18 @@ float fountainNumber(const nlohmann::json& fountain, const char* key, float fall
 
 KRHoldFountainSpec KRHoldFountainSpec::parse(const nlohmann::json& victimBody, const std::string& name)
 {
-    KRHoldFountainSpec spec;
-    if (!victimBody.is_object()) return spec;
+    KRHoldFountainSpec fountain;
+    if (!victimBody.is_object()) return fountain;
     const auto it = victimBody.find("bloodFountain");
-    if (it == victimBody.end()) return spec;
+    if (it == victimBody.end()) return fountain;
     if (!it->is_object()) {
         std::cout << "[ClassicAI] '" << name << "' victimBody.bloodFountain is not an object; no fountain\n";
-        return spec;
+        return fountain;
     }
-    spec.seconds = krClamp(fountainNumber(*it, "seconds", spec.seconds, name), 0.0f, 10.0f);
-    spec.height = krClamp(fountainNumber(*it, "height", spec.height, name), 0.0f, 12.0f);
-    spec.rate = krClamp(fountainNumber(*it, "rate", spec.rate, name), 0.0f, 1200.0f);
-    return spec;
+    fountain.seconds = krClamp(fountainNumber(*it, "seconds", fountain.seconds, name), 0.0f, 10.0f);
+    fountain.height = krClamp(fountainNumber(*it, "height", fountain.height, name), 0.0f, 12.0f);
+    fountain.rate = krClamp(fountainNumber(*it, "rate", fountain.rate, name), 0.0f, 1200.0f);
+    return fountain;
 }
 
 bool KRHoldFountainSpec::liveAt(float t) const

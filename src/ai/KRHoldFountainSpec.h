@@ -10,7 +10,7 @@ struct KRHoldFountainSpec {
     float height = 4.0f;    // spray height, 0..12
     float rate = 300.0f;    // droplets per second at full strength, 0..1200
 
-    // The spec of a "victimBody" object's "bloodFountain". Never fails: a value that is no
+    // The settings of a "victimBody" object's "bloodFountain". Never fails: a value that is no
     // number, or a fountain that is no object, is logged with the creature's name and skipped.
     static KRHoldFountainSpec parse(const nlohmann::json& victimBody, const std::string& name);
 

@@ -209,9 +209,9 @@ public:
     static void resetEffectsReport();
 
 private:
-    struct ScreenTextureSpec;
+    struct ScreenTextureKind;
 
-    std::unique_ptr<KRRhiTexture> makeScreenTexture(int width, int height, const ScreenTextureSpec& spec, const char* label);
+    std::unique_ptr<KRRhiTexture> makeScreenTexture(int width, int height, const ScreenTextureKind& kind, const char* label);
     KRRhiFormat sceneColourFormat() const;
     void setupFramebuffer(int width, int height);
     void setupMSAAFramebuffer(int width, int height);

@@ -26,7 +26,7 @@ int roundHalfAway(double value)
 
 } // namespace
 
-struct KRPostProcessing::ScreenTextureSpec {
+struct KRPostProcessing::ScreenTextureKind {
     KRRhiFormat format = KRRhiFormat::RGBA8;
     bool linearFilter = true;
     int mipMode = 0; // 0 none, 1 nearest, 2 linear
@@ -83,26 +83,26 @@ void KRPostProcessing::sceneSizeFor(float scale, int& width, int& height) const
     height = size.y;
 }
 
-std::unique_ptr<KRRhiTexture> KRPostProcessing::makeScreenTexture(int width, int height, const ScreenTextureSpec& spec,
+std::unique_ptr<KRRhiTexture> KRPostProcessing::makeScreenTexture(int width, int height, const ScreenTextureKind& kind,
                                                                   const char* label)
 {
     KRRhiTextureDesc desc;
     desc.kind = KRRhiTexture2D;
-    desc.format = spec.format;
+    desc.format = kind.format;
     desc.width = width;
     desc.height = height;
-    desc.samples = spec.samples;
-    const int attachment = spec.format == KRRhiFormat::Depth24 ? KRRhiUsageDepth : KRRhiUsageColor;
-    desc.usage = attachment | (spec.samples < 2 ? KRRhiUsageSampled : 0);
-    desc.sampler.minFilter = spec.linearFilter ? 1 : 0;
-    desc.sampler.magFilter = spec.linearFilter ? 1 : 0;
-    desc.sampler.mipFilter = spec.mipMode;
-    desc.sampler.maxLevel = spec.maxLevel;
+    desc.samples = kind.samples;
+    const int attachment = kind.format == KRRhiFormat::Depth24 ? KRRhiUsageDepth : KRRhiUsageColor;
+    desc.usage = attachment | (kind.samples < 2 ? KRRhiUsageSampled : 0);
+    desc.sampler.minFilter = kind.linearFilter ? 1 : 0;
+    desc.sampler.magFilter = kind.linearFilter ? 1 : 0;
+    desc.sampler.mipFilter = kind.mipMode;
+    desc.sampler.maxLevel = kind.maxLevel;
     desc.sampler.wrapS = 1;
     desc.sampler.wrapT = 1;
     auto texture = m_device.createTexture(desc, label);
     if (texture) {
-        const std::uint64_t bytes = KRRhiMipSizeBytes(spec.format, width, height) * static_cast<std::uint64_t>(std::max(spec.samples, 1));
+        const std::uint64_t bytes = KRRhiMipSizeBytes(kind.format, width, height) * static_cast<std::uint64_t>(std::max(kind.samples, 1));
         texture->upload(0, 0, nullptr, bytes);
     }
     return texture;
@@ -134,7 +134,7 @@ void KRPostProcessing::setupFramebuffer(int width, int height)
         std::cout << " (scene " << m_sceneWidth << "x" << m_sceneHeight << ")";
     }
     std::cout << "\n";
-    ScreenTextureSpec colour{sceneColourFormat(), true, sceneExceedsWindow() ? 2 : 0, -1, 1};
+    ScreenTextureKind colour{sceneColourFormat(), true, sceneExceedsWindow() ? 2 : 0, -1, 1};
     m_sceneColour = makeScreenTexture(m_sceneWidth, m_sceneHeight, colour, "Scene colour");
     m_sceneDepth = makeScreenTexture(m_sceneWidth, m_sceneHeight, {KRRhiFormat::Depth24, false, 0, -1, 1}, "Scene depth");
     KRRhiRenderTargetDesc target;

@@ -54,16 +54,8 @@ void sendLightning(KRRhiShaderProgram& program)
 
 void sendDynamicLights(KRRhiShaderProgram& program)
 {
-    KRDynamicLights::select();
     program.setInt("lightGridOn", 0);
-    const int count = KRDynamicLights::g_count;
-    program.setInt("numDynamicLights", count);
-    if (count > 0) {
-        program.setVec3Array("dynLightPos[0]", KRDynamicLights::g_pos.data(), count);
-        program.setVec3Array("dynLightDir[0]", KRDynamicLights::g_dir.data(), count);
-        program.setVec3Array("dynLightColor[0]", KRDynamicLights::g_color.data(), count);
-        program.setVec4Array("dynLightParams[0]", KRDynamicLights::g_params.data(), count);
-    }
+    KRDynamicLights::writeSelection(program);
 }
 
 } // namespace

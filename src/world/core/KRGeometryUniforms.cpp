@@ -43,16 +43,8 @@ glm::mat4 viewOf(const Camera& camera)
 
 void writeDynamicLights(KRRhiShaderProgram& program)
 {
-    KRDynamicLights::select();
-    const int count = KRDynamicLights::g_count;
     program.setInt("lightGridOn", 0);
-    program.setInt("numDynamicLights", count);
-    if (count > 0) {
-        program.setVec3Array("dynLightPos[0]", KRDynamicLights::g_pos.data(), count);
-        program.setVec3Array("dynLightDir[0]", KRDynamicLights::g_dir.data(), count);
-        program.setVec3Array("dynLightColor[0]", KRDynamicLights::g_color.data(), count);
-        program.setVec4Array("dynLightParams[0]", KRDynamicLights::g_params.data(), count);
-    }
+    KRDynamicLights::writeSelection(program);
 }
 
 } // namespace
