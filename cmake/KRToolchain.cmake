@@ -23,9 +23,9 @@ endif()
 set(KR_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
 if(KR_SANITIZE)
-  set(KR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  set(KR_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${KR_SANITIZER_FLAGS})
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # Unity builds: each target compiles its sources in batches, so the heavy headers and template

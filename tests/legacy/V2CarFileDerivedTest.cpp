@@ -185,6 +185,22 @@ TEST(V2CarFileGait, AFlatModelHasNoGaitTable)
     EXPECT_FALSE(model->getFootprintShapes()->any());
 }
 
+TEST(V2CarFileGait, APoseWithAVertexThatIsNoNumberOrOverflowsLeavesThatFootUnmarked)
+{
+    // A sole of four triangles around a centre vertex, with a head far above it.
+    const std::vector<std::uint32_t> triangles = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4, 5, 5, 5};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float broken : {nan, inf, 3.0e38f}) {
+        std::vector<glm::vec3> pose = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {broken, 0, 0.5f}, {0.5f, 10, 0.5f}};
+        const auto shapes = KRFootprintShapes::buildFromPose(pose.data(), int(pose.size()), triangles.data(), 5);
+        ASSERT_NE(shapes, nullptr);
+        for (const KRFootprintShapes::Shape& shape : shapes->contacts) {
+            EXPECT_TRUE(std::isfinite(shape.coverage)) << broken;
+        }
+    }
+}
+
 TEST(V2CarFileLocomotion, RecipeClipsAreBuiltOnceAndShadowFileClips)
 {
     TempDirectory folder;

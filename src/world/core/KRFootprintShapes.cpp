@@ -22,7 +22,8 @@ void rasterise(std::vector<std::uint8_t>& mask, float cx, float cz, float half, 
     auto toMask = [&](const glm::vec3& p) { return glm::vec2((p.x - cx + half) / cell, (p.z - cz + half) / cell); };
     const glm::vec2 p0 = toMask(a), p1 = toMask(b), p2 = toMask(c);
     const float area = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
-    if (std::abs(area) < 1e-9f) {
+    // Also refuses broken poses: a NaN or overflowing corner gives a non-finite area.
+    if (!std::isfinite(area) || std::abs(area) < 1e-9f) {
         return;
     }
     const int x0 = std::max(0, static_cast<int>(std::floor(std::max(std::min({p0.x, p1.x, p2.x}), -1.0f))));
