@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "platform/window/KRPlatformWindow.h"
 #include "platform/window/KRScreenFrame.h"
 #include "render/KRFrameLimiter.h"
+#include "render/KRPostProcessing.h"
 #include "rhi/KRRhiDevice.h"
 #include "session/KRSessionRequests.h"
 
@@ -25,6 +27,8 @@ KRMenuLoop::KRMenuLoop(KRProcessRecord& process, KRMenuResults::Relaunch relaunc
     if (!m_sleep)
         m_sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
 }
+
+KRMenuLoop::~KRMenuLoop() = default;
 
 bool KRMenuLoop::nextSession()
 {
@@ -80,8 +84,8 @@ void KRMenuLoop::runMenuFrame()
         return;
     }
     const auto frameStart = m_process.frameLimiter->now();
-    KRRhiDevice& device = *m_process.video->device;
-    krBeginScreenFrame(device, 0.0f, 0.0f, 0.0f, 1.0f);
+    followFramebufferSize(size);
+    KRPostProcessing* post = beginMenuScene(size);
     if (m_process.imgui) {
         m_process.imgui->newFrame();
         ImGui::NewFrame();
@@ -94,9 +98,70 @@ void KRMenuLoop::runMenuFrame()
         ImGui::Render();
         m_process.imgui->render(ImGui::GetDrawData());
     }
+    if (post)
+        post->endScene(false, 0.0f, static_cast<float>(now), 0.0f, 0.0f);
     m_process.video->swapBuffers();
     m_process.frameLimiter->limitFrame(frameStart, kMenuFrameCap);
     KRMenuResults::handle(result, m_process, m_relaunch);
+}
+
+void KRMenuLoop::followFramebufferSize(const KRPlatformWindow::Size& size)
+{
+    if (size.width == m_lastFramebuffer.width && size.height == m_lastFramebuffer.height)
+        return;
+    m_lastFramebuffer = size;
+    m_process.video->resizePresentTarget();
+    m_process.menu->updateViewport(size.width, size.height);
+    m_menuPostProcessing.reset();
+    m_menuPostProcessingFailed = false;
+}
+
+bool KRMenuLoop::menuNeedsPostProcessing() const
+{
+    const auto& video = m_process.config.video;
+    return m_process.menu->calibrationOpen() || m_process.video->hdrActive || video.gamma != 1.0f ||
+           video.blackPoint > 0.001f;
+}
+
+// Starts the frame's drawing: into the menu's post-processing scene when the frame needs it (the
+// calibration wizard's test pattern first), else on the cleared screen.
+KRPostProcessing* KRMenuLoop::beginMenuScene(const KRPlatformWindow::Size& size)
+{
+    KRRhiDevice& device = *m_process.video->device;
+    if (!menuNeedsPostProcessing() || m_menuPostProcessingFailed) {
+        krBeginScreenFrame(device, 0.0f, 0.0f, 0.0f, 1.0f);
+        return nullptr;
+    }
+    if (!m_menuPostProcessing) {
+        try {
+            m_menuPostProcessing = std::make_unique<KRPostProcessing>(device, size.width, size.height, m_process.config.basePath);
+            m_menuPostProcessing->setDepthOfField(false, 2000.0f, 4000.0f, 4.0f);
+        } catch (const std::exception& error) {
+            std::cout << "[Menu] Menu frames go without post-processing: " << error.what() << "\n";
+            m_menuPostProcessingFailed = true;
+            krBeginScreenFrame(device, 0.0f, 0.0f, 0.0f, 1.0f);
+            return nullptr;
+        }
+    }
+    configureMenuPostProcessing(*m_menuPostProcessing);
+    m_menuPostProcessing->beginScene({0.0f, 0.0f, 0.0f, 1.0f});
+    if (m_process.menu->calibrationOpen())
+        m_process.menu->renderCalibrationTestPattern(m_process.menu->calibrationStep());
+    return m_menuPostProcessing.get();
+}
+
+void KRMenuLoop::configureMenuPostProcessing(KRPostProcessing& post)
+{
+    const auto& video = m_process.config.video;
+    post.setColorCorrection(video.gamma, video.blackPoint);
+    post.setCrunchiness(video.crunchiness);
+    post.sdrBrightness = std::clamp(video.textureBrightness, 0.5f, 2.0f);
+    post.setHDR(video.hdrEnabled, video.hdrEnabled ? video.hdrExposure : 1.0f);
+    if (video.hdrEnabled) {
+        post.setHDRCalibration(video.hdrPaperWhite, video.hdrPeakBrightness, video.hdrShadowDetail);
+        post.hdrDisplayOutput = m_process.video->hdrActive;
+        post.hdrDisplayHeadroom = m_process.video->hdrToneMapHeadroom();
+    }
 }
 
 void KRMenuLoop::applyMenuVideoSettings()

@@ -1,6 +1,6 @@
 // The menu system as the entry point's loops drive it: activation, one frame's update (whose
 // result the entry point acts on) and drawing, the music, the screen refresh, the video settings
-// chosen in the options and the player's profile. A build without menus has none.
+// chosen in the options, the calibration wizard's test patterns and the player's profile. A build without menus has none.
 #pragma once
 #include <cstdint>
 
@@ -28,6 +28,13 @@ public:
     virtual void pauseMenuMusic() = 0;
     virtual void resumeMenuMusic() = 0;
     virtual VideoSettings getCurrentVideoSettings() const = 0;
+    // The framebuffer size the menu lays its screens out for.
+    virtual void updateViewport(std::int32_t width, std::int32_t height) = 0;
+    // The display calibration wizard of the options: whether it is open, the step it shows, and
+    // that step's test pattern drawn full screen.
+    virtual bool calibrationOpen() const = 0;
+    virtual std::int32_t calibrationStep() const = 0;
+    virtual void renderCalibrationTestPattern(std::int32_t step) = 0;
     // Runs the reinitialise-menu callback installed at start-up (another mod selection).
     virtual void reinitialize() = 0;
     // The host's hunt selections are not kept after a joined hunt.

@@ -2,11 +2,16 @@
 #include "SessionDoubles.h"
 #include "main/KRMenuLoop.h"
 #include "main/KRMenuResults.h"
+#include "platform/shell/LocalVideoManager.h"
 #include "render/KRFrameLimiter.h"
+#include "render/KRPostProcessing.h"
+#include "support/RecordingDevice.h"
 #include "session/KRSessionRequests.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +32,14 @@ struct MenuLoop : testing::Test {
         driven.process.menu = std::move(scripted);
         driven.process.menuAvailable = true;
         driven.process.arguments = {"--windowed-menu", "--config", "my config.json"};
+        neutralColours();
+    }
+
+    // Menu frames need no post-processing of their own with neutral colour correction.
+    void neutralColours()
+    {
+        driven.process.config.video.gamma = 1.0f;
+        driven.process.config.video.blackPoint = 0.0f;
     }
 
     KRMenuLoop loop()
@@ -154,6 +167,98 @@ TEST_F(MenuLoop, RelaunchReplacesTheProcessWithItsOwnArgumentsAndShutsDownWhenTh
     EXPECT_THAT(relaunches[0].second, ElementsAre("--windowed-menu", "--config", "my config.json"));
     EXPECT_EQ(driven.process.handOver.sessionKind, KRHandOver::None);
     EXPECT_TRUE(driven.window->closing);
+}
+
+// The labels of the passes recorded on the device, in order.
+std::vector<std::string> passLabels(const krtest::RecordingDevice& device)
+{
+    std::vector<std::string> labels;
+    for (const krtest::RecordingDevice::Pass& pass : device.passes)
+        labels.emplace_back(pass.desc.label ? pass.desc.label : "");
+    return labels;
+}
+
+struct MenuPostProcessingCase {
+    const char* what;
+    float gamma, blackPoint;
+    bool hdrOutput, wizardOpen;
+    bool postProcessed;
+};
+
+TEST_F(MenuLoop, MenuFramesGoThroughPostProcessingOnlyWhenColoursHDROrTheCalibrationWizardNeedIt)
+{
+    const std::vector<MenuPostProcessingCase> cases = {
+        {"neutral", 1.0f, 0.0f, false, false, false},
+        {"black point at the threshold", 1.0f, 0.001f, false, false, false},
+        {"black point above it", 1.0f, 0.002f, false, false, true},
+        {"gamma", 1.2f, 0.0f, false, false, true},
+        {"HDR output", 1.0f, 0.0f, true, false, true},
+        {"calibration wizard", 1.0f, 0.0f, false, true, true},
+    };
+    for (const MenuPostProcessingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto recording = std::make_unique<krtest::RecordingDevice>();
+        const krtest::RecordingDevice& device = *recording;
+        driven.process.video->device = std::move(recording);
+        driven.process.config.video.gamma = c.gamma;
+        driven.process.config.video.blackPoint = c.blackPoint;
+        driven.process.video->hdrActive = c.hdrOutput;
+        menu->wizardOpen = c.wizardOpen;
+        menu->wizardStep = 2;
+        menu->calls.clear();
+        menu->results = {KRMenuSystem::StartHunt};
+        KRMenuLoop menuLoop = loop();
+        CaptureStdout();
+        EXPECT_TRUE(menuLoop.nextSession());
+        const std::string out = GetCapturedStdout();
+        EXPECT_EQ(menuLoop.menuPostProcessing() != nullptr, c.postProcessed) << out;
+        EXPECT_EQ(std::count(menu->calls.begin(), menu->calls.end(), "testPattern(2)"), c.wizardOpen ? 1 : 0);
+        const std::vector<std::string> labels = passLabels(device);
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.front(), "Screen (resized)");
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), "Scene"), c.postProcessed ? 1 : 0);
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), "Screen frame"), c.postProcessed ? 0 : 1);
+    }
+}
+
+TEST_F(MenuLoop, AResizedWindowUpdatesTheMenusViewportAndRebuildsItsPostProcessingAtTheNewSize)
+{
+    auto recording = std::make_unique<krtest::RecordingDevice>();
+    const krtest::RecordingDevice& device = *recording;
+    driven.process.video->device = std::move(recording);
+    driven.process.config.video.gamma = 1.2f;
+    menu->results = {KRMenuSystem::Nothing, KRMenuSystem::Nothing, KRMenuSystem::Nothing, KRMenuSystem::StartHunt};
+    driven.window->onPump = [this] {
+        if (driven.window->pumps == 3)
+            driven.window->size = {800, 600};
+    };
+    KRMenuLoop menuLoop = loop();
+    CaptureStdout();
+    EXPECT_TRUE(menuLoop.nextSession());
+    GetCapturedStdout();
+    EXPECT_THAT(menu->viewports, ElementsAre(std::pair{640, 480}, std::pair{800, 600}));
+    const std::vector<std::string> labels = passLabels(device);
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Screen (resized)"), 2);
+    ASSERT_NE(menuLoop.menuPostProcessing(), nullptr);
+    EXPECT_EQ(menuLoop.menuPostProcessing()->windowSize(), glm::ivec2(800, 600));
+}
+
+TEST_F(MenuLoop, MenuFramesWhosePostProcessingCannotBeBuiltDrawPlainAndSaySoOnce)
+{
+    auto recording = std::make_unique<krtest::RecordingDevice>();
+    recording->refuseProgramsNaming = "underwater";
+    driven.process.video->device = std::move(recording);
+    driven.process.config.video.gamma = 1.2f;
+    menu->results = {KRMenuSystem::Nothing, KRMenuSystem::Nothing, KRMenuSystem::StartHunt};
+    KRMenuLoop menuLoop = loop();
+    CaptureStdout();
+    EXPECT_TRUE(menuLoop.nextSession());
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(menu->updates, 3);
+    EXPECT_EQ(menuLoop.menuPostProcessing(), nullptr);
+    const std::string line = "[Menu] Menu frames go without post-processing: ";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find(line), out.rfind(line)) << out;
 }
 
 } // namespace

@@ -23,6 +23,7 @@ public:
     int closeAfterPumps = -1;              // closing is requested from this many pumps on (-1: never)
     bool minimised = false;
     bool closing = false;
+    Size size{640, 480};                   // the framebuffer while not minimised
     std::function<void()> onPump;          // may throw, as a frame's phase would
 
     bool open(const OpenDesc&) override { return true; }
@@ -45,7 +46,7 @@ public:
     void setPointerCaptured(bool captured) override { m_captured = captured; }
     bool pointerCaptured() const override { return m_captured; }
     void recentrePointer() override {}
-    Size framebufferSize() const override { return minimised ? Size{0, 0} : Size{640, 480}; }
+    Size framebufferSize() const override { return minimised ? Size{0, 0} : size; }
     Size windowSize() const override { return framebufferSize(); }
     bool iconified() const override { return minimised; }
     bool focused() const override { return true; }
@@ -89,6 +90,10 @@ public:
     void pauseMenuMusic() override { calls.push_back("pauseMenuMusic"); }
     void resumeMenuMusic() override { calls.push_back("resumeMenuMusic"); }
     VideoSettings getCurrentVideoSettings() const override { return video; }
+    void updateViewport(std::int32_t width, std::int32_t height) override { viewports.emplace_back(width, height); }
+    bool calibrationOpen() const override { return wizardOpen; }
+    std::int32_t calibrationStep() const override { return wizardStep; }
+    void renderCalibrationTestPattern(std::int32_t step) override { calls.push_back("testPattern(" + std::to_string(step) + ")"); }
     void reinitialize() override { calls.push_back("reinitialize"); }
     void forgetHuntSelections() override { calls.push_back("forgetHuntSelections"); }
     KRPlayerProfile* currentProfile() override { return profile; }
@@ -100,6 +105,9 @@ public:
 
     KRPlayerProfile* profile = nullptr;
     bool saves = true;
+    std::vector<std::pair<std::int32_t, std::int32_t>> viewports;   // every updateViewport, in order
+    bool wizardOpen = false;
+    std::int32_t wizardStep = 0;
 };
 
 // Records calls into a shared list, so their order among several doubles shows.

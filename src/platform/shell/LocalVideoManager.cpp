@@ -268,13 +268,18 @@ void LocalVideoManager::syncPresentTargetSize()
 {
     if (!framebufferUsable())
         return;
+    resizePresentTarget();
+    presentBlack();
+}
+
+void LocalVideoManager::resizePresentTarget()
+{
     const KRPlatformWindow::Size framebuffer = window->framebufferSize();
     device->swapchain().resize(framebuffer.width, framebuffer.height);
     KRRhiPassDesc pass;
     pass.label = "Screen (resized)";
     device->cmd().beginPass(pass);
     device->cmd().endPass();
-    presentBlack();
 }
 
 void LocalVideoManager::resizeForGameplay(std::int32_t width, std::int32_t height, bool fullscreen, bool decorated)

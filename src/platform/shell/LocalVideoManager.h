@@ -40,6 +40,8 @@ public:
     void presentBlack();
     void swapBuffers();
     void syncPresentTargetSize();
+    // Resizes the swapchain to the window's framebuffer with one empty "Screen (resized)" pass.
+    void resizePresentTarget();
     void resizeForGameplay(std::int32_t width, std::int32_t height, bool fullscreen, bool decorated);
     void makeContextCurrent();
     void initGL();
