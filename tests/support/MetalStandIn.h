@@ -48,6 +48,7 @@ public:
     std::vector<KRMtlRenderPipelineDescriptor> pipelines() const;
     std::vector<KRMtlComputePipelineDescriptor> kernels() const;
     std::vector<std::shared_ptr<StandInAccelerationStructure>> structures() const;
+    std::vector<MetalCommand> argumentCommands() const;
     int librariesMade() const;
     int queuesMade() const;
     MetalCaptureRecord capture() const;

@@ -22,6 +22,31 @@ std::string textureName(const std::shared_ptr<KRMtlTexture>& texture)
     return texture ? static_cast<StandInTexture&>(*texture).label : "none";
 }
 
+std::string structureName(const std::shared_ptr<KRMtlAccelerationStructure>& structure)
+{
+    return structure ? static_cast<StandInAccelerationStructure&>(*structure).label : "none";
+}
+
+// A buffer, texture or structure by its label.
+std::string resourceName(const std::shared_ptr<KRMtlResource>& resource)
+{
+    if (const auto buffer = std::dynamic_pointer_cast<KRMtlBuffer>(resource))
+        return bufferName(buffer);
+    if (const auto texture = std::dynamic_pointer_cast<KRMtlTexture>(resource))
+        return textureName(texture);
+    return structureName(std::dynamic_pointer_cast<KRMtlAccelerationStructure>(resource));
+}
+
+// "read fragment", "read write vertex fragment".
+std::string usageText(std::uint32_t usage, std::uint32_t stages)
+{
+    std::string text = (usage & KRMtlResourceRead) ? "read" : "";
+    text += (usage & KRMtlResourceWrite) ? (text.empty() ? "write" : " write") : "";
+    text += (stages & KRMtlRenderStageVertex) ? " vertex" : "";
+    text += (stages & KRMtlRenderStageFragment) ? " fragment" : "";
+    return text;
+}
+
 std::string describeImage(const KRMtlBlitCommandEncoder::TextureRegion& texture)
 {
     return textureName(texture.texture) + " slice " + std::to_string(texture.slice) + " level " + std::to_string(texture.level) + " at "
@@ -314,6 +339,27 @@ public:
         m_owner.record(m_index, {"setFragmentSamplerState", "at " + std::to_string(index)}, [sampler] {});
     }
 
+    void setFragmentAccelerationStructure(const std::shared_ptr<KRMtlAccelerationStructure>& structure, int bufferIndex) override
+    {
+        m_owner.record(m_index, {"setFragmentAccelerationStructure", structureName(structure) + " at " + std::to_string(bufferIndex)},
+                       [structure] {});
+    }
+
+    // "Albedo for read fragment".
+    void useResource(const std::shared_ptr<KRMtlResource>& resource, std::uint32_t usage, std::uint32_t stages) override
+    {
+        m_owner.record(m_index, {"useResource", resourceName(resource) + " for " + usageText(usage, stages)}, [resource] {});
+    }
+
+    // "BLAS 0, BLAS 1 for read fragment".
+    void useResources(const std::vector<std::shared_ptr<KRMtlResource>>& resources, std::uint32_t usage, std::uint32_t stages) override
+    {
+        std::string names;
+        for (const auto& resource : resources)
+            names += (names.empty() ? "" : ", ") + resourceName(resource);
+        m_owner.record(m_index, {"useResources", names + " for " + usageText(usage, stages)}, [resources] {});
+    }
+
     void setFragmentBytes(const void* bytes, std::size_t length, int index) override
     {
         m_owner.record(m_index, {"setFragmentBytes", floatsOf(bytes, length) + " at " + std::to_string(index)}, [] {});
@@ -407,11 +453,6 @@ private:
     StandInCommandBuffer& m_owner;
     std::size_t m_index;
 };
-
-std::string structureName(const std::shared_ptr<KRMtlAccelerationStructure>& structure)
-{
-    return structure ? static_cast<StandInAccelerationStructure&>(*structure).label : "none";
-}
 
 // " past the end" and " scratch too small" when the structure or the scratch buffer is smaller than
 // the build needs.
