@@ -18,7 +18,8 @@ public:
     // Linear filtering without mips, repeating.
     std::shared_ptr<KRMtlSamplerState> defaultSampler();
     // Without depth the state is the same whatever the depth state says.
-    std::shared_ptr<KRMtlDepthStencilState> depthStencilState(const KRRhiDepthState& depth, bool targetHasDepth);
+    // Asked for every draw: the state is handed out without a copy.
+    const std::shared_ptr<KRMtlDepthStencilState>& depthStencilState(const KRRhiDepthState& depth, bool targetHasDepth);
     void clear();
 
     static std::uint64_t samplerKey(const KRRhiSamplerDesc& desc);
