@@ -26,7 +26,7 @@ nlohmann::json bindingsProgram(const std::string& stem, nlohmann::json variant)
     return {{"vs", stem + ".vs"}, {"fs", stem + ".fs"}, {"variants", {std::move(variant)}}};
 }
 
-// "traced": two textures in the argument buffer, a depth texture at fragment slot 0, a scene at
+// "traced": two textures in the argument buffer (one without a sampler), a depth texture at fragment slot 0, a scene at
 // fragment buffer 3 and a storage buffer at 4 ("unlisted" has no slot in the fragment stage).
 nlohmann::json tracedVariant()
 {
@@ -38,7 +38,7 @@ nlohmann::json tracedVariant()
            {{"entry", "lit_fs"},
             {"buffers", {{"KRGlobals", 16}, {"scene", 3}, {"lights", 4}}},
             {"textures", {{"shadow", 0}}},
-            {"argumentBuffer", {{"textures", {{"albedo", {{"texture", 0}, {"sampler", 1}}}, {"detail", {{"texture", 2}, {"sampler", 3}}}}}}}}}}},
+            {"argumentBuffer", {{"textures", {{"albedo", {{"texture", 0}, {"sampler", 1}}}, {"detail", {{"texture", 2}}}}}}}}}}},
         {"samplers", {{{"name", "albedo"}}, {{"name", "detail"}}, {{"name", "shadow"}, {"depth", true}}}},
         {"accelerationStructures", {{{"name", "scene"}}, {{"name", "unlisted"}}}},
         {"storageBuffers", {{{"name", "lights"}}}},
@@ -183,7 +183,7 @@ TEST_F(MetalProgramBindings, ArgumentBufferTexturesAreWrittenIntoARegionOfTheRin
         metal()->flush();
 
         const auto arguments = standIn->argumentCommands();
-        ASSERT_EQ(arguments.size(), written + 10);
+        ASSERT_EQ(arguments.size(), written + 8);
         std::vector<std::uint64_t> regions;
         std::vector<std::string> lines;
         for (std::size_t i = written; i < arguments.size(); ++i) {
@@ -199,9 +199,8 @@ TEST_F(MetalProgramBindings, ArgumentBufferTexturesAreWrittenIntoARegionOfTheRin
         EXPECT_EQ(regions[0] % c.expectedAlignment, 0u);
         EXPECT_EQ(regions[1] % c.expectedAlignment, 0u);
         EXPECT_GE(regions[1], regions[0] + standIn->steering().argumentBufferLength);
-        const std::vector<std::string> perDraw = {"setTexture Albedo at 0", "setSamplerState at 1", "setTexture Stand-in 2D float at 2",
-                                                  "setSamplerState at 3"};
-        EXPECT_THAT(lines, ElementsAre(perDraw[0], perDraw[1], perDraw[2], perDraw[3], perDraw[0], perDraw[1], perDraw[2], perDraw[3]));
+        const std::vector<std::string> perDraw = {"setTexture Albedo at 0", "setSamplerState at 1", "setTexture Stand-in 2D float at 2"};
+        EXPECT_THAT(lines, ElementsAre(perDraw[0], perDraw[1], perDraw[2], perDraw[0], perDraw[1], perDraw[2]));
         EXPECT_THAT(renderCommandsNamed(commitsSince(committed), {"useResource", "setFragmentBuffer", "setFragmentBufferOffset", "setFragmentTexture"}),
                     ElementsAre(::testing::StartsWith("setFragmentBuffer Upload ring+"), // the constants at 16
                                 "useResource Albedo for read fragment", "useResource Stand-in 2D float for read fragment",
@@ -407,6 +406,33 @@ TEST_F(MetalProgramBindings, ProfilingCountsDrawsEncodersSplitsAndTessellatedDra
         EXPECT_EQ(counters.midFrameFlushes, 1 * k);
         EXPECT_EQ(metal()->commandList().profiling(), on);
     }
+}
+
+TEST_F(MetalProgramBindings, TheProfileLineGivesTheCountsAFrameEvery600FramesAndAtTeardown)
+{
+    ScopedEnvironment environment;
+    environment.set("KR_RHI_PROFILE", "1");
+    ASSERT_NE(create(), nullptr);
+    KRRhiPipeline& flat = pipelineOf(program("flat"));
+    KRRhiRenderTarget& into = target();
+    const auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            drawPass(into, "Main", {&flat, &flat});
+            device->swapchain().present(1.0f);
+        }
+    };
+    testing::internal::CaptureStdout();
+    frames(600);
+    const std::string first = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    frames(3);
+    metal()->flush();
+    TearDown();
+    const std::string rest = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, "[Metal] over 600 frames: 2 draws, 1 render encoders, 0 splits, 0 prologue uploads, 0 tessellated draws (0 in order) "
+                     "a frame; mid-frame flushes 0\n");
+    EXPECT_EQ(rest, "[Metal] over 3 frames: 2 draws, 1 render encoders, 0 splits, 0 prologue uploads, 0 tessellated draws (0 in order) a frame; "
+                    "mid-frame flushes 1\n");
 }
 
 // A kernel that runs in order reads its textures in the frame; a later upload of one of them must

@@ -262,7 +262,8 @@ void KRMetalShaderProgram::bindSamplers(KRMetalCommandList& commandList, Stage v
             commandList.bindTexture(true, fragmentSlot, resolved.texture, resolved.sampler);
         if (inArgumentBuffer) {
             m_argumentEncoder->setTexture(resolved.texture, sampler.argumentTextureSlot);
-            m_argumentEncoder->setSamplerState(resolved.sampler, sampler.argumentSamplerSlot);
+            if (sampler.argumentSamplerSlot >= 0)
+                m_argumentEncoder->setSamplerState(resolved.sampler, sampler.argumentSamplerSlot);
             commandList.useResource(resolved.texture, KRMtlRenderStageFragment);
         }
     }
