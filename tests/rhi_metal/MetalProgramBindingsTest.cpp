@@ -435,9 +435,10 @@ TEST_F(MetalProgramBindings, TheProfileLineGivesTheCountsAFrameEvery600FramesAnd
                     "mid-frame flushes 1\n");
 }
 
-// A kernel that runs in order reads its textures in the frame; a later upload of one of them must
-// follow it rather than go into the prologue, which runs before the whole frame.
-TEST_F(MetalProgramBindings, TexturesTheKernelsSampleCountAsUsedSoLaterUploadsFollowThem)
+// Kernels in the prologue run before the whole frame, so their reading does not keep later kernels
+// out of it. Kernels that run in order read their textures in the frame: a later upload of one of
+// them must follow them rather than go into the prologue.
+TEST_F(MetalProgramBindings, TexturesOfKernelsRunInOrderCountAsUsedSoLaterUploadsFollowThem)
 {
     ASSERT_NE(create(), nullptr);
     KRMetalShaderProgram& terrain = program("terrain");
@@ -450,8 +451,9 @@ TEST_F(MetalProgramBindings, TexturesTheKernelsSampleCountAsUsedSoLaterUploadsFo
     metal()->flush();
     const std::size_t committed = standIn->commits().size();
 
-    drawPass(drawn, "Detail", {}); // the control kernel's texture is drawn into this frame
-    drawPass(into, "Terrain", {&patches});
+    drawPass(into, "Terrain", {&patches, &patches});
+    drawPass(drawn, "Detail", {}); // the control kernel's texture is drawn into
+    drawPass(into, "Terrain again", {&patches});
     const std::vector<std::uint8_t> pixels(8 * 8 * 4, 7);
     height.upload(0, 0, pixels.data(), pixels.size());
     metal()->flush();
@@ -462,12 +464,13 @@ TEST_F(MetalProgramBindings, TexturesTheKernelsSampleCountAsUsedSoLaterUploadsFo
             for (const MetalCommand& command : encoder.commands) {
                 const bool heightUpload = command.name == "copyBufferToTexture" && command.arguments.find("Height") != std::string::npos;
                 if (command.name == "dispatchThreads" || heightUpload)
-                    order.push_back(buffer.label + "/" + encoder.label + ": " + command.name);
+                    order.push_back(encoder.label + ": " + command.name);
             }
         }
     }
-    const auto kernel = ::testing::EndsWith("Tessellation (in order): dispatchThreads");
-    EXPECT_THAT(order, ElementsAre(kernel, kernel, ::testing::EndsWith("Copies: copyBufferToTexture")));
+    const std::string prologue = "Tessellation kernels: dispatchThreads";
+    const std::string inOrder = "Tessellation (in order): dispatchThreads";
+    EXPECT_THAT(order, ElementsAre(prologue, prologue, prologue, prologue, inOrder, inOrder, "Copies: copyBufferToTexture"));
 }
 
 } // namespace

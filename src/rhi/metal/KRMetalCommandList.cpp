@@ -271,6 +271,10 @@ void KRMetalCommandList::drawTessellated(int count, int instanceCount, int index
 
     const bool untouched = program.readsOnlyUntouched(vertexStage) && program.readsOnlyUntouched(S::tessControlStage);
     KRMtlComputeCommandEncoder& encoder = untouched ? m_device.prologueCompute() : computeEncoder();
+    if (!untouched) {
+        program.markSampled(vertexStage);
+        program.markSampled(S::tessControlStage);
+    }
     if (profiling()) {
         ++m_counters.tessellatedDraws;
         m_counters.tessellatedInOrder += untouched ? 0 : 1;

@@ -86,7 +86,7 @@ KRMetalShaderProgram::KRMetalShaderProgram(KRMetalDevice& device, const KRRhiPro
     loadFunctions(*metal, *library);
     if (m_tessellated)
         readTessellation(*metal);
-    if (!m_functions[m_tessellated ? tessEvalStage : vertexStage])
+    if (!m_functions[vertexSide()])
         throw std::runtime_error("[Metal] no vertex function in the library for " + m_name);
     readSamplers(variant, *metal);
     if (m_functions[fragmentStage] && argumentBufferOf(*metal))
@@ -226,10 +226,9 @@ void KRMetalShaderProgram::uploadConstants()
 
 void KRMetalShaderProgram::bind(KRMetalCommandList& commandList)
 {
-    const Stage vertexSide = m_tessellated ? tessEvalStage : vertexStage;
     uploadConstants();
     if (m_constantsBuffer) {
-        if (m_readsGlobals[vertexSide])
+        if (m_readsGlobals[vertexSide()])
             commandList.bindBuffer(false, constantsSlot, m_constantsBuffer, m_constantsOffset);
         if (m_readsGlobals[fragmentStage])
             commandList.bindBuffer(true, constantsSlot, m_constantsBuffer, m_constantsOffset);
@@ -239,16 +238,16 @@ void KRMetalShaderProgram::bind(KRMetalCommandList& commandList)
         arguments = m_device.upload(m_argumentEncoder->encodedLength(), std::max<std::uint64_t>(m_argumentEncoder->alignment(), constantAlignment));
         m_argumentEncoder->setArgumentBuffer(arguments.buffer, arguments.offset);
     }
-    bindSamplers(commandList, vertexSide);
+    bindSamplers(commandList);
     if (arguments.buffer)
         commandList.bindBuffer(true, argumentBufferSlot, arguments.buffer, arguments.offset);
     bindFragmentBuffers(commandList);
 }
 
-void KRMetalShaderProgram::bindSamplers(KRMetalCommandList& commandList, Stage vertexSide)
+void KRMetalShaderProgram::bindSamplers(KRMetalCommandList& commandList)
 {
     for (Sampler& sampler : m_samplers) {
-        const int vertexSlot = sampler.slots[vertexSide];
+        const int vertexSlot = sampler.slots[vertexSide()];
         const int fragmentSlot = sampler.slots[fragmentStage];
         const bool inArgumentBuffer = m_argumentEncoder && sampler.argumentTextureSlot >= 0;
         if (vertexSlot < 0 && fragmentSlot < 0 && !inArgumentBuffer)
@@ -295,11 +294,17 @@ void KRMetalShaderProgram::bindCompute(KRMtlComputeCommandEncoder& encoder, Stag
         if (slot < 0)
             continue;
         const Resolved resolved = resolve(sampler);
-        if (sampler.texture)
-            sampler.texture->markUsed();
         encoder.setTexture(resolved.texture, slot);
         if (slot <= 15)
             encoder.setSamplerState(resolved.sampler, slot);
+    }
+}
+
+void KRMetalShaderProgram::markSampled(Stage stage)
+{
+    for (Sampler& sampler : m_samplers) {
+        if (sampler.slots[stage] >= 0 && sampler.texture && !sampler.textureLiveness.expired())
+            sampler.texture->markUsed();
     }
 }
 
@@ -329,10 +334,9 @@ void KRMetalShaderProgram::dump() const
 {
     std::printf("[Metal] program %s: %zu bytes of constants%s\n", m_name.c_str(), m_constants.bytes.size(), m_tessellated ? ", tessellated" : "");
     m_constants.dump("[Metal]   ");
-    const Stage vertexSide = m_tessellated ? tessEvalStage : vertexStage;
     for (const Sampler& sampler : m_samplers) {
         const bool bound = sampler.texture && !sampler.textureLiveness.expired();
-        std::printf("[Metal]   sampler %s vs %d fs %d ab %d %s\n", sampler.name.c_str(), sampler.slots[vertexSide], sampler.slots[fragmentStage],
+        std::printf("[Metal]   sampler %s vs %d fs %d ab %d %s\n", sampler.name.c_str(), sampler.slots[vertexSide()], sampler.slots[fragmentStage],
                     sampler.argumentTextureSlot, bound ? sampler.texture->label().c_str() : "UNBOUND");
     }
 }

@@ -104,9 +104,11 @@ public:
     // Binds the constants, every sampler's texture (also through the argument buffer), the scenes and
     // the storage buffers for a draw on the command list's render encoder.
     void bind(KRMetalCommandList& commandList);
-    // Binds the constants and the textures of the stage for one of its tessellation kernels; the
-    // textures count as used this frame.
+    // Binds the constants and the textures of the stage for one of its tessellation kernels.
     void bindCompute(KRMtlComputeCommandEncoder& encoder, Stage stage);
+    // The live textures the stage samples count as used this frame (its kernel runs in order with
+    // the frame's work, so later uploads of them must follow it).
+    void markSampled(Stage stage);
     // No texture the stage samples was used earlier in this frame.
     bool readsOnlyUntouched(Stage stage) const;
     // Copies the constants into the upload ring unless this commit already holds them unchanged.
@@ -118,6 +120,8 @@ public:
     std::uint64_t serial() const { return m_serial; }
     const std::string& name() const { return m_name; }
     bool tessellated() const { return m_tessellated; }
+    // The stage whose function draws the vertices: the post-tessellation one when tessellated.
+    Stage vertexSide() const { return m_tessellated ? tessEvalStage : vertexStage; }
     // The "tes" stage's partition mode and output winding (a tessellated program only).
     const KRMtlTessellation& tessellation() const { return m_tessellation; }
     // Null when the library has no function for the stage.
@@ -141,7 +145,7 @@ private:
     void readSamplers(const nlohmann::json& variant, const nlohmann::json& metal);
     void readInputs(const nlohmann::json& variant);
     void readFragmentBuffers(const nlohmann::json& variant, const nlohmann::json& metal);
-    void bindSamplers(KRMetalCommandList& commandList, Stage vertexSide);
+    void bindSamplers(KRMetalCommandList& commandList);
     void bindFragmentBuffers(KRMetalCommandList& commandList);
 
     KRMetalDevice& m_device;
