@@ -42,9 +42,9 @@ const nlohmann::json* objectIn(const nlohmann::json& object, const char* name)
     return found != object.end() && found->is_object() ? &*found : nullptr;
 }
 
-std::string nameBeforeIndex(std::string_view name)
+std::string_view nameBeforeIndex(std::string_view name)
 {
-    return std::string(name.substr(0, name.find('[')));
+    return name.substr(0, name.find('['));
 }
 
 // The fragment stage's argument buffer description, null when it has none.
@@ -179,7 +179,7 @@ bool KRMetalShaderProgram::hasUniform(std::string_view name) const
 {
     if (m_constants.member(name))
         return true;
-    const std::string samplerName = nameBeforeIndex(name);
+    const std::string_view samplerName = nameBeforeIndex(name);
     for (const Sampler& sampler : m_samplers) {
         if (sampler.name == samplerName)
             return true;
@@ -189,7 +189,7 @@ bool KRMetalShaderProgram::hasUniform(std::string_view name) const
 
 void KRMetalShaderProgram::bindTexture(std::string_view name, KRRhiTexture* texture)
 {
-    const std::string samplerName = nameBeforeIndex(name);
+    const std::string_view samplerName = nameBeforeIndex(name);
     for (Sampler& sampler : m_samplers) {
         if (sampler.name != samplerName)
             continue;
