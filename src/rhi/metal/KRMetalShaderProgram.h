@@ -58,10 +58,11 @@ public:
         std::string type = "vec4";
     };
 
-    // What a sampler reads: a texture and its sampler state.
+    // What a sampler reads: a texture and its sampler state, held by their owners (the bound
+    // texture, the device's fallbacks and states).
     struct Resolved {
-        std::shared_ptr<KRMtlTexture> texture;
-        std::shared_ptr<KRMtlSamplerState> sampler;
+        const std::shared_ptr<KRMtlTexture>& texture;
+        const std::shared_ptr<KRMtlSamplerState>& sampler;
     };
 
     // Throws std::runtime_error (after a log line where there is one) when the manifest has no variant

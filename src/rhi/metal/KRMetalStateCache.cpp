@@ -71,18 +71,16 @@ KRMtlSamplerDescriptor KRMetalStateCache::samplerDescriptor(const KRRhiSamplerDe
     return descriptor;
 }
 
-std::shared_ptr<KRMtlSamplerState> KRMetalStateCache::samplerFor(const KRRhiSamplerDesc& desc)
+const std::shared_ptr<KRMtlSamplerState>& KRMetalStateCache::samplerFor(const KRRhiSamplerDesc& desc)
 {
     const std::uint64_t key = samplerKey(desc);
     auto found = m_samplers.find(key);
     if (found != m_samplers.end())
         return found->second;
-    auto sampler = m_owner.mtl().newSamplerState(samplerDescriptor(desc));
-    m_samplers.emplace(key, sampler);
-    return sampler;
+    return m_samplers.emplace(key, m_owner.mtl().newSamplerState(samplerDescriptor(desc))).first->second;
 }
 
-std::shared_ptr<KRMtlSamplerState> KRMetalStateCache::defaultSampler()
+const std::shared_ptr<KRMtlSamplerState>& KRMetalStateCache::defaultSampler()
 {
     KRRhiSamplerDesc desc;
     desc.minFilter = 1;
