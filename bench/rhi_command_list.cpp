@@ -3,8 +3,10 @@
 // (the programs, textures and quad of the same scene); on the null device, which issues nothing, the
 // recording alone against filling a plain array with the same draws. Reports GL calls per draw and
 // heap allocations per draw. On the Metal device over the tests' stand-in in counting mode, the command
-// list against the same stand-in calls made directly (per pipeline its states, per draw the texture,
-// its sampler and the draw). The OpenGL benchmarks need a display (run under xvfb-run); without one
+// list against the same stand-in calls made directly: per pipeline its states and the vertex buffer,
+// per draw the texture and the draw (the scene's textures share one sampler state, sent once per
+// encoder), so both make about 2.04 stand-in calls a draw; the counting stand-in allocates nothing
+// per call, so allocationsPerDraw is the command list's own. The OpenGL benchmarks need a display (run under xvfb-run); without one
 // they fail, and the program exits with 1.
 #include <benchmark/benchmark.h>
 
@@ -317,6 +319,8 @@ void BM_DirectMetalCalls(benchmark::State& state)
     pass.colour[0].texture = target;
     pass.colour[0].loadAction = KRMtlLoadAction::Clear;
     const int drawsPerPipeline = drawsPerFrame / static_cast<int>(pipelines.size());
+    const std::uint64_t callsBefore = bench.standIn->calls();
+    const std::uint64_t allocationsBefore = allocations.load();
     for (auto _ : state) {
         auto commands = queue->commandBuffer(false);
         auto encoder = commands->renderCommandEncoder(pass);
@@ -337,6 +341,9 @@ void BM_DirectMetalCalls(benchmark::State& state)
         encoder->endEncoding();
         commands->commit();
     }
+    const double draws = static_cast<double>(state.iterations()) * drawsPerFrame;
+    state.counters["standInCallsPerDraw"] = static_cast<double>(bench.standIn->calls() - callsBefore) / draws;
+    state.counters["allocationsPerDraw"] = static_cast<double>(allocations.load() - allocationsBefore) / draws;
 }
 BENCHMARK(BM_DirectMetalCalls)->Unit(benchmark::kMillisecond);
 

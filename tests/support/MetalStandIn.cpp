@@ -93,7 +93,7 @@ public:
     std::shared_ptr<KRMtlLibrary> newLibrary(const std::uint8_t* bytes, std::size_t size, KRMtlError& error) override
     {
         std::lock_guard lock(m_state->mutex);
-        auto library = m_state->steering.refuseLibraries ? nullptr : StandInLibrary::parse(bytes, size);
+        auto library = m_state->steering.refuseLibraries ? nullptr : StandInLibrary::parse(m_state, bytes, size);
         if (!library) {
             error.description = m_state->steering.refusalDescription;
             return nullptr;
@@ -312,6 +312,12 @@ std::vector<std::shared_ptr<StandInAccelerationStructure>> MetalStandIn::structu
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->structures;
+}
+
+std::vector<MetalCommand> MetalStandIn::argumentCommands() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->argumentCommands;
 }
 
 int MetalStandIn::librariesMade() const

@@ -1,9 +1,10 @@
 // A stand-in for the platform's Metal, on which the Metal back end runs in tests (install it with
-// KRMetalInstall). It records every object made with its descriptor and every command buffer with
-// its encoders and their commands in order; buffers and textures hold real bytes that copies and
-// pass clears change when a command buffer completes. The test steers it: what the system and the
-// device answer, what they and the layer refuse, and when command buffers complete (as committed, or when told,
-// from any thread, with a status). In counting mode it keeps no records, only a count of calls.
+// KRMetalInstall). It records every object made with its descriptor, every command buffer with its
+// encoders and their commands in order, and what argument encoders write; buffers and textures hold
+// real bytes that copies and pass clears change when a command buffer completes. The test steers
+// it: what the system and the device answer, what they and the layer refuse, and when command
+// buffers complete (as committed, or when told, from any thread, with a status). In counting mode
+// it keeps no records, only a count of calls.
 #pragma once
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@ public:
     std::vector<KRMtlRenderPipelineDescriptor> pipelines() const;
     std::vector<KRMtlComputePipelineDescriptor> kernels() const;
     std::vector<std::shared_ptr<StandInAccelerationStructure>> structures() const;
+    std::vector<MetalCommand> argumentCommands() const;
     int librariesMade() const;
     int queuesMade() const;
     MetalCaptureRecord capture() const;

@@ -22,6 +22,31 @@ std::string textureName(const std::shared_ptr<KRMtlTexture>& texture)
     return texture ? static_cast<StandInTexture&>(*texture).label : "none";
 }
 
+std::string structureName(const std::shared_ptr<KRMtlAccelerationStructure>& structure)
+{
+    return structure ? static_cast<StandInAccelerationStructure&>(*structure).label : "none";
+}
+
+// A buffer, texture or structure by its label.
+std::string resourceName(const std::shared_ptr<KRMtlResource>& resource)
+{
+    if (const auto buffer = std::dynamic_pointer_cast<KRMtlBuffer>(resource))
+        return bufferName(buffer);
+    if (const auto texture = std::dynamic_pointer_cast<KRMtlTexture>(resource))
+        return textureName(texture);
+    return structureName(std::dynamic_pointer_cast<KRMtlAccelerationStructure>(resource));
+}
+
+// "read fragment", "read write vertex fragment".
+std::string usageText(std::uint32_t usage, std::uint32_t stages)
+{
+    std::string text = (usage & KRMtlResourceRead) ? "read" : "";
+    text += (usage & KRMtlResourceWrite) ? (text.empty() ? "write" : " write") : "";
+    text += (stages & KRMtlRenderStageVertex) ? " vertex" : "";
+    text += (stages & KRMtlRenderStageFragment) ? " fragment" : "";
+    return text;
+}
+
 std::string describeImage(const KRMtlBlitCommandEncoder::TextureRegion& texture)
 {
     return textureName(texture.texture) + " slice " + std::to_string(texture.slice) + " level " + std::to_string(texture.level) + " at "
@@ -101,6 +126,8 @@ public:
 
     void copyBufferToTexture(const BufferRegion& source, const TextureRegion& destination) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"copyBufferToTexture", describeRegion(source, destination, true)}, [source, destination] {
             auto& texture = static_cast<StandInTexture&>(*destination.texture);
             auto* memory = static_cast<std::uint8_t*>(source.buffer->contents()) + source.offset;
@@ -111,6 +138,8 @@ public:
 
     void copyTextureToBuffer(const TextureRegion& source, const BufferRegion& destination) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"copyTextureToBuffer", describeRegion(destination, source, false)}, [source, destination] {
             auto& texture = static_cast<StandInTexture&>(*source.texture);
             auto* memory = static_cast<std::uint8_t*>(destination.buffer->contents()) + destination.offset;
@@ -121,6 +150,8 @@ public:
 
     void copyTextureToTexture(const TextureRegion& source, const TextureRegion& destination) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"copyTextureToTexture", describeImage(source) + " -> " + describeImage(destination)}, [source, destination] {
             auto& from = static_cast<StandInTexture&>(*source.texture);
             auto& to = static_cast<StandInTexture&>(*destination.texture);
@@ -134,6 +165,8 @@ public:
 
     void generateMipmaps(const std::shared_ptr<KRMtlTexture>& texture) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"generateMipmaps", textureName(texture)}, [texture] {});
     }
 
@@ -206,6 +239,8 @@ public:
 
     void setViewport(const KRMtlViewport& v) override
     {
+        if (m_owner.counted())
+            return;
         std::ostringstream text;
         text << v.originX << " " << v.originY << " " << v.width << " " << v.height << " " << v.znear << " " << v.zfar;
         m_owner.record(m_index, {"setViewport", text.str()}, [] {});
@@ -213,12 +248,16 @@ public:
 
     void setScissorRect(const KRMtlScissorRect& r) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setScissorRect", std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " "
                                  + std::to_string(r.height)}, [] {});
     }
 
     void setVisibilityResultMode(KRMtlVisibilityResultMode mode, std::size_t offset) override
     {
+        if (m_owner.counted())
+            return;
         static constexpr const char* modes[] = {"disabled", "boolean", "counting"};
         m_owner.record(m_index, {"setVisibilityResultMode", std::string(modes[static_cast<int>(mode) % 3]) + " at " + std::to_string(offset)},
                        [] {});
@@ -226,42 +265,58 @@ public:
 
     void setColourStoreAction(KRMtlStoreAction action, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setColourStoreAction", storeActionName(action) + " at " + std::to_string(index)}, [] {});
     }
 
     void setDepthStoreAction(KRMtlStoreAction action) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setDepthStoreAction", storeActionName(action)}, [] {});
     }
 
     void setStencilStoreAction(KRMtlStoreAction action) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setStencilStoreAction", storeActionName(action)}, [] {});
     }
 
     void setRenderPipelineState(const std::shared_ptr<KRMtlRenderPipelineState>& state) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setRenderPipelineState", state ? static_cast<StandInRenderPipelineState&>(*state).label : "none"}, [state] {});
     }
 
     void setDepthStencilState(const std::shared_ptr<KRMtlDepthStencilState>& state) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setDepthStencilState", state ? "state" : "none"}, [state] {});
     }
 
     void setCullMode(KRMtlCullMode mode) override
     {
+        if (m_owner.counted())
+            return;
         static constexpr const char* modes[] = {"none", "front", "back"};
         m_owner.record(m_index, {"setCullMode", modes[static_cast<int>(mode) % 3]}, [] {});
     }
 
     void setFrontFacingWinding(KRMtlWinding winding) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setFrontFacingWinding", winding == KRMtlWinding::Clockwise ? "clockwise" : "counterclockwise"}, [] {});
     }
 
     void setDepthBias(float bias, float slopeScale, float clamp) override
     {
+        if (m_owner.counted())
+            return;
         std::ostringstream text;
         text << bias << " " << slopeScale << " " << clamp;
         m_owner.record(m_index, {"setDepthBias", text.str()}, [] {});
@@ -269,59 +324,108 @@ public:
 
     void setTriangleFillMode(KRMtlTriangleFillMode mode) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setTriangleFillMode", mode == KRMtlTriangleFillMode::Lines ? "lines" : "fill"}, [] {});
     }
 
     void setVertexBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setVertexBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " at " + std::to_string(index)},
                        [buffer] {});
     }
 
     void setVertexBufferOffset(std::size_t offset, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setVertexBufferOffset", std::to_string(offset) + " at " + std::to_string(index)}, [] {});
     }
 
     void setFragmentBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setFragmentBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " at " + std::to_string(index)},
                        [buffer] {});
     }
 
     void setFragmentBufferOffset(std::size_t offset, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setFragmentBufferOffset", std::to_string(offset) + " at " + std::to_string(index)}, [] {});
     }
 
     void setVertexTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setVertexTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
     }
 
     void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setFragmentTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
     }
 
     void setVertexSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setVertexSamplerState", "at " + std::to_string(index)}, [sampler] {});
     }
 
     void setFragmentSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setFragmentSamplerState", "at " + std::to_string(index)}, [sampler] {});
+    }
+
+    void setFragmentAccelerationStructure(const std::shared_ptr<KRMtlAccelerationStructure>& structure, int bufferIndex) override
+    {
+        if (m_owner.counted())
+            return;
+        m_owner.record(m_index, {"setFragmentAccelerationStructure", structureName(structure) + " at " + std::to_string(bufferIndex)},
+                       [structure] {});
+    }
+
+    // "Albedo for read fragment".
+    void useResource(const std::shared_ptr<KRMtlResource>& resource, std::uint32_t usage, std::uint32_t stages) override
+    {
+        if (m_owner.counted())
+            return;
+        m_owner.record(m_index, {"useResource", resourceName(resource) + " for " + usageText(usage, stages)}, [resource] {});
+    }
+
+    // "BLAS 0, BLAS 1 for read fragment".
+    void useResources(const std::vector<std::shared_ptr<KRMtlResource>>& resources, std::uint32_t usage, std::uint32_t stages) override
+    {
+        if (m_owner.counted())
+            return;
+        std::string names;
+        for (const auto& resource : resources)
+            names += (names.empty() ? "" : ", ") + resourceName(resource);
+        m_owner.record(m_index, {"useResources", names + " for " + usageText(usage, stages)}, [resources] {});
     }
 
     void setFragmentBytes(const void* bytes, std::size_t length, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setFragmentBytes", floatsOf(bytes, length) + " at " + std::to_string(index)}, [] {});
     }
 
     // "3 0 3", with " x2" for more than one instance.
     void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount, int instanceCount) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"drawPrimitives", std::to_string(static_cast<int>(type)) + " " + std::to_string(vertexStart) + " "
                                  + std::to_string(vertexCount) + instances(instanceCount)}, [] {});
     }
@@ -329,6 +433,8 @@ public:
     // "3 6 u32 Indices+8 base 2", with " x2" for more than one instance.
     void setTessellationFactorBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, std::size_t instanceStride) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setTessellationFactorBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " stride "
                                  + std::to_string(instanceStride)}, [buffer] {});
     }
@@ -336,6 +442,8 @@ public:
     // "3 points, patches 0+4", with " x2" for more than one instance.
     void drawPatches(int controlPoints, int patchStart, int patchCount, int instanceCount, int baseInstance) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"drawPatches", std::to_string(controlPoints) + " points, patches " + std::to_string(patchStart) + "+"
                                  + std::to_string(patchCount) + (baseInstance ? " first instance " + std::to_string(baseInstance) : "")
                                  + instances(instanceCount)}, [] {});
@@ -344,6 +452,8 @@ public:
     void drawIndexedPrimitives(KRMtlPrimitiveType type, int indexCount, KRMtlIndexType indexType, const std::shared_ptr<KRMtlBuffer>& indexBuffer,
                                std::size_t indexBufferOffset, int instanceCount, int baseVertex, int baseInstance) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"drawIndexedPrimitives", std::to_string(static_cast<int>(type)) + " " + std::to_string(indexCount)
                                  + (indexType == KRMtlIndexType::UInt32 ? " u32 " : " u16 ") + bufferName(indexBuffer) + "+"
                                  + std::to_string(indexBufferOffset) + " base " + std::to_string(baseVertex)
@@ -373,33 +483,45 @@ public:
 
     void setComputePipelineState(const std::shared_ptr<KRMtlComputePipelineState>& state) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setComputePipelineState", state ? static_cast<StandInComputePipelineState&>(*state).label : "none"},
                        [state] {});
     }
 
     void setBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setBuffer", bufferName(buffer) + "+" + std::to_string(offset) + " at " + std::to_string(index)}, [buffer] {});
     }
 
     void setTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setTexture", textureName(texture) + " at " + std::to_string(index)}, [texture] {});
     }
 
     void setSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setSamplerState", "at " + std::to_string(index)}, [sampler] {});
     }
 
     void setStageInRegion(KRMtlOrigin origin, KRMtlSize size) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"setStageInRegion", std::to_string(origin.x) + "," + std::to_string(origin.y) + "," + std::to_string(origin.z)
                                  + " size " + sizeText(size)}, [] {});
     }
 
     void dispatchThreads(KRMtlSize grid, KRMtlSize threadsPerThreadgroup) override
     {
+        if (m_owner.counted())
+            return;
         m_owner.record(m_index, {"dispatchThreads", sizeText(grid) + " by " + sizeText(threadsPerThreadgroup)}, [] {});
     }
 
@@ -407,11 +529,6 @@ private:
     StandInCommandBuffer& m_owner;
     std::size_t m_index;
 };
-
-std::string structureName(const std::shared_ptr<KRMtlAccelerationStructure>& structure)
-{
-    return structure ? static_cast<StandInAccelerationStructure&>(*structure).label : "none";
-}
 
 // " past the end" and " scratch too small" when the structure or the scratch buffer is smaller than
 // the build needs.
@@ -436,6 +553,8 @@ public:
     void build(const std::shared_ptr<KRMtlAccelerationStructure>& structure, const KRMtlPrimitiveStructureDescriptor& descriptor,
                const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset) override
     {
+        if (m_owner.counted())
+            return;
         std::string text = structureName(structure) + " <-";
         for (const KRMtlTriangleGeometry& g : descriptor.geometries) {
             text += " " + std::to_string(g.triangleCount) + " triangles (" + bufferName(g.vertexBuffer) + "+" + std::to_string(g.vertexOffset)
@@ -452,6 +571,8 @@ public:
     void build(const std::shared_ptr<KRMtlAccelerationStructure>& structure, const KRMtlInstanceStructureDescriptor& descriptor,
                const std::shared_ptr<KRMtlBuffer>& scratch, std::size_t scratchOffset) override
     {
+        if (m_owner.counted())
+            return;
         std::string text = structureName(structure) + " <- " + std::to_string(descriptor.instanceCount) + " instances of [";
         for (std::size_t i = 0; i < descriptor.instancedStructures.size(); ++i)
             text += (i ? ", " : "") + structureName(descriptor.instancedStructures[i]);
@@ -532,6 +653,13 @@ std::shared_ptr<KRMtlAccelerationStructureCommandEncoder> StandInCommandBuffer::
 std::shared_ptr<KRMtlComputeCommandEncoder> StandInCommandBuffer::computeCommandEncoder()
 {
     return std::make_shared<StandInComputeEncoder>(*this, addEncoder("compute", {}));
+}
+
+bool StandInCommandBuffer::counted()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->calls += m_state->steering.counting ? 1 : 0;
+    return m_state->steering.counting;
 }
 
 void StandInCommandBuffer::record(std::size_t encoder, MetalCommand command, std::function<void()> effect)

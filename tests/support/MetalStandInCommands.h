@@ -28,6 +28,9 @@ public:
     KRMtlCommandBufferStatus status() const override;
     KRMtlError error() const override;
 
+    // In counting mode counts a call and answers true: the encoder then describes nothing (so the
+    // counting stand-in allocates nothing per call). Otherwise false.
+    bool counted();
     // Adds a command to the encoder (none when its name is empty); its effect, which holds what it
     // uses, runs at completion.
     void record(std::size_t encoder, MetalCommand command, std::function<void()> effect);

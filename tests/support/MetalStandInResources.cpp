@@ -119,13 +119,50 @@ KRMtlStructureSizes StandInAccelerationStructure::sizesFor(const KRMtlInstanceSt
     return {256 + 64 * instances, 128 + 16 * instances};
 }
 
-std::shared_ptr<StandInLibrary> StandInLibrary::parse(const std::uint8_t* bytes, std::size_t size)
+std::size_t StandInArgumentEncoder::encodedLength() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->steering.argumentBufferLength;
+}
+
+std::size_t StandInArgumentEncoder::alignment() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->steering.argumentBufferAlignment;
+}
+
+void StandInArgumentEncoder::setArgumentBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset)
+{
+    record({"setArgumentBuffer", (buffer ? static_cast<StandInBuffer&>(*buffer).label : "none") + "+" + std::to_string(offset)});
+}
+
+void StandInArgumentEncoder::setTexture(const std::shared_ptr<KRMtlTexture>& texture, int index)
+{
+    record({"setTexture", (texture ? static_cast<StandInTexture&>(*texture).label : "none") + " at " + std::to_string(index)});
+}
+
+void StandInArgumentEncoder::setSamplerState(const std::shared_ptr<KRMtlSamplerState>&, int index)
+{
+    record({"setSamplerState", "at " + std::to_string(index)});
+}
+
+void StandInArgumentEncoder::record(MetalCommand command)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->steering.counting)
+        ++m_state->calls;
+    else
+        m_state->argumentCommands.push_back(std::move(command));
+}
+
+std::shared_ptr<StandInLibrary> StandInLibrary::parse(std::shared_ptr<MetalStandInState> state, const std::uint8_t* bytes, std::size_t size)
 {
     std::istringstream text(std::string(reinterpret_cast<const char*>(bytes), size));
     std::string line;
     if (!std::getline(text, line) || line != "mtllib")
         return nullptr;
     auto library = std::make_shared<StandInLibrary>();
+    library->m_state = std::move(state);
     while (std::getline(text, line)) {
         std::istringstream words(line);
         std::string word;
@@ -144,7 +181,7 @@ std::shared_ptr<KRMtlFunction> StandInLibrary::newFunction(const std::string& na
     const auto found = functions.find(name);
     if (found == functions.end())
         return nullptr;
-    return std::make_shared<StandInFunction>(name, found->second.outputSize, found->second.patchOutputSize);
+    return std::make_shared<StandInFunction>(m_state, name, found->second.outputSize, found->second.patchOutputSize);
 }
 
 std::string StandInLibrary::blob(const std::vector<std::string>& names, const std::vector<Kernel>& kernels)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rhi/metal/KRMetalApi.h"
+#include "support/MetalStandInState.h"
 
 namespace krtest {
 
@@ -83,16 +84,44 @@ public:
     std::string label;
 };
 
+// Records what it writes, in order, as the state's argument commands: "setArgumentBuffer Upload
+// ring+512", "setTexture Albedo at 2", "setSamplerState at 3". Its length and alignment are the
+// steering's.
+class StandInArgumentEncoder final : public KRMtlArgumentEncoder {
+public:
+    StandInArgumentEncoder(std::shared_ptr<MetalStandInState> state, int bufferIndex) : bufferIndex(bufferIndex), m_state(std::move(state)) {}
+    void setLabel(const std::string&) override {}
+    std::size_t encodedLength() const override;
+    std::size_t alignment() const override;
+    void setArgumentBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset) override;
+    void setTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) override;
+    void setSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) override;
+
+    const int bufferIndex;
+
+private:
+    void record(MetalCommand command);
+
+    std::shared_ptr<MetalStandInState> m_state;
+};
+
 class StandInFunction final : public KRMtlFunction {
 public:
-    explicit StandInFunction(std::string name, std::size_t outputSize = 0, std::size_t patchOutputSize = 0)
-        : name(std::move(name)), outputSize(outputSize), patchOutputSize(patchOutputSize)
+    StandInFunction(std::shared_ptr<MetalStandInState> state, std::string name, std::size_t outputSize = 0, std::size_t patchOutputSize = 0)
+        : name(std::move(name)), outputSize(outputSize), patchOutputSize(patchOutputSize), m_state(std::move(state))
     {
     }
     void setLabel(const std::string&) override {}
+    std::shared_ptr<KRMtlArgumentEncoder> newArgumentEncoder(int bufferIndex) override
+    {
+        return std::make_shared<StandInArgumentEncoder>(m_state.lock(), bufferIndex);
+    }
     const std::string name;
     const std::size_t outputSize;      // a kernel's record at buffer index 28
     const std::size_t patchOutputSize; // a kernel's record at buffer index 27
+
+private:
+    std::weak_ptr<MetalStandInState> m_state; // the state keeps the pipeline descriptors naming functions
 };
 
 class StandInComputePipelineState final : public KRMtlComputePipelineState {
@@ -111,7 +140,7 @@ private:
 class StandInLibrary final : public KRMtlLibrary {
 public:
     // Null when the bytes are not in the blob format.
-    static std::shared_ptr<StandInLibrary> parse(const std::uint8_t* bytes, std::size_t size);
+    static std::shared_ptr<StandInLibrary> parse(std::shared_ptr<MetalStandInState> state, const std::uint8_t* bytes, std::size_t size);
     void setLabel(const std::string&) override {}
     std::shared_ptr<KRMtlFunction> newFunction(const std::string& name) override;
     // The blob of a library with these functions, and kernels with the sizes of their output records.
@@ -123,6 +152,9 @@ public:
     static std::string blob(const std::vector<std::string>& functions, const std::vector<Kernel>& kernels = {});
 
     std::map<std::string, Kernel> functions; // plain functions have sizes 0
+
+private:
+    std::shared_ptr<MetalStandInState> m_state;
 };
 
 class StandInAccelerationStructure final : public KRMtlAccelerationStructure {

@@ -40,6 +40,9 @@ struct MetalSteering {
     std::function<bool(const KRMtlRenderPipelineDescriptor&)> refusePipeline;
     std::function<bool(const KRMtlComputePipelineDescriptor&)> refuseKernel;
     int threadExecutionWidth = 32;
+    // What argument encoders answer.
+    std::size_t argumentBufferLength = 48;
+    std::size_t argumentBufferAlignment = 16;
     bool refuseLibraries = false;
     std::string refusalDescription = "refused by the stand-in";
     bool knowsPreferredDynamicRange = true;
@@ -106,6 +109,7 @@ struct MetalStandInState {
     std::vector<KRMtlRenderPipelineDescriptor> pipelines;
     std::vector<KRMtlComputePipelineDescriptor> kernels;
     std::vector<std::shared_ptr<StandInAccelerationStructure>> structures;
+    std::vector<MetalCommand> argumentCommands; // what argument encoders wrote, in order
     int librariesMade = 0;
     int queuesMade = 0;
     std::vector<std::shared_ptr<StandInCommandBuffer>> commandBuffers; // in creation order

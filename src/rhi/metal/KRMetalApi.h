@@ -15,6 +15,7 @@
 #include <vector>
 
 struct CAMetalLayer;
+class KRMtlAccelerationStructure;
 class KRMtlDevice;
 
 enum class KRMtlPixelFormat : std::uint32_t {
@@ -132,13 +133,19 @@ public:
     virtual void setLabel(const std::string& label) = 0;
 };
 
-class KRMtlBuffer : public KRMtlObject {
+// What an encoder can declare as used by its shaders (Metal's resources).
+class KRMtlResource : public KRMtlObject {};
+
+enum KRMtlResourceUsage : std::uint32_t { KRMtlResourceRead = 1, KRMtlResourceWrite = 2 };
+enum KRMtlRenderStages : std::uint32_t { KRMtlRenderStageVertex = 1, KRMtlRenderStageFragment = 2 };
+
+class KRMtlBuffer : public KRMtlResource {
 public:
     virtual void* contents() = 0; // the CPU address of shared storage
     virtual std::size_t length() const = 0;
 };
 
-class KRMtlTexture : public KRMtlObject {
+class KRMtlTexture : public KRMtlResource {
 public:
     virtual KRMtlPixelFormat pixelFormat() const = 0;
     virtual KRMtlTextureType textureType() const = 0;
@@ -180,7 +187,21 @@ public:
     virtual std::shared_ptr<KRMtlDrawable> nextDrawable() = 0;
 };
 
-class KRMtlFunction : public KRMtlObject {};
+// Writes the resources of one argument buffer of a function into a region of a buffer.
+class KRMtlArgumentEncoder : public KRMtlObject {
+public:
+    virtual std::size_t encodedLength() const = 0;
+    virtual std::size_t alignment() const = 0;
+    virtual void setArgumentBuffer(const std::shared_ptr<KRMtlBuffer>& buffer, std::size_t offset) = 0;
+    virtual void setTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
+    virtual void setSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) = 0;
+};
+
+class KRMtlFunction : public KRMtlObject {
+public:
+    // The encoder of the argument buffer the function reads at the buffer index.
+    virtual std::shared_ptr<KRMtlArgumentEncoder> newArgumentEncoder(int bufferIndex) = 0;
+};
 
 class KRMtlLibrary : public KRMtlObject {
 public:
@@ -391,6 +412,10 @@ public:
     virtual void setFragmentTexture(const std::shared_ptr<KRMtlTexture>& texture, int index) = 0;
     virtual void setVertexSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) = 0;
     virtual void setFragmentSamplerState(const std::shared_ptr<KRMtlSamplerState>& sampler, int index) = 0;
+    virtual void setFragmentAccelerationStructure(const std::shared_ptr<KRMtlAccelerationStructure>& structure, int bufferIndex) = 0;
+    // Declares resources the stages reach indirectly (through an argument buffer or a scene).
+    virtual void useResource(const std::shared_ptr<KRMtlResource>& resource, std::uint32_t usage, std::uint32_t stages) = 0;
+    virtual void useResources(const std::vector<std::shared_ptr<KRMtlResource>>& resources, std::uint32_t usage, std::uint32_t stages) = 0;
     // The bytes are copied.
     virtual void setFragmentBytes(const void* bytes, std::size_t length, int index) = 0;
     virtual void drawPrimitives(KRMtlPrimitiveType type, int vertexStart, int vertexCount, int instanceCount) = 0;
@@ -412,7 +437,7 @@ public:
     virtual void dispatchThreads(KRMtlSize grid, KRMtlSize threadsPerThreadgroup) = 0;
 };
 
-class KRMtlAccelerationStructure : public KRMtlObject {
+class KRMtlAccelerationStructure : public KRMtlResource {
 public:
     virtual std::size_t size() const = 0;
 };

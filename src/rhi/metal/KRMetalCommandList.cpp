@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "rhi/metal/KRMetalBottomLevelAS.h"
@@ -30,12 +31,17 @@ KRMetalTexture* depthAttachment(const KRMetalRenderTarget& target)
     return static_cast<KRMetalTexture*>(target.desc().depth.texture);
 }
 
+std::optional<std::string> environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 } // namespace
 
-bool KRMetalCommandList::profiling()
+KRMetalCommandList::KRMetalCommandList(KRMetalDevice& device)
+    : m_device(device), m_profiling(std::getenv("KR_RHI_PROFILE") != nullptr), m_dumpFilter(environmentValue("KR_RHI_DUMP_PROGRAM"))
 {
-    static const bool on = std::getenv("KR_RHI_PROFILE") != nullptr;
-    return on;
 }
 
 void KRMetalCommandList::takeTarget(KRRhiRenderTarget* target)
@@ -265,6 +271,10 @@ void KRMetalCommandList::drawTessellated(int count, int instanceCount, int index
 
     const bool untouched = program.readsOnlyUntouched(vertexStage) && program.readsOnlyUntouched(S::tessControlStage);
     KRMtlComputeCommandEncoder& encoder = untouched ? m_device.prologueCompute() : computeEncoder();
+    if (!untouched) {
+        program.markSampled(vertexStage);
+        program.markSampled(S::tessControlStage);
+    }
     if (profiling()) {
         ++m_counters.tessellatedDraws;
         m_counters.tessellatedInOrder += untouched ? 0 : 1;
@@ -324,6 +334,9 @@ bool KRMetalCommandList::prepareDraw()
         return false;
     if (m_scissorOn && (m_scissor.width == 0 || m_scissor.height == 0))
         return false;
+    auto& program = static_cast<KRMetalShaderProgram&>(*m_pipeline->desc().program);
+    if (cannotTrace(program))
+        return false;
     const auto& state = m_pipeline->state(m_target->passFormats());
     if (!state)
         return false;
@@ -334,10 +347,37 @@ bool KRMetalCommandList::prepareDraw()
     m_bound.fixedFunction(*m_render, fixedFunction, m_wireframe);
     if (!m_pipeline->tessellated())
         bindVertexBuffers();
-    static_cast<KRMetalShaderProgram*>(m_pipeline->desc().program)->bind(*this);
+    program.bind(*this);
+    if (m_dumpFilter)
+        dumpProgram(program);
     if (profiling())
         ++m_counters.draws;
     return true;
+}
+
+bool KRMetalCommandList::cannotTrace(const KRMetalShaderProgram& program) const
+{
+    const int samples = m_target->passFormats().samples;
+    if (samples <= 1 || program.scenes().empty())
+        return false;
+    static std::set<std::string> reported;
+    if (reported.insert(program.name()).second)
+        std::printf("[Metal] %s was drawn into a multisampled target (%d samples), where Metal cannot trace its rays; the draw is dropped\n",
+                    program.name().c_str(), samples);
+    return true;
+}
+
+void KRMetalCommandList::dumpProgram(const KRMetalShaderProgram& program)
+{
+    if (!m_dumpFilter->empty() && program.name().find(*m_dumpFilter) == std::string::npos)
+        return;
+    const std::uint64_t key = std::hash<std::string>{}(m_passName) + 131 * program.serial();
+    if (!m_dumped.insert(key).second)
+        return;
+    program.dump();
+    const KRMetalPassFormats& formats = m_target->passFormats();
+    std::printf("[Metal]   pass %s target %dx%d colours %d depth %u samples %d\n", m_passName.c_str(), m_target->width(), m_target->height(),
+                formats.colourCount, static_cast<unsigned>(formats.depth), formats.samples);
 }
 
 void KRMetalCommandList::bindVertexBuffers()
@@ -376,6 +416,22 @@ void KRMetalCommandList::bindBuffer(bool fragment, int slot, const std::shared_p
 {
     if (m_render)
         m_bound.buffer(*m_render, fragment, slot, buffer, offset);
+}
+
+void KRMetalCommandList::bindScene(int slot, const KRMetalTopLevelAS& scene)
+{
+    if (!m_render || slot < 0 || slot >= KRMetalEncoderCache::slots)
+        return;
+    m_bound.scene(*m_render, slot, scene.current());
+    const auto& bottomLevels = scene.instancedStructures();
+    if (m_bound.firstUse(scene) && !bottomLevels.empty())
+        m_render->useResources({bottomLevels.begin(), bottomLevels.end()}, KRMtlResourceRead, KRMtlRenderStageFragment);
+}
+
+void KRMetalCommandList::useResource(const std::shared_ptr<KRMtlResource>& resource, std::uint32_t stages)
+{
+    if (m_render)
+        m_render->useResource(resource, KRMtlResourceRead, stages);
 }
 
 KRMtlRenderCommandEncoder* KRMetalCommandList::renderEncoder()
@@ -448,7 +504,7 @@ KRMtlComputeCommandEncoder& KRMetalCommandList::computeEncoder()
     }
     if (!m_compute) {
         m_compute = m_device.commandBuffer().computeCommandEncoder();
-        m_compute->setLabel("Tessellation");
+        m_compute->setLabel("Tessellation (in order)");
     }
     return *m_compute;
 }
@@ -482,7 +538,9 @@ void KRMetalCommandList::forgetTarget(const KRMetalRenderTarget* target)
 
 void KRMetalCommandList::buildTopLevel(KRRhiTopLevelAS& structure, const KRRhiInstance* instances, unsigned count)
 {
-    static_cast<KRMetalTopLevelAS&>(structure).build(instances, count);
+    auto& scene = static_cast<KRMetalTopLevelAS&>(structure);
+    scene.build(instances, count);
+    m_bound.forgetUse(scene);
 }
 
 void KRMetalCommandList::buildBottomLevel(KRRhiBottomLevelAS& structure, const KRRhiGeometryDesc* geometries, int count)

@@ -8,11 +8,16 @@
 // pipeline state, fixed-function state, vertex buffers and program bindings; a vertex slot the
 // layout reads but nothing is bound to reads zeros. Tessellated draws run the program's vertex and
 // control kernels first: in the prologue when they read no texture the frame has used, otherwise in
-// order (splitting the pass).
+// order (splitting the pass). A program that traces rays is not drawn into a multisampled target.
+// Two switches are read from the environment when the list is made: KR_RHI_PROFILE (set to anything)
+// counts draws, encoders and splits for the device's profile line; KR_RHI_DUMP_PROGRAM prints each
+// program whose name contains its value (every program when empty) once per pass name it draws in.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +29,9 @@
 class KRMetalOcclusionQuery;
 class KRMetalPipeline;
 class KRMetalRenderTarget;
+class KRMetalShaderProgram;
 class KRMetalTexture;
+class KRMetalTopLevelAS;
 
 class KRMetalCommandList final : public KRRhiCommandList {
 public:
@@ -39,7 +46,7 @@ public:
         std::uint64_t tessellatedInOrder = 0;
     };
 
-    explicit KRMetalCommandList(KRMetalDevice& device) : m_device(device) {}
+    explicit KRMetalCommandList(KRMetalDevice& device);
 
     void beginPass(const KRRhiPassDesc& pass) override;
     void endPass() override;
@@ -78,7 +85,7 @@ public:
     bool inPass() const { return m_inPass; }
     // The open blit encoder of the frame, or a new one labelled "Copies" (ending an open render encoder).
     KRMtlBlitCommandEncoder& blitEncoder();
-    // The open compute encoder of the frame, or a new one labelled "Tessellation" (ending an open
+    // The open compute encoder of the frame, or a new one labelled "Tessellation (in order)" (ending an open
     // render or blit encoder), which runs in order with the draws.
     KRMtlComputeCommandEncoder& computeEncoder();
     // The open render encoder, or one opened on the current target with every attachment loaded;
@@ -92,13 +99,18 @@ public:
     // On the open render encoder through its cache: an unchanged binding sends nothing.
     void bindTexture(bool fragment, int slot, const std::shared_ptr<KRMtlTexture>& texture, const std::shared_ptr<KRMtlSamplerState>& sampler);
     void bindBuffer(bool fragment, int slot, const std::shared_ptr<KRMtlBuffer>& buffer, std::uint64_t offset);
+    // The scene's structure in a fragment buffer slot (0 to 30); its bottom levels are declared
+    // resident once per render encoder, and again after the scene is rebuilt.
+    void bindScene(int slot, const KRMetalTopLevelAS& scene);
+    // Declares a resource the stages read indirectly on the open render encoder.
+    void useResource(const std::shared_ptr<KRMtlResource>& resource, std::uint32_t stages);
 
     // Nothing has drawn into the screen's composition since it was made or last presented.
     bool screenNeedsClear() const { return m_screenNeedsClear; }
     void setScreenNeedsClear(bool needed) { m_screenNeedsClear = needed; }
 
-    // KR_RHI_PROFILE is set (any value); read once. Gates every counter.
-    static bool profiling();
+    // KR_RHI_PROFILE was set (any value) when the list was made. Gates every counter.
+    bool profiling() const { return m_profiling; }
     Counters& counters() { return m_counters; }
 
 private:
@@ -113,6 +125,10 @@ private:
     void copyTargets(KRMetalRenderTarget& source, KRMetalRenderTarget& destination, bool colour, bool depth);
     void drawGrab(KRMetalTexture& source, KRMetalTexture& destination, const KRMtlScissorRect& region);
     bool prepareDraw();
+    // A program that traces rays and a multisampled target, where Metal cannot trace (reported once per program).
+    bool cannotTrace(const KRMetalShaderProgram& program) const;
+    // Under KR_RHI_DUMP_PROGRAM, the program and the pass once per program and pass name.
+    void dumpProgram(const KRMetalShaderProgram& program);
     // Patches of three control points, their factors made by the program's two kernels first.
     void drawTessellated(int count, int instanceCount, int indexBits, int first);
     // False when the index buffer has nothing to read from (nothing is dispatched then).
@@ -147,4 +163,7 @@ private:
     std::vector<std::string> m_debugGroups;
     std::string m_passName;
     Counters m_counters;
+    const bool m_profiling;
+    const std::optional<std::string> m_dumpFilter;
+    std::set<std::uint64_t> m_dumped; // pass-and-program keys
 };

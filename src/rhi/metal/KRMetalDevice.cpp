@@ -94,7 +94,7 @@ KRMetalDevice::KRMetalDevice(const KRRhiDeviceDesc& desc, std::shared_ptr<KRMtlS
 
 KRMetalDevice::~KRMetalDevice()
 {
-    if (KRMetalCommandList::profiling())
+    if (m_commandList && m_commandList->profiling())
         reportProfile();
     if (workPending())
         flush();
@@ -328,7 +328,7 @@ KRMtlBlitCommandEncoder& KRMetalDevice::prologueBlit()
     endPrologueEncoders();
     m_prologueBlit = prologueCommandBuffer().blitCommandEncoder();
     m_prologueBlit->setLabel("Uploads");
-    if (KRMetalCommandList::profiling())
+    if (m_commandList->profiling())
         ++m_commandList->counters().prologueUploads;
     return *m_prologueBlit;
 }
@@ -423,7 +423,7 @@ void KRMetalDevice::flush()
     waitForSerial(commit(nullptr));
     for (FrameSlot& slot : m_slots)
         resetSlot(slot);
-    if (KRMetalCommandList::profiling())
+    if (m_commandList->profiling())
         ++m_commandList->counters().midFrameFlushes;
 }
 
@@ -489,7 +489,7 @@ void KRMetalDevice::captureStep()
 
 void KRMetalDevice::countProfiledFrame()
 {
-    if (!KRMetalCommandList::profiling() || !m_commandList)
+    if (!m_commandList || !m_commandList->profiling())
         return;
     ++m_profiledFrames;
     if (m_profiledFrames % profileReportInterval == 0)

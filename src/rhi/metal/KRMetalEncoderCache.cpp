@@ -54,6 +54,8 @@ void KRMetalEncoderCache::buffer(KRMtlRenderCommandEncoder& encoder, bool fragme
         return;
     const auto stage = static_cast<std::size_t>(fragment);
     const auto index = static_cast<std::size_t>(slot);
+    if (fragment)
+        m_scenes[index].reset();
     if (buffer != m_buffers[stage][index]) {
         m_buffers[stage][index] = buffer;
         m_offsets[stage][index] = offset;
@@ -62,4 +64,16 @@ void KRMetalEncoderCache::buffer(KRMtlRenderCommandEncoder& encoder, bool fragme
         m_offsets[stage][index] = offset;
         fragment ? encoder.setFragmentBufferOffset(offset, slot) : encoder.setVertexBufferOffset(offset, slot);
     }
+}
+
+void KRMetalEncoderCache::scene(KRMtlRenderCommandEncoder& encoder, int slot, const std::shared_ptr<KRMtlAccelerationStructure>& structure)
+{
+    if (slot < 0 || slot >= slots)
+        return;
+    const auto index = static_cast<std::size_t>(slot);
+    m_buffers[1][index].reset();
+    if (structure == m_scenes[index])
+        return;
+    m_scenes[index] = structure;
+    encoder.setFragmentAccelerationStructure(structure, slot);
 }

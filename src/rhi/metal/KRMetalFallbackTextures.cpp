@@ -34,16 +34,14 @@ std::string KRMetalFallbackTextures::key(const std::string& dimension, bool arra
     return dimension + (arrayed ? "[]" : "") + (depth ? " depth" : "") + " " + component;
 }
 
-std::shared_ptr<KRMtlTexture> KRMetalFallbackTextures::standIn(const std::string& dimension, bool arrayed, bool depth,
-                                                               const std::string& component)
+const std::shared_ptr<KRMtlTexture>& KRMetalFallbackTextures::standIn(const std::string& dimension, bool arrayed, bool depth,
+                                                                      const std::string& component)
 {
     const std::string name = key(dimension, arrayed, depth, component);
     auto found = m_textures.find(name);
     if (found != m_textures.end())
         return found->second;
-    auto texture = make(name, dimension, arrayed, depth, component);
-    m_textures.emplace(name, texture);
-    return texture;
+    return m_textures.emplace(name, make(name, dimension, arrayed, depth, component)).first->second;
 }
 
 std::shared_ptr<KRMtlTexture> KRMetalFallbackTextures::make(const std::string& key, const std::string& dimension, bool arrayed,

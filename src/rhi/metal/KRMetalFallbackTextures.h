@@ -14,7 +14,7 @@ public:
     explicit KRMetalFallbackTextures(KRMetalDevice& owner) : m_owner(owner) {}
 
     // dimension and component are the slot's reflection values ("2D", "Cube", "3D"; "float", "int", "uint").
-    std::shared_ptr<KRMtlTexture> standIn(const std::string& dimension, bool arrayed, bool depth, const std::string& component);
+    const std::shared_ptr<KRMtlTexture>& standIn(const std::string& dimension, bool arrayed, bool depth, const std::string& component);
     void clear() { m_textures.clear(); }
 
     // "2D float", "Cube[] float", "2D depth float".

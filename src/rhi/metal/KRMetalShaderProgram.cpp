@@ -9,9 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "rhi/KRRhiShaderArtefacts.h"
+#include "rhi/metal/KRMetalBuffer.h"
 #include "rhi/metal/KRMetalCommandList.h"
 #include "rhi/metal/KRMetalDevice.h"
 #include "rhi/metal/KRMetalTexture.h"
+#include "rhi/metal/KRMetalTopLevelAS.h"
 
 namespace {
 
@@ -40,9 +42,28 @@ const nlohmann::json* objectIn(const nlohmann::json& object, const char* name)
     return found != object.end() && found->is_object() ? &*found : nullptr;
 }
 
-std::string nameBeforeIndex(std::string_view name)
+std::string_view nameBeforeIndex(std::string_view name)
 {
-    return std::string(name.substr(0, name.find('[')));
+    return name.substr(0, name.find('['));
+}
+
+// The fragment stage's argument buffer description, null when it has none.
+const nlohmann::json* argumentBufferOf(const nlohmann::json& metal)
+{
+    const nlohmann::json* fragment = objectIn(metal, "fs");
+    return fragment ? objectIn(*fragment, "argumentBuffer") : nullptr;
+}
+
+// Every binding of exactly that name records the object and its liveness.
+template <typename Binding, typename Bound>
+void bindByName(std::vector<Binding>& bindings, std::string_view name, Bound* bound)
+{
+    for (Binding& binding : bindings) {
+        if (binding.name != name)
+            continue;
+        binding.bound = bound;
+        binding.liveness = bound ? bound->liveness() : std::weak_ptr<const int>();
+    }
 }
 
 } // namespace
@@ -65,10 +86,13 @@ KRMetalShaderProgram::KRMetalShaderProgram(KRMetalDevice& device, const KRRhiPro
     loadFunctions(*metal, *library);
     if (m_tessellated)
         readTessellation(*metal);
-    if (!m_functions[m_tessellated ? tessEvalStage : vertexStage])
+    if (!m_functions[vertexSide()])
         throw std::runtime_error("[Metal] no vertex function in the library for " + m_name);
     readSamplers(variant, *metal);
+    if (m_functions[fragmentStage] && argumentBufferOf(*metal))
+        m_argumentEncoder = m_functions[fragmentStage]->newArgumentEncoder(argumentBufferSlot);
     readInputs(variant);
+    readFragmentBuffers(variant, *metal);
 }
 
 void KRMetalShaderProgram::loadFunctions(const nlohmann::json& metal, KRMtlLibrary& library)
@@ -112,6 +136,12 @@ void KRMetalShaderProgram::readSamplers(const nlohmann::json& variant, const nlo
             if (textures)
                 sampler.slots[static_cast<std::size_t>(stage)] = textures->value(sampler.name, -1);
         }
+        const nlohmann::json* argumentBuffer = argumentBufferOf(metal);
+        const nlohmann::json* argumentTextures = argumentBuffer ? objectIn(*argumentBuffer, "textures") : nullptr;
+        if (const nlohmann::json* entry = argumentTextures ? objectIn(*argumentTextures, sampler.name.c_str()) : nullptr) {
+            sampler.argumentTextureSlot = entry->value("texture", -1);
+            sampler.argumentSamplerSlot = entry->value("sampler", -1);
+        }
         m_samplers.push_back(std::move(sampler));
     }
 }
@@ -125,11 +155,31 @@ void KRMetalShaderProgram::readInputs(const nlohmann::json& variant)
         m_inputs.push_back({entry.value("location", 0), entry.value("type", std::string("vec4"))});
 }
 
+void KRMetalShaderProgram::readFragmentBuffers(const nlohmann::json& variant, const nlohmann::json& metal)
+{
+    const nlohmann::json* fragment = objectIn(metal, "fs");
+    const nlohmann::json* buffers = fragment ? objectIn(*fragment, "buffers") : nullptr;
+    if (!buffers)
+        return;
+    const auto readInto = [&](const char* key, auto& bindings) {
+        const auto entries = variant.find(key);
+        if (entries == variant.end() || !entries->is_array())
+            return;
+        for (const nlohmann::json& entry : *entries) {
+            const std::string name = entry.value("name", std::string());
+            if (buffers->contains(name))
+                bindings.push_back({name, buffers->value(name, -1), nullptr, {}});
+        }
+    };
+    readInto("accelerationStructures", m_scenes);
+    readInto("storageBuffers", m_storage);
+}
+
 bool KRMetalShaderProgram::hasUniform(std::string_view name) const
 {
     if (m_constants.member(name))
         return true;
-    const std::string samplerName = nameBeforeIndex(name);
+    const std::string_view samplerName = nameBeforeIndex(name);
     for (const Sampler& sampler : m_samplers) {
         if (sampler.name == samplerName)
             return true;
@@ -139,7 +189,7 @@ bool KRMetalShaderProgram::hasUniform(std::string_view name) const
 
 void KRMetalShaderProgram::bindTexture(std::string_view name, KRRhiTexture* texture)
 {
-    const std::string samplerName = nameBeforeIndex(name);
+    const std::string_view samplerName = nameBeforeIndex(name);
     for (Sampler& sampler : m_samplers) {
         if (sampler.name != samplerName)
             continue;
@@ -148,6 +198,16 @@ void KRMetalShaderProgram::bindTexture(std::string_view name, KRRhiTexture* text
         sampler.textureLiveness = metalTexture ? metalTexture->liveness() : std::weak_ptr<const int>();
         return;
     }
+}
+
+void KRMetalShaderProgram::bindAccelerationStructure(std::string_view name, KRRhiTopLevelAS* structure)
+{
+    bindByName(m_scenes, name, static_cast<KRMetalTopLevelAS*>(structure));
+}
+
+void KRMetalShaderProgram::bindStorageBuffer(std::string_view name, KRRhiBuffer* buffer)
+{
+    bindByName(m_storage, name, static_cast<KRMetalBuffer*>(buffer));
 }
 
 void KRMetalShaderProgram::uploadConstants()
@@ -166,18 +226,31 @@ void KRMetalShaderProgram::uploadConstants()
 
 void KRMetalShaderProgram::bind(KRMetalCommandList& commandList)
 {
-    const Stage vertexSide = m_tessellated ? tessEvalStage : vertexStage;
     uploadConstants();
     if (m_constantsBuffer) {
-        if (m_readsGlobals[vertexSide])
+        if (m_readsGlobals[vertexSide()])
             commandList.bindBuffer(false, constantsSlot, m_constantsBuffer, m_constantsOffset);
         if (m_readsGlobals[fragmentStage])
             commandList.bindBuffer(true, constantsSlot, m_constantsBuffer, m_constantsOffset);
     }
+    KRMetalDevice::UploadSlice arguments;
+    if (m_argumentEncoder) {
+        arguments = m_device.upload(m_argumentEncoder->encodedLength(), std::max<std::uint64_t>(m_argumentEncoder->alignment(), constantAlignment));
+        m_argumentEncoder->setArgumentBuffer(arguments.buffer, arguments.offset);
+    }
+    bindSamplers(commandList);
+    if (arguments.buffer)
+        commandList.bindBuffer(true, argumentBufferSlot, arguments.buffer, arguments.offset);
+    bindFragmentBuffers(commandList);
+}
+
+void KRMetalShaderProgram::bindSamplers(KRMetalCommandList& commandList)
+{
     for (Sampler& sampler : m_samplers) {
-        const int vertexSlot = sampler.slots[vertexSide];
+        const int vertexSlot = sampler.slots[vertexSide()];
         const int fragmentSlot = sampler.slots[fragmentStage];
-        if (vertexSlot < 0 && fragmentSlot < 0)
+        const bool inArgumentBuffer = m_argumentEncoder && sampler.argumentTextureSlot >= 0;
+        if (vertexSlot < 0 && fragmentSlot < 0 && !inArgumentBuffer)
             continue;
         const Resolved resolved = resolve(sampler);
         if (sampler.texture)
@@ -186,6 +259,28 @@ void KRMetalShaderProgram::bind(KRMetalCommandList& commandList)
             commandList.bindTexture(false, vertexSlot, resolved.texture, resolved.sampler);
         if (fragmentSlot >= 0)
             commandList.bindTexture(true, fragmentSlot, resolved.texture, resolved.sampler);
+        if (inArgumentBuffer) {
+            m_argumentEncoder->setTexture(resolved.texture, sampler.argumentTextureSlot);
+            if (sampler.argumentSamplerSlot >= 0)
+                m_argumentEncoder->setSamplerState(resolved.sampler, sampler.argumentSamplerSlot);
+            commandList.useResource(resolved.texture, KRMtlRenderStageFragment);
+        }
+    }
+}
+
+void KRMetalShaderProgram::bindFragmentBuffers(KRMetalCommandList& commandList)
+{
+    for (SceneBinding& scene : m_scenes) {
+        const bool alive = scene.bound && !scene.liveness.expired();
+        commandList.bindScene(scene.slot, alive ? *scene.bound : m_device.emptyScene());
+    }
+    for (StorageBinding& storage : m_storage) {
+        const KRMetalBuffer::Binding binding =
+            storage.bound && !storage.liveness.expired() ? storage.bound->binding() : KRMetalBuffer::Binding{};
+        if (binding.buffer)
+            commandList.bindBuffer(true, storage.slot, binding.buffer, binding.offset);
+        else
+            commandList.bindBuffer(true, storage.slot, m_device.zeroBuffer(), 0);
     }
 }
 
@@ -202,6 +297,14 @@ void KRMetalShaderProgram::bindCompute(KRMtlComputeCommandEncoder& encoder, Stag
         encoder.setTexture(resolved.texture, slot);
         if (slot <= 15)
             encoder.setSamplerState(resolved.sampler, slot);
+    }
+}
+
+void KRMetalShaderProgram::markSampled(Stage stage)
+{
+    for (Sampler& sampler : m_samplers) {
+        if (sampler.slots[stage] >= 0 && sampler.texture && !sampler.textureLiveness.expired())
+            sampler.texture->markUsed();
     }
 }
 
@@ -225,4 +328,15 @@ KRMetalShaderProgram::Resolved KRMetalShaderProgram::resolve(Sampler& sampler)
         return {sampler.texture->texture(), sampler.texture->sampler()};
     return {m_device.fallbackTextures().standIn(sampler.dimension, sampler.arrayed, sampler.depth, sampler.component),
             m_device.states().defaultSampler()};
+}
+
+void KRMetalShaderProgram::dump() const
+{
+    std::printf("[Metal] program %s: %zu bytes of constants%s\n", m_name.c_str(), m_constants.bytes.size(), m_tessellated ? ", tessellated" : "");
+    m_constants.dump("[Metal]   ");
+    for (const Sampler& sampler : m_samplers) {
+        const bool bound = sampler.texture && !sampler.textureLiveness.expired();
+        std::printf("[Metal]   sampler %s vs %d fs %d ab %d %s\n", sampler.name.c_str(), sampler.slots[vertexSide()], sampler.slots[fragmentStage],
+                    sampler.argumentTextureSlot, bound ? sampler.texture->label().c_str() : "UNBOUND");
+    }
 }

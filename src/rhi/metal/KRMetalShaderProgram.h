@@ -1,7 +1,9 @@
 // A shader program of the Metal device: the functions of one cross-compiled variant of the shader
 // manifest, its loose uniforms as one constant block uploaded through the frame's upload ring, and
-// the textures bound to its samplers by name. A texture destroyed while bound is read as a zero
-// texture of the sampler's kind.
+// the textures, ray scenes and storage buffers bound to it by name. A fragment stage may sample
+// some textures through an argument buffer, written for each draw into the upload ring. Bound
+// objects are held weakly: a texture destroyed while bound is read as a zero texture of the
+// sampler's kind, a missing scene as the device's empty scene, a missing buffer as the zero buffer.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,9 +15,11 @@
 #include "rhi/KRRhiDevice.h"
 #include "rhi/metal/KRMetalApi.h"
 
+class KRMetalBuffer;
 class KRMetalCommandList;
 class KRMetalDevice;
 class KRMetalTexture;
+class KRMetalTopLevelAS;
 
 class KRMetalShaderProgram final : public KRRhiShaderProgram {
 public:
@@ -31,19 +35,34 @@ public:
         bool depth = false;
         std::string component = "float";
         std::array<int, stageCount> slots{-1, -1, -1, -1, -1, -1, -1};
+        // Where the fragment stage's argument buffer holds it; -1 when it is not there.
+        int argumentTextureSlot = -1;
+        int argumentSamplerSlot = -1;
         KRMetalTexture* texture = nullptr;
         std::weak_ptr<const int> textureLiveness;
     };
+
+    // A fragment buffer slot holding a ray scene or a storage buffer.
+    template <typename Bound>
+    struct Binding {
+        std::string name;
+        int slot = -1;
+        Bound* bound = nullptr;
+        std::weak_ptr<const int> liveness;
+    };
+    using SceneBinding = Binding<KRMetalTopLevelAS>;
+    using StorageBinding = Binding<KRMetalBuffer>;
 
     struct Input {
         int location = 0;
         std::string type = "vec4";
     };
 
-    // What a sampler reads: a texture and its sampler state.
+    // What a sampler reads: a texture and its sampler state, held by their owners (the bound
+    // texture, the device's fallbacks and states).
     struct Resolved {
-        std::shared_ptr<KRMtlTexture> texture;
-        std::shared_ptr<KRMtlSamplerState> sampler;
+        const std::shared_ptr<KRMtlTexture>& texture;
+        const std::shared_ptr<KRMtlSamplerState>& sampler;
     };
 
     // Throws std::runtime_error (after a log line where there is one) when the manifest has no variant
@@ -75,14 +94,22 @@ public:
     bool hasUniform(std::string_view name) const override;
     // Binds the first sampler of the name cut before any "["; unknown names are ignored.
     void bindTexture(std::string_view name, KRRhiTexture* texture) override;
+    // Every scene or storage binding of exactly that name.
+    void bindAccelerationStructure(std::string_view name, KRRhiTopLevelAS* structure) override;
+    void bindStorageBuffer(std::string_view name, KRRhiBuffer* buffer) override;
     unsigned nativeProgram() const override { return 0; }
 
     static constexpr int constantsSlot = 16;
+    static constexpr int argumentBufferSlot = 21;
 
-    // Binds the constants and every sampler's texture for a draw on the command list's render encoder.
+    // Binds the constants, every sampler's texture (also through the argument buffer), the scenes and
+    // the storage buffers for a draw on the command list's render encoder.
     void bind(KRMetalCommandList& commandList);
     // Binds the constants and the textures of the stage for one of its tessellation kernels.
     void bindCompute(KRMtlComputeCommandEncoder& encoder, Stage stage);
+    // The live textures the stage samples count as used this frame (its kernel runs in order with
+    // the frame's work, so later uploads of them must follow it).
+    void markSampled(Stage stage);
     // No texture the stage samples was used earlier in this frame.
     bool readsOnlyUntouched(Stage stage) const;
     // Copies the constants into the upload ring unless this commit already holds them unchanged.
@@ -94,6 +121,8 @@ public:
     std::uint64_t serial() const { return m_serial; }
     const std::string& name() const { return m_name; }
     bool tessellated() const { return m_tessellated; }
+    // The stage whose function draws the vertices: the post-tessellation one when tessellated.
+    Stage vertexSide() const { return m_tessellated ? tessEvalStage : vertexStage; }
     // The "tes" stage's partition mode and output winding (a tessellated program only).
     const KRMtlTessellation& tessellation() const { return m_tessellation; }
     // Null when the library has no function for the stage.
@@ -104,12 +133,21 @@ public:
     std::vector<Sampler>& samplers() { return m_samplers; }
     const std::shared_ptr<KRMtlBuffer>& constantsBuffer() const { return m_constantsBuffer; }
     std::uint64_t constantsOffset() const { return m_constantsOffset; }
+    // Null unless the fragment stage samples through an argument buffer.
+    const std::shared_ptr<KRMtlArgumentEncoder>& argumentEncoder() const { return m_argumentEncoder; }
+    const std::vector<SceneBinding>& scenes() const { return m_scenes; }
+    const std::vector<StorageBinding>& storage() const { return m_storage; }
+    // Prints the size of the constants and their values, and each sampler's slots and texture.
+    void dump() const;
 
 private:
     void loadFunctions(const nlohmann::json& metal, KRMtlLibrary& library);
     void readTessellation(const nlohmann::json& metal);
     void readSamplers(const nlohmann::json& variant, const nlohmann::json& metal);
     void readInputs(const nlohmann::json& variant);
+    void readFragmentBuffers(const nlohmann::json& variant, const nlohmann::json& metal);
+    void bindSamplers(KRMetalCommandList& commandList);
+    void bindFragmentBuffers(KRMetalCommandList& commandList);
 
     KRMetalDevice& m_device;
     KRRhiConstantBlock m_constants;
@@ -121,6 +159,9 @@ private:
     KRMtlTessellation m_tessellation;
     std::vector<Sampler> m_samplers;
     std::vector<Input> m_inputs;
+    std::shared_ptr<KRMtlArgumentEncoder> m_argumentEncoder;
+    std::vector<SceneBinding> m_scenes;
+    std::vector<StorageBinding> m_storage;
     std::shared_ptr<KRMtlBuffer> m_constantsBuffer;
     std::uint64_t m_constantsOffset = 0;
     std::uint32_t m_constantsCommit = 0;

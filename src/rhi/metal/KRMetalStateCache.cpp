@@ -71,18 +71,16 @@ KRMtlSamplerDescriptor KRMetalStateCache::samplerDescriptor(const KRRhiSamplerDe
     return descriptor;
 }
 
-std::shared_ptr<KRMtlSamplerState> KRMetalStateCache::samplerFor(const KRRhiSamplerDesc& desc)
+const std::shared_ptr<KRMtlSamplerState>& KRMetalStateCache::samplerFor(const KRRhiSamplerDesc& desc)
 {
     const std::uint64_t key = samplerKey(desc);
     auto found = m_samplers.find(key);
     if (found != m_samplers.end())
         return found->second;
-    auto sampler = m_owner.mtl().newSamplerState(samplerDescriptor(desc));
-    m_samplers.emplace(key, sampler);
-    return sampler;
+    return m_samplers.emplace(key, m_owner.mtl().newSamplerState(samplerDescriptor(desc))).first->second;
 }
 
-std::shared_ptr<KRMtlSamplerState> KRMetalStateCache::defaultSampler()
+const std::shared_ptr<KRMtlSamplerState>& KRMetalStateCache::defaultSampler()
 {
     KRRhiSamplerDesc desc;
     desc.minFilter = 1;
@@ -96,7 +94,7 @@ std::shared_ptr<KRMtlSamplerState> KRMetalStateCache::defaultSampler()
     return samplerFor(desc);
 }
 
-std::shared_ptr<KRMtlDepthStencilState> KRMetalStateCache::depthStencilState(const KRRhiDepthState& depth, bool targetHasDepth)
+const std::shared_ptr<KRMtlDepthStencilState>& KRMetalStateCache::depthStencilState(const KRRhiDepthState& depth, bool targetHasDepth)
 {
     const std::uint64_t key = targetHasDepth
         ? std::uint64_t{depth.test} + 2 * std::uint64_t{depth.write} + 4 * static_cast<std::uint64_t>(static_cast<std::uint32_t>(depth.compare))
@@ -109,9 +107,7 @@ std::shared_ptr<KRMtlDepthStencilState> KRMetalStateCache::depthStencilState(con
         descriptor.depthCompare = depth.test ? krmetal::compareFunction(depth.compare) : KRMtlCompareFunction::Always;
         descriptor.depthWrite = depth.write;
     }
-    auto state = m_owner.mtl().newDepthStencilState(descriptor);
-    m_depthStencilStates.emplace(key, state);
-    return state;
+    return m_depthStencilStates.emplace(key, m_owner.mtl().newDepthStencilState(descriptor)).first->second;
 }
 
 void KRMetalStateCache::clear()

@@ -14,11 +14,12 @@ class KRMetalStateCache {
 public:
     explicit KRMetalStateCache(KRMetalDevice& owner) : m_owner(owner) {}
 
-    std::shared_ptr<KRMtlSamplerState> samplerFor(const KRRhiSamplerDesc& desc);
+    const std::shared_ptr<KRMtlSamplerState>& samplerFor(const KRRhiSamplerDesc& desc);
     // Linear filtering without mips, repeating.
-    std::shared_ptr<KRMtlSamplerState> defaultSampler();
+    const std::shared_ptr<KRMtlSamplerState>& defaultSampler();
     // Without depth the state is the same whatever the depth state says.
-    std::shared_ptr<KRMtlDepthStencilState> depthStencilState(const KRRhiDepthState& depth, bool targetHasDepth);
+    // Asked for every draw: the state is handed out without a copy.
+    const std::shared_ptr<KRMtlDepthStencilState>& depthStencilState(const KRRhiDepthState& depth, bool targetHasDepth);
     void clear();
 
     static std::uint64_t samplerKey(const KRRhiSamplerDesc& desc);
