@@ -1,5 +1,6 @@
 // World-object meshes replaced by glTF models: what the rebuilt model takes from the glTF file
 // (parts, faces, skin, scale), and which override model paths are loaded at all.
+#include "ai/core/KRObjectFootprint.h"
 #include "legacy/KRMapType.h"
 #include "legacy/KRTexture.h"
 #include "legacy/assets/V2MapRscFile.h"
@@ -61,7 +62,8 @@ struct ReplacementFixture : testing::Test {
         LegacyRscModelWriter animated = LegacyRscModelWriter::block({4, 4, 4}, 0x7C00);
         animated.animation(10, {std::vector<std::int16_t>(8 * 3, 0), std::vector<std::int16_t>(8 * 3, 16)});
         LegacyRscWriter writer(0);
-        writer.texture(0x03E0).model(LegacyRscModelWriter::block({8, 8, 8}, 0x001F)).model(animated);
+        // A hut whose walls stop bodies, then an animated block.
+        writer.texture(0x03E0).model(LegacyRscModelWriter::block({80, 100, 80}, 0x001F).info(7, 0x10)).model(animated);
         const auto path = writer.writeTo(folder / "game" / "AREA.RSC");
         testing::internal::CaptureStdout();
         rsc = std::make_unique<V2MapRscFile>(device, KRMapType::V2, path.string(), (folder / "game").string(), "");
@@ -259,6 +261,23 @@ TEST_F(ReplacementFixture, OnlyModelFilesInsideTheGameFoldersAreLoaded)
         }
         EXPECT_EQ(rsc->getWorldModel(0)->vertices().size() != before, c.replaced > 0 && c.index == 0);
     }
+}
+
+TEST_F(ReplacementFixture, TheWallReachIsMeasuredAgainAfterReplacements)
+{
+    ASSERT_NE(rsc->getWorldModel(0)->footprint(), nullptr);
+    ASSERT_GT(rsc->getMaxFootprintReach(), 0.0f);
+    const fs::path path = folder / "game" / "models" / "bush.gltf";
+    ASSERT_TRUE(twoMeshes().write(path));
+    KRObjectOverride override;
+    override.model = path.string();
+    override.modelScale = 16.0f;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(KRWorldModelReplacement::applyAll(*rsc, {{0, override}}, *resolver), 1);
+    testing::internal::GetCapturedStdout();
+    // The bush has foliage, so no walls: nothing stops bodies any more.
+    EXPECT_EQ(rsc->getWorldModel(0)->footprint(), nullptr);
+    EXPECT_EQ(rsc->getMaxFootprintReach(), 0.0f);
 }
 
 } // namespace
