@@ -173,8 +173,15 @@ void KRGameConfiguration::readObjectOverrides(const json& sidecar, const std::st
         KRObjectOverride override;
         std::int32_t index = -1;
         if (!KRObjectOverride::parse(entry, override, index)) continue;
-        if (!override.model.empty() && !fs::path(override.model).has_root_directory())
-            override.model = (folder / override.model).string();
+        if (!override.model.empty()) {
+            if (fs::path(override.model).has_root_directory() || fs::path(override.model).has_root_name()) {
+                std::cout << "[Config] Object " << index << " model \"" << override.model
+                          << "\" refused: a sidecar names its models beside it, not by an absolute path" << std::endl;
+                override.model.clear();
+            } else {
+                override.model = (folder / override.model).string();
+            }
+        }
         override.movementSounds.forEachTrack([&](std::string& track) {
             if (fs::path(track).has_root_directory()) return;
             const std::string beside = (folder / track).string();

@@ -14,17 +14,23 @@
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
+#include "mods/KRModLoader.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/shell/KRScriptedRun.h"
 #include "platform/shell/LocalVideoManager.h"
+#include "render/KRImpostorBaker.h"
 #include "resources/KRCanonicalContent.h"
+#include "resources/PathResolver.h"
 #include "rhi/KRRhiDevice.h"
 #include "session/KRSessionRequests.h"
 #include "world/KRTerrainModificationSystem.h"
+#include "world/KRWorldModelReplacement.h"
+#include "world/core/KRWorldModel.h"
 
 namespace {
 
 constexpr const char* kRainSound = "game/audio/rain.wav";
+constexpr int kImpostorSize = 256;
 
 } // namespace
 
@@ -119,6 +125,7 @@ bool KRSessionSetup::loadWorld(KRProcessRecord& process, KRSessionRecord& sessio
     std::cout << "[Session] World loaded: " << config.map.name << " (" << session.rsc->getTextureCount()
               << " terrain textures, " << session.rsc->getWorldModelCount() << " world models, "
               << session.rsc->getWaterCount() << " water bodies)\n";
+    prepareWorldObjects(device, process, session);
     startPathfinding(session);
     if (!process.options.headless && session.rsc->getDaySky() != nullptr)
         session.skyView = std::make_unique<KRSkyView>(*session.rsc->getDaySky());
@@ -131,6 +138,23 @@ std::string KRSessionSetup::findNavDataFile(const std::string& mapPath)
         KRLegacyFileLookup::find(std::filesystem::path(mapPath).replace_extension(".navdata"));
     std::error_code error;
     return std::filesystem::is_regular_file(found, error) ? found.string() : std::string();
+}
+
+void KRSessionSetup::prepareWorldObjects(KRRhiDevice& device, const KRProcessRecord& process, KRSessionRecord& session)
+{
+    const KRGameConfiguration& config = process.config;
+    const KRObjectOverrideTable overrides =
+        process.modLoader ? process.modLoader->mergedObjectOverrides(KRModLoader::mapKeyForFile(session.mapPath),
+                                                                     config.map.objectOverrides)
+                          : config.map.objectOverrides;
+    const PathResolver fallbackResolver(config.basePath);
+    KRWorldModelReplacement::applyAll(*session.rsc, overrides,
+                                      process.pathResolver ? *process.pathResolver : fallbackResolver);
+    for (const auto& [index, override] : overrides) {
+        if (KRWorldModel* model = session.rsc->getWorldModel(index))
+            override.applyTo(*model);
+    }
+    KRImpostorBaker::bakeAll(device, session.rsc.get(), kImpostorSize, config.modelWind.shaderFolder());
 }
 
 void KRSessionSetup::startPathfinding(KRSessionRecord& session)

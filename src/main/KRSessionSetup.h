@@ -1,10 +1,12 @@
 // The set-up of a game session: the previous session's deferred clean-up, the session's settings
 // (map files, day cycle, weather and its rain sound), the world (its resource file with clouds, its
 // map, the creatures' path-finding service with the map's navigation data and, when a window shows
-// it, its day sky) and the scripted run. The stall watchdog is suspended while it runs.
+// it, its day sky), its world objects (replacement meshes, overrides and billboard impostors) and
+// the scripted run. The stall watchdog is suspended while it runs.
 #pragma once
 #include <string>
 
+class KRRhiDevice;
 struct KRProcessRecord;
 struct KRSessionRecord;
 
@@ -22,6 +24,10 @@ public:
     // The map's navigation data file: the map's path with the extension ".navdata", found in any
     // letter case; empty when there is none.
     static std::string findNavDataFile(const std::string& mapPath);
+    // The loaded resource file's world objects: replacement meshes, then the per-object overrides
+    // of the sidecar and the mods, then the far-sprite impostors of every model, baked on the
+    // device with the programs of the configuration's shader folder.
+    static void prepareWorldObjects(KRRhiDevice& device, const KRProcessRecord& process, KRSessionRecord& session);
 
 private:
     static void chooseWeather(KRProcessRecord& process, KRSessionRecord& session);

@@ -206,6 +206,12 @@ void KRModLoader::readObjectOverrides(const std::string& key, const json& list, 
         if (!KRObjectOverride::parse(element, override, index))
             continue;
         const std::string indexText = std::to_string(index);
+        if (fs::path(override.model).has_root_directory() || fs::path(override.model).has_root_name()) {
+            std::cout << logPrefix << ") object " << indexText << " model " << quotedText(override.model)
+                      << " refused: a mod names its models inside the mod or the game, not by an absolute path"
+                      << suffix << '\n';
+            override.model.clear();
+        }
         if (!override.model.empty()) {
             const std::string path = resolveModPath(override.model, modPath);
             if (isRegularFile(path)) {

@@ -143,6 +143,22 @@ TEST(MapSidecar, ItsSectionsAreReadAtLoadAndWinOverTheMapBlock)
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
+TEST(MapSidecar, ObjectModelsAreNamedBesideTheSidecarNeverByAnAbsolutePath)
+{
+    krtest::TempDirectory folder;
+    const std::string mapFile = (folder / "AREA1.MAP").string();
+    const json overrides = {{{"index", 1}, {"model", (folder / "tree.glb").string()}},
+                            {{"index", 2}, {"model", "models/bush.glb"}}};
+    krtest::writeFile(folder / "AREA1.json", json{{"objectOverrides", overrides}}.dump());
+    KRGameConfiguration config;
+    const std::string out = captured([&] { config.parseMapConfig({{"map", {{"map", mapFile}}}}); });
+    EXPECT_EQ(config.map.objectOverrides.at(1).model, "");
+    const std::string refusal = "[Config] Object 1 model \"" + (folder / "tree.glb").string() +
+                                "\" refused: a sidecar names its models beside it, not by an absolute path";
+    EXPECT_NE(out.find(refusal), std::string::npos) << out;
+    EXPECT_EQ(config.map.objectOverrides.at(2).model, (folder / "models" / "bush.glb").string());
+}
+
 TEST(MapSidecar, AMistypedSidecarFailsOnlyItselfWithAMessage)
 {
     krtest::TempDirectory folder;

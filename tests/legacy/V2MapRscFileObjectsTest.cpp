@@ -13,6 +13,7 @@
 #include "support/LegacyRscWriter.h"
 #include "support/ModelDeviceScope.h"
 #include "support/TempDirectory.h"
+#include "world/core/KRGeometry.h"
 #include "world/core/KRWorldModel.h"
 
 #include <gmock/gmock.h>
@@ -165,9 +166,13 @@ TEST_F(RscObjectsFixture, FoliageWeightsAreReadPerObjectAndUnreadableOnesNamed)
     std::filesystem::create_directories(hd);
     writePng(hd / "OBJ000_weights.png", 8);
     krtest::writeFile(hd / "OBJ001_weights.PNG", "not an image");
-    load(twoBlocks(), KRMapType::V2, hd.string());
+    const auto rsc = load(twoBlocks(), KRMapType::V2, hd.string());
 
-    EXPECT_THAT(log, HasSubstr("[V2MapRscFile] Foliage weights: object 0, 0 vertices painted"));
+    // The image is opaque everywhere: every drawable vertex of the block is painted.
+    const std::size_t vertices = rsc->getWorldModel(0)->getGeometry()->GetVertices().size();
+    ASSERT_GT(vertices, 0u);
+    EXPECT_THAT(log, HasSubstr("[V2MapRscFile] Foliage weights: object 0, " + std::to_string(vertices) +
+                               " vertices painted"));
     EXPECT_THAT(log, HasSubstr("[V2MapRscFile] Foliage weights " + (hd / "OBJ001_weights.PNG").string() +
                                " could not be read"));
     EXPECT_THAT(log, HasSubstr("[V2MapRscFile] Foliage weights on 1 model(s) from " + hd.string()));

@@ -1,9 +1,19 @@
 // The session's settings from the working configuration: map files only when a map is named, the
-// day cycle, and the weather with its calibration-room, rain-switch and rain-sound rules.
+// day cycle, and the weather with its calibration-room, rain-switch and rain-sound rules; the
+// loaded world's objects with their overrides and billboard impostors.
 #include "SessionDoubles.h"
+#include "config/KRGameConfiguration.h"
+#include "legacy/KRMapType.h"
+#include "legacy/KRSimpleGeometry.h"
+#include "legacy/KRTexture.h"
+#include "legacy/assets/V2MapRscFile.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSessionSetup.h"
+#include "support/LegacyRscWriter.h"
+#include "support/RecordingDevice.h"
 #include "support/TempDirectory.h"
+#include "world/core/KRGeometry.h"
+#include "world/core/KRWorldModel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,6 +97,44 @@ TEST_F(SessionSetup, RainWithoutItsOwnSoundTakesTheGamesRainSoundWhenItExists)
     driven.process.weather.rainAmbient = "storm.wav";
     configure();
     EXPECT_EQ(session.weather.rainAmbient, "storm.wav");
+}
+
+TEST_F(SessionSetup, WorldObjectsTakeTheirOverridesThenImpostorsBakedWithTheConfiguredShaderFolder)
+{
+    krtest::RecordingDevice device;
+    KRTexture::setDevice(&device);
+    KRGeometry::setShaderDevice(&device);
+    KRSimpleGeometry::setShaderDevice(&device);
+    {
+        krtest::LegacyRscWriter writer(0);
+        writer.texture(0x03E0).model(krtest::LegacyRscModelWriter::block({8, 8, 8}, 0x7C00));
+        const auto path = writer.writeTo(base / "AREA.RSC");
+        CaptureStdout();
+        session.rsc = std::make_shared<V2MapRscFile>(device, KRMapType::V2, path.string(), base.path().string(), "");
+        GetCapturedStdout();
+        driven.process.config.modelWind = KRGeometrySettings{base.path().string() + "/install/"};
+        driven.process.config.map.objectOverrides[0].hidden = true;
+
+        // A program from the configured folder that fails to build leaves every model without its picture.
+        device.refuseProgramsNaming = base.path().string() + "/install/shaders/impostor_bake.fs";
+        CaptureStdout();
+        KRSessionSetup::prepareWorldObjects(device, driven.process, session);
+        EXPECT_THAT(GetCapturedStdout(), testing::HasSubstr("[Impostor] Shader unavailable, skipping bake: "));
+        const KRWorldModel& model = *session.rsc->getWorldModel(0);
+        EXPECT_TRUE(model.hidden);
+        EXPECT_FALSE(model.impostorReady);
+
+        device.refuseProgramsNaming.clear();
+        CaptureStdout();
+        KRSessionSetup::prepareWorldObjects(device, driven.process, session);
+        EXPECT_THAT(GetCapturedStdout(), testing::HasSubstr("[Impostor] Baked 1/1 billboard impostors at 256x256\n"));
+        EXPECT_TRUE(model.impostorReady);
+        session.rsc.reset();
+    }
+    KRGeometry::clearAllCaches();
+    KRSimpleGeometry::setShaderDevice(nullptr);
+    KRGeometry::setShaderDevice(nullptr);
+    KRTexture::setDevice(nullptr);
 }
 
 } // namespace

@@ -36,13 +36,16 @@ TEST_F(KRModMapsTest, MapKeysAndReferences) {
 TEST_F(KRModMapsTest, DeclarationsMissionsLockedEntriesAndPatches) {
     tree.write(tree.mods, "swamp/art/preview.png");
     tree.write(tree.mods, "swamp/grass.json");
+    tree.write(tree.mods, "swamp/tree.glb");
     fs::create_directories(tree.mods / "swamp/hd");
     tree.addMod("swamp", {{"name", "Swamp"},
                           {"maps", {{{"path", "maps/v2/AREA9"}, {"type", "v2"}, {"price", 12.9}, {"menuOrder", 2.5},
                                      {"menu", false}, {"previewImage", "@/art/preview.png"}, {"description", "@/none.txt"},
                                      {"dynamicGrass", "@/grass.json"}, {"hdTerrainTextures", "@/hd"},
                                      {"objectOverrides", {{{"index", 4}, {"hidden", true}},
-                                                          {{"index", 4}, {"sway", true}, {"model", "@/missing.3df"}}}}},
+                                                          {{"index", 4}, {"sway", true}, {"model", "@/missing.3df"}},
+                                                          {{"index", 6}, {"model", (tree.mods / "swamp/tree.glb").string()}},
+                                                          {{"index", 7}, {"model", "@/tree.glb"}}}}},
                                     {{"path", "@/extra/AREA7"}, {"type", "Mega"}},
                                     {{"path", "@/extra/AREA8"}, {"type", "Mega"}},
                                     {{"path", "x/AREA6"}, {"type", "huge"}},
@@ -72,6 +75,9 @@ TEST_F(KRModMapsTest, DeclarationsMissionsLockedEntriesAndPatches) {
     EXPECT_EQ(object.sway, 1);
     EXPECT_EQ(object.rig, 0);
     EXPECT_EQ(object.model, "");
+    // A model is named inside the mod; an absolute path is refused even to a file of the mod.
+    EXPECT_EQ(loader.getMapObjectOverrides("swamp:AREA9").at(6).model, "");
+    EXPECT_EQ(loader.getMapObjectOverrides("swamp:AREA9").at(7).model, (tree.mods / "swamp/tree.glb").string());
     KRObjectOverrideTable base;
     base[4].maxRenderDistance = 9.0f;
     base[5].hidden = true;
@@ -110,6 +116,8 @@ TEST_F(KRModMapsTest, DeclarationsMissionsLockedEntriesAndPatches) {
              "[ModLoader] Applied 2 map patch(es)\n"})
         EXPECT_THAT(log, HasSubstr(line));
     EXPECT_THAT(log, HasSubstr("model \"@/missing.3df\" is not a file: "));
+    EXPECT_THAT(log, HasSubstr(") object 6 model \"" + (tree.mods / "swamp/tree.glb").string() +
+                               "\" refused: a mod names its models inside the mod or the game, not by an absolute path"));
     EXPECT_THAT(log, HasSubstr(") description \"@/none.txt\" does not exist: "));
 }
 

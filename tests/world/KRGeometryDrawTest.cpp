@@ -118,8 +118,8 @@ TEST_F(ModelDrawing, PosedVerticesTakeTheirLegacyPositionsAndSmoothedNormals)
 TEST_F(ModelDrawing, FoliagePartsApplyWhereMarked)
 {
     std::vector<KRFoliageWeights::Part> parts(model->vertices.size());
-    parts[1] = {0.7f, 0.25f, 0.5f, 1};
-    parts[2] = {0.9f, 0.1f, 0.1f, 0};
+    parts[1] = {0.7f, 0.25f, 0.5f, true};
+    parts[2] = {0.9f, 0.1f, 0.1f, false};
     EXPECT_EQ(model->applyFoliageParts(parts), 1);
     EXPECT_EQ(model->vertices[1].foliagePart, glm::vec2(0.25f, 0.5f));
     EXPECT_EQ(model->vertices[1].foliage.x, 0.7f);

@@ -1,6 +1,6 @@
 // The placements of a world-object model gathered each frame through its culling cells: distance
 // bands, the view cache, uploads skipped for an unchanged set, extra copies, removal, and 10,000
-// random placements against a brute-force filter.
+// random placements against brute-force filters for the near, far and shadow gathers.
 #include "legacy/KRSimpleGeometry.h"
 #include "render/core/Frustum.h"
 #include "support/RecordingDevice.h"
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -30,6 +31,12 @@ Frustum halfSpaceFrom(float edge)
 }
 
 Transform at(float x, float z) { return Transform(glm::vec3(x, 0.0f, z), glm::vec3(0.0f), glm::vec3(1.0f)); }
+
+std::vector<glm::vec2> sortedPositions(std::vector<glm::vec2> positions)
+{
+    std::sort(positions.begin(), positions.end(), [](auto a, auto b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    return positions;
+}
 
 struct InstancesFixture : testing::Test {
     krtest::RecordingDevice device;
@@ -88,8 +95,7 @@ struct InstancesFixture : testing::Test {
         for (const glm::mat4& m : model->getGeometry()->instanceMatrices) {
             positions.emplace_back(m[3][0], m[3][2]);
         }
-        std::sort(positions.begin(), positions.end(), [](auto a, auto b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-        return positions;
+        return sortedPositions(std::move(positions));
     }
 };
 
@@ -197,15 +203,22 @@ TEST_F(InstancesFixture, AFlatMeshUsesTheFallbackBoxForItsCells)
     EXPECT_EQ(model->instanceCells()[0].boxMax, glm::vec3(96, 224, 96));
 }
 
-TEST_F(InstancesFixture, TenThousandPlacementsGatherAsABruteForceFilter)
+// 10,000 placements on an 80 x 80 grid of 128-unit cells, each clear of its cell's borders.
+std::vector<Transform> tenThousandPlacements()
 {
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> cell(0, 79);
-    std::uniform_real_distribution<float> within(40.0f, 80.0f);   // clear of the cell borders
+    std::uniform_real_distribution<float> within(40.0f, 80.0f);
     std::vector<Transform> placements;
     for (int i = 0; i < 10000; ++i) {
         placements.push_back(at(cell(random) * 128.0f + within(random), cell(random) * 128.0f + within(random)));
     }
+    return placements;
+}
+
+TEST_F(InstancesFixture, TenThousandPlacementsGatherAsABruteForceFilter)
+{
+    const std::vector<Transform> placements = tenThousandPlacements();
     place(placements);
     const float edge = 40 * 128.0f;   // a cell border
     for (const float distance : {0.0f, 1500.0f, 4000.0f}) {
@@ -218,11 +231,58 @@ TEST_F(InstancesFixture, TenThousandPlacementsGatherAsABruteForceFilter)
                     expected.emplace_back(placement.position.x, placement.position.z);
                 }
             }
-            std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
             EXPECT_EQ(model->updateVisibleInstances(halfSpaceFrom(edge), eye, distance),
                       static_cast<std::int64_t>(expected.size()));
-            EXPECT_EQ(uploaded(), expected);
+            EXPECT_EQ(uploaded(), sortedPositions(expected));
         }
+    }
+}
+
+TEST_F(InstancesFixture, TenThousandPlacementsGatherFarSpritesBeyondTheDistance)
+{
+    const std::vector<Transform> placements = tenThousandPlacements();
+    place(placements);
+    model->impostorReady = true;
+    const float edge = 40 * 128.0f;
+    for (const float distance : {1500.0f, 4000.0f}) {
+        const glm::vec3 eye(5000, 10, 5000);
+        SCOPED_TRACE(distance);
+        const auto expected = std::count_if(placements.begin(), placements.end(), [&](const Transform& placement) {
+            const glm::vec3 d = placement.position - eye;
+            return placement.position.x >= edge && glm::dot(d, d) >= distance * distance;
+        });
+        EXPECT_EQ(model->updateFarVisibleInstances(halfSpaceFrom(edge), eye, distance), expected);
+        EXPECT_EQ(model->getFarGeometry()->instanceCount(), expected);
+    }
+}
+
+TEST_F(InstancesFixture, TenThousandPlacementsGiveShadowListsOfTheCellsNearThePoint)
+{
+    const std::vector<Transform> placements = tenThousandPlacements();
+    place(placements);
+    // Brute force over the cells: a cell's box spans its placements grown by the mesh's half
+    // width (8) and a quarter cell (32); it casts when its x-z rectangle lies within the radius.
+    std::map<std::pair<int, int>, std::pair<glm::vec2, glm::vec2>> boxes;
+    for (const Transform& placement : placements) {
+        const glm::vec2 p(placement.position.x, placement.position.z);
+        const auto key = std::pair(static_cast<int>(p.x / 128.0f), static_cast<int>(p.y / 128.0f));
+        const auto [box, added] = boxes.try_emplace(key, p, p);
+        box->second = {glm::min(box->second.first, p), glm::max(box->second.second, p)};
+    }
+    for (const auto& [centre, radius] : {std::pair(glm::vec3(5000, 0, 5000), 300.0f), std::pair(glm::vec3(10, 0, 10), 1000.0f),
+                                         std::pair(glm::vec3(-500, 0, 4000), 600.0f)}) {
+        SCOPED_TRACE(testing::Message() << radius << " around " << centre.x << ", " << centre.z);
+        std::vector<glm::vec2> expected;
+        for (const Transform& placement : placements) {
+            const glm::vec2 p(placement.position.x, placement.position.z);
+            const auto& [low, high] = boxes.at({static_cast<int>(p.x / 128.0f), static_cast<int>(p.y / 128.0f)});
+            const glm::vec2 nearest = glm::clamp(glm::vec2(centre.x, centre.z), low - 40.0f, high + 40.0f);
+            if (glm::distance(nearest, glm::vec2(centre.x, centre.z)) <= radius) {
+                expected.push_back(p);
+            }
+        }
+        EXPECT_EQ(model->updateShadowInstances(centre, radius, false), static_cast<std::int64_t>(expected.size()));
+        EXPECT_EQ(uploaded(), sortedPositions(expected));
     }
 }
 

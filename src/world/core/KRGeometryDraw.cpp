@@ -291,11 +291,11 @@ int KRGeometry::applyFoliageParts(const std::vector<KRFoliageWeights::Part>& par
     }
     int changed = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i].marker != 1) {
+        if (!parts[i].painted) {
             continue;
         }
-        vertices[i].foliagePart = {parts[i].partA, parts[i].partB};
-        vertices[i].foliage.x = std::max(vertices[i].foliage.x, parts[i].weight);
+        vertices[i].foliagePart = {parts[i].give, parts[i].need};
+        vertices[i].foliage.x = std::max(vertices[i].foliage.x, parts[i].sway);
         ++changed;
     }
     if (changed > 0) {

@@ -119,6 +119,9 @@ public:
     // Builds or rebuilds everything the mesh determines. Throws std::out_of_range for a source
     // without raw vertices.
     void buildFromMesh(MeshSource& source);
+    // Builds the model from a replacement mesh: the legacy clip no longer fits, so the model
+    // stops being animated and forgets its clip.
+    void replaceMesh(MeshSource& source);
 
     // The model's object-info record.
     const ObjectInfo* getObjectInfo() const { return &m_info; }

@@ -152,6 +152,14 @@ void KRWorldModel::buildFromMesh(MeshSource& source)
     applyWind(sway.height, std::max(sway.maximum.x - sway.minimum.x, sway.maximum.z - sway.minimum.z));
 }
 
+void KRWorldModel::replaceMesh(MeshSource& source)
+{
+    buildFromMesh(source);
+    animated = false;
+    m_animation.reset();
+    KRGeometry::evictAnimationCache(m_modelKey);
+}
+
 void KRWorldModel::measureShape()
 {
     const CarVertex& first = m_vertices.front();
@@ -348,9 +356,20 @@ bool KRWorldModel::isYieldable() const
     return m_geometry && m_geometry->windInfluence > 0.0f;
 }
 
-int KRWorldModel::applyFoliageWeights(const std::uint8_t*, int, int)
+int KRWorldModel::applyFoliageWeights(const std::uint8_t* pixels, int width, int height)
 {
-    return 0;   // the weights are baked by the ground-cover service, which this model doesn't reach yet
+    if (!m_geometry) {
+        return 0;
+    }
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec2> uvs;
+    positions.reserve(m_geometry->GetVertices().size());
+    uvs.reserve(m_geometry->GetVertices().size());
+    for (const Vertex& vertex : m_geometry->GetVertices()) {
+        positions.push_back(vertex.position);
+        uvs.push_back(vertex.uv);
+    }
+    return m_geometry->applyFoliageParts(KRFoliageWeights::bake(positions, uvs, pixels, width, height));
 }
 
 bool KRWorldModel::canopyTopAt(float x, float z, float& height, bool& edge) const
