@@ -24,9 +24,11 @@
 #include <nlohmann/json.hpp>
 
 class AudioAlertManager;
+class KRAIRenderBackend;
 class KRGeometry;
 class KRNavData;
 class KRPathfindingService;
+class KRPhysicsWorld;
 class KRStructureFootprint;
 class KRTrailMap;
 class LocalAudioManager;
@@ -63,14 +65,23 @@ public:
 
     // ---- set-up by the spawners, in this order ----
     void setPosition(const glm::vec3& place);
-    void setModelFile(const std::string& file) { modelFile = file; }
+    // Also names the geometry's model, which keys its shared animation data.
+    void setModelFile(const std::string& file);
     void setSpawnName(const std::string& name) { spawnName = name; }
     void setDormancyEligible(bool eligible) { dormancyEligible = eligible; }
     void setKindIndex(std::int32_t index) { kindIndex = index; }
+    // Gives the creature its hit zones and body blocker in the world (null: none).
+    void initializeCollision(KRPhysicsWorld* world);
     void setAudioAlertManager(std::shared_ptr<AudioAlertManager> manager);
     // The spawner's time of day; each change is followed by applyTimeOfDay.
     void setTimeOfDayFlags(bool night, bool dawn);
     void applyTimeOfDay();
+    // Each clamped to -2..2. A living creature with health to lose takes max(aggression, 1) times
+    // its configured maximum health, its health scaled alike.
+    void setDifficultyModifiers(float sensitivity, float aggression);
+    // Draws the creature through the back end in place of its legacy model; replaces any earlier.
+    void setRenderBackend(std::unique_ptr<KRAIRenderBackend> backend);
+    void setMaxSpawnDistance(float distance);
     void setYaw(float radians);
 
     // ---- frame driver ----
@@ -99,6 +110,10 @@ public:
     const ClassicAIConfig& getConfig() const { return config; }
     std::uint64_t getUniqueId() const { return uniqueId; }
     const std::shared_ptr<KRGeometry>& getGeometry() const { return geometry; }
+    const KRAIRenderBackend* getRenderBackend() const { return renderBackend.get(); }
+    // The model's armour greys and face colours for the record's images; null without them.
+    const std::shared_ptr<const std::vector<float>>& getArmorGreys() const { return armorGreys; }
+    const std::shared_ptr<const std::vector<std::uint32_t>>& getFaceColours() const { return faceColours; }
 
     // ---- identity ----
     std::uint64_t uniqueId = 0;
@@ -151,7 +166,11 @@ public:
     std::uint8_t targetPlayerId = 0;
     float nearestPlayerTiles = 1000.0f;
     float nearestPlayerDistanceSq = 3.402823466e38f;
+
+    // ---- difficulty ----
     float aiSensitivity = 1.0f;
+    float aiAggression = 1.0f;
+    float baseMaxHealth = 100.0f;   // the configured maximum, before the difficulty
 
     // ---- time keeping ----
     std::uint32_t frameCounter = 0;
@@ -187,6 +206,7 @@ public:
 private:
     // Construction steps.
     void loadRecord(nlohmann::json& record);
+    void keepSurfaceTables();
     void noteMortalParts();
     void buildGeometry();
     // The configuration's walk clip when the model has it, else the model's first clip.
@@ -255,7 +275,10 @@ private:
     KRAnimationVoices voices;
     std::shared_ptr<KRNavData> navData;
     std::shared_ptr<KRGeometry> geometry;
+    std::unique_ptr<KRAIRenderBackend> renderBackend;
     std::shared_ptr<AudioAlertManager> audioAlerts;
+    std::shared_ptr<const std::vector<float>> armorGreys;
+    std::shared_ptr<const std::vector<std::uint32_t>> faceColours;
     KRAIDebugWindow::Link debugWindow;
 
     // ---- record-side state ----

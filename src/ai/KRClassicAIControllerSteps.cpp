@@ -27,3 +27,4 @@ void KRClassicAIController::reportPackLeadership(double) {}
 void KRClassicAIController::SetNewTargetPlace(float) {}
 void KRClassicAIController::updateCollisionTransform() {}
 void KRClassicAIController::updateDebugWindow() {}
+void KRClassicAIController::initializeCollision(KRPhysicsWorld*) {}

@@ -1,11 +1,13 @@
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRPackManager.h"
 #include "config/core/KRConfigSection.h"
 #include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "platform/KRClock.h"
+#include "rhi/ShaderProgram.h"
 #include "support/CreatureTestWorld.h"
 #include "support/FrameRunner.h"
 #include "support/ModelDeviceScope.h"
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <numbers>
 
@@ -80,6 +83,13 @@ void runFrames(KRClassicAIController& creature, int frames)
     krtest::FrameRunner runner;
     runner.each([&](const krtest::FrameRunner::Frame& frame) { creature.Process(frame.now, frame.seconds); });
     runner.run(frames);
+}
+
+// The last value the shared creature program took for a uniform.
+std::vector<float> creatureUniform(const KRClassicAIController& creature, std::string_view name)
+{
+    const auto* program = dynamic_cast<const krtest::RecordingProgram*>(creature.getGeometry()->shader->program.get());
+    return program ? program->last(name) : std::vector<float>{};
 }
 
 } // namespace
@@ -387,4 +397,111 @@ TEST(KRClassicAIController, TheFirstCreaturesOfAProcessAreOneAndTwo)
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "ids 1 2\n");
+}
+
+TEST(KRClassicAIController, DifficultyClampsAndScalesTheHealthOfTheLivingOnly)
+{
+    CreatureRig rig;
+    const struct {
+        const char* what;
+        float sensitivity, aggression;
+        bool dead;
+        float maxHealth;   // configured
+        float keptSensitivity, keptAggression, newMax, newHealth;
+    } cases[] = {
+        {"aggression scales", 0.5f, 1.5f, false, 100.0f, 0.5f, 1.5f, 150.0f, 75.0f},
+        {"clamped above", 3.0f, 9.0f, false, 100.0f, 2.0f, 2.0f, 200.0f, 100.0f},
+        {"below one counts as one", -3.0f, -3.0f, false, 100.0f, -2.0f, -2.0f, 100.0f, 50.0f},
+        {"a body keeps its health", 1.0f, 2.0f, true, 100.0f, 1.0f, 2.0f, 100.0f, 50.0f},
+        {"no health to lose", 1.0f, 2.0f, false, 0.0f, 1.0f, 2.0f, 0.0f, 50.0f},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+        record["character"] = {{"maxHealth", row.maxHealth}};
+        auto creature = rig.creature(record, nullptr);
+        creature->health = 50.0f;
+        creature->dead = row.dead;
+        creature->setDifficultyModifiers(row.sensitivity, row.aggression);
+        creature->setDifficultyModifiers(row.sensitivity, row.aggression);   // never compounds
+        EXPECT_EQ(creature->aiSensitivity, row.keptSensitivity);
+        EXPECT_EQ(creature->aiAggression, row.keptAggression);
+        EXPECT_FLOAT_EQ(creature->maxHealth, row.newMax);
+        EXPECT_FLOAT_EQ(creature->health, row.newHealth);
+    }
+    testing::internal::GetCapturedStdout();
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, SetUpReachesTheGeometryAndTheModelTables)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    const auto large = rig.map(Map::Large);
+    const std::filesystem::path grey = rig.folder.path() / "grey.pgm";
+    std::ofstream(grey, std::ios::binary) << "P5\n2 2\n255\n" << std::string(4, '\x80');
+    json tabled = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+    tabled["character"] = {{"armorMap", grey.string()}, {"impactSoundMap", grey.string()}};
+    KRGeometry::clearAllCaches();
+    KRGeometry::setShaderDevice(&rig.device);   // the creatures' program records its uniforms
+    KRClassicAIController::s_geoTemplateCache.clear();
+    testing::internal::CaptureStdout();
+    auto plain = rig.creature(CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR), flat);
+    const std::vector<float> flatWidth = creatureUniform(*plain, "terrainWidth");
+    const std::vector<float> flatTile = creatureUniform(*plain, "tileWidth");
+    auto withTables = rig.creature(tabled, large);
+    testing::internal::GetCapturedStdout();
+    EXPECT_THAT(flatWidth, testing::ElementsAre(256.0f));
+    EXPECT_THAT(flatTile, testing::ElementsAre(16.0f));
+    EXPECT_THAT(creatureUniform(*withTables, "terrainWidth"), testing::ElementsAre(1024.0f))
+        << "each creature sets the shared program up for its own map";
+
+    EXPECT_FALSE(plain->getArmorGreys());
+    EXPECT_FALSE(plain->getFaceColours());
+    ASSERT_TRUE(withTables->getArmorGreys());
+    EXPECT_EQ(withTables->getArmorGreys(), rig.model->armorGreys(grey.string()));
+    EXPECT_EQ(withTables->getFaceColours(), rig.model->faceColours(grey.string()));
+
+    plain->setModelFile("RAPTOR.CAR");
+    plain->setMaxSpawnDistance(640.0f);
+    EXPECT_EQ(plain->modelFile, "RAPTOR.CAR");
+    EXPECT_EQ(plain->getGeometry()->modelKey, "RAPTOR.CAR");
+    EXPECT_EQ(plain->getGeometry()->maxSpawnDistance, 640.0f);
+    EXPECT_EQ(withTables->getGeometry()->maxSpawnDistance, 0.0f) << "clones keep their own settings";
+    plain.reset();
+    withTables.reset();
+    KRClassicAIController::s_geoTemplateCache.clear();
+    KRGeometry::clearAllCaches();
+}
+
+TEST(KRClassicAIController, ABodyFromTheFirstFrameLeavesItsPackOnTheMainThread)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    json bodyRecord = CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE);
+    bodyRecord["character"] = {{"maxHealth", 0}};
+    testing::internal::CaptureStdout();
+    auto body = rig.creature(bodyRecord, flat);
+    auto mate = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), flat);
+    testing::internal::GetCapturedStdout();
+    KRPackManager& packs = KRPackManager::instance();
+    const std::uint32_t pack = packs.createPack(PackConfig{});
+    packs.addMemberToPack(pack, body->uniqueId, 0);
+    packs.addMemberToPack(pack, mate->uniqueId, 1);
+    body->setPosition(atTile(100, 100));
+    body->packId = static_cast<std::int32_t>(pack);
+    body->packSlot = 0;
+
+    runFrames(*body, 1);
+    EXPECT_TRUE(body->dead);
+    EXPECT_EQ(body->packId, -1);
+    EXPECT_EQ(body->packSlot, -1);
+    EXPECT_EQ(packs.getLeaderId(mate->uniqueId), body->uniqueId) << "the step only asks; the main thread removes";
+    packs.applyDeferredRemovals();
+    EXPECT_FALSE(packs.getPackId(body->uniqueId));
+    EXPECT_EQ(packs.getLeaderId(mate->uniqueId), mate->uniqueId);
+    packs.removeMember(mate->uniqueId);
+    packs.pruneEmptyPacks();
+    KRClassicAIController::s_geoTemplateCache.clear();
 }
