@@ -3,6 +3,7 @@
 
 #include "ai/KRClipReferences.h"
 #include "ai/KRCreatureRecordLoader.h"
+#include "ai/KRDeferredAudioQueue.h"
 #include "ai/KRPackManager.h"
 #include "ai/KRPathfindingService.h"
 #include "config/core/KRConfigSection.h"
@@ -45,14 +46,16 @@ float wrapAngle(float radians)
 
 } // namespace
 
-KRClassicAIController::KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> audio,
+KRClassicAIController::KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> sharedAudio,
                                              std::shared_ptr<V2CarFile> model,
                                              std::shared_ptr<V2MapFile> map,
                                              std::shared_ptr<V2MapRscFile> resources)
-    : uniqueId(s_nextUniqueID.fetch_add(1)), audioManager(std::move(audio)), model(std::move(model)),
-      map(std::move(map)), resources(std::move(resources)), random(uniqueId)
+    : uniqueId(s_nextUniqueID.fetch_add(1)), audioManager(std::move(sharedAudio)), model(std::move(model)),
+      map(std::move(map)), resources(std::move(resources)), audio(getAIDeferredAudioQueue()), random(uniqueId)
 {
-    voices.configure(this->model, KRAudioSource::Low);
+    audio.voices().configure(this->model, KRAudioSource::Low);
+    audio.setAudioManager(audioManager);
+    audio.setUniformSource([this] { return static_cast<float>(random.uniform()); });
     loadRecord(record);
     keepSurfaceTables();
     noteMortalParts();
@@ -198,6 +201,7 @@ void KRClassicAIController::setMaxSpawnDistance(float distance)
 void KRClassicAIController::setAudioAlertManager(std::shared_ptr<AudioAlertManager> manager)
 {
     audioAlerts = std::move(manager);
+    audio.setAlerts(audioAlerts);
 }
 
 void KRClassicAIController::setTimeOfDayFlags(bool night, bool dawn)

@@ -6,7 +6,7 @@
 #include "ai/BehaviorType.h"
 #include "ai/ClassicAIConfig.h"
 #include "ai/KRAIDebugWindow.h"
-#include "ai/KRAnimationVoices.h"
+#include "ai/KRCreatureAudio.h"
 #include "ai/KRCreatureRandom.h"
 #include "ai/KRCreatureStageCounters.h"
 #include "ai/KRCreatureTimeOfDay.h"
@@ -56,7 +56,7 @@ public:
 
     // Builds the creature from its merged record. A record key of the wrong JSON type throws
     // KRConfigTypeError naming the creature and the key's path. The model may be empty.
-    KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> audio,
+    KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> sharedAudio,
                           std::shared_ptr<V2CarFile> model, std::shared_ptr<V2MapFile> map,
                           std::shared_ptr<V2MapRscFile> resources);
     ~KRClassicAIController();
@@ -99,6 +99,15 @@ public:
     std::string selectDetectAnim(bool bySmell);
     bool hasDetectClip() const;
     bool hasClip(const std::string& name) const;
+    // Whether the eat clip of the current kill loops: not with "eatAnimOnce"; always without a
+    // chosen kill type; else only for a kill type that is fed on.
+    bool loopsKillClip() const;
+
+    // ---- voices ----
+    // Set while the creature is updated on an AI worker: its sounds then wait for the main thread.
+    void setDeferAudio(bool defer) { audio.setDeferAudio(defer); }
+    // Plays a prepared source after its travel time to the listener (queued while deferred).
+    void playAudioDeferred(const std::shared_ptr<KRAudioSource>& source);
 
     // ---- queries ----
     glm::vec3 getLookDirection() const;
@@ -106,6 +115,9 @@ public:
     // roll fading out while swimming.
     Transform getTransform() const;
     glm::vec3 getWorldVelocity() const;
+    // Where a flyer comes to rest at (x, z): afloat on water deep enough for a water perch when
+    // its perch tuning lands on water with a clip for it, else on the ground.
+    float flyerRestHeight(float x, float z) const;
     glm::vec2 getWorldPosition() const;
     const ClassicAIConfig& getConfig() const { return config; }
     std::uint64_t getUniqueId() const { return uniqueId; }
@@ -156,9 +168,26 @@ public:
     bool dead = false;
     bool despawnRequested = false;
     bool takenByShip = false;
+    bool carried = false;   // by a hunter or the trophy ship
     bool dormant = false;
     bool dormancyEligible = false;
     bool modelHasMortalParts = false;
+    bool tranquilized = false;    // killed by a tranquiliser or a knock-out: sleeps instead
+    bool knockOutKill = false;    // died from a knock-out blow
+    bool ragdollDriven = false;   // the ragdoll service moves the body
+    bool ragdollResting = false;  // ... and reports it at rest
+
+    // ---- ground contact ----
+    // A place where the model touches the ground, in model units from its origin.
+    struct ContactProbe {
+        float x = 0.0f;
+        float z = 0.0f;
+        float weight = 0.0f;
+        float radius = 0.0f;
+    };
+    std::vector<ContactProbe> contactProbes;
+    bool contactProbesBuilt = false;   // derived once, even when none were found
+    glm::vec3 slideVelocity{0.0f};     // world units a second of a slide down steep ground
 
     // ---- players and threats ----
     glm::vec3 playerPosition{0.0f};
@@ -219,7 +248,13 @@ private:
     // Frame driver steps.
     bool leaveAtMapEdge();
     void settleOnBuildingFloor();
-    void runDeadBodyStep();
+    void runDeadBodyStep(double now, double dt);
+    bool fallAsBody(double now, double dt, float dtMs);
+    bool perchBody();
+    void settleBody(double dt);
+    void stampDragMarks();
+    void sleepWhenTranquilised(double now);
+    void holdBodyClip();
     void runLivingStep(double now, double dt);
     void AnimateCharacter(double now, double dt);
     void updateDeepWater();
@@ -239,6 +274,7 @@ private:
     void logClipChange(const std::string& name) const;
     void reportMissingClip(const std::string& name) const;
     bool limpsInFog(const std::string& name) const;
+    void voiceEatClip(const std::string& name);
 
     // Steps of the behaviours and senses, filled as each concern is completed; they do nothing yet.
     void updateNeeds(double dt);
@@ -266,13 +302,20 @@ private:
     void SetNewTargetPlace(float range);
     void updateCollisionTransform();
     void updateDebugWindow();
+    void AnimateSinkingDead(double now, double dt, float dtMs);
+    void AnimateFlyingDead(double now, double dt, float dtMs);
+    void ProcessMovement(double dt, float dtMs);
+    void latchSlideImpacts();
+    void applyTerrainSliding(double dt);
+    void enforceWaterBoundary(const glm::vec3& before);
+    void computeGroundContactProbes();
 
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;
     std::shared_ptr<V2CarFile> model;
     std::shared_ptr<V2MapFile> map;
     std::shared_ptr<V2MapRscFile> resources;
-    KRAnimationVoices voices;
+    KRCreatureAudio audio;
     std::shared_ptr<KRNavData> navData;
     std::shared_ptr<KRGeometry> geometry;
     std::unique_ptr<KRAIRenderBackend> renderBackend;
@@ -288,5 +331,4 @@ private:
     bool leavingCarcass = false;
     bool hasScavengeOrder = false;
     bool onSortie = false;
-    bool carried = false;
 };

@@ -2,11 +2,14 @@
 // optional clip log ("KR_AI_ANIM_LOG").
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRCreatureVoiceProfile.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/assets/V2CarFile.h"
 #include "platform/KRClock.h"
 #include "world/core/KRGeometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -110,6 +113,34 @@ void KRClassicAIController::setAnimation(const std::string& requested, bool loop
     animationFrameTime = 0.0f;
     clipTimer = 0.0f;
     animationDurationMs = clip->getDurationMs();
+    voiceEatClip(name);
+}
+
+void KRClassicAIController::voiceEatClip(const std::string& name)
+{
+    if (phase != AIPhase::EAT || !audioManager || name == lastVoicedClip) return;
+    const std::shared_ptr<KRAudioSource> source = audio.voices().voice(name);
+    if (source && !source->isPlaying()) {
+        const float reach = std::clamp(std::sqrt(std::max(config.weight, 0.1f)) * 700.0f, 700.0f, 1400.0f);
+        KRCreatureVoiceProfile::apply(*source, KRCreatureVoiceProfile::voice(CreatureVoice::CLIP, config.weight, reach));
+        source->setPosition(position);
+        source->setLooped(loopsKillClip() && !takedownKill);
+        playAudioDeferred(source);
+    }
+    lastVoicedClip = name;
+    lastVoicedTime = krClockSeconds();
+}
+
+bool KRClassicAIController::loopsKillClip() const
+{
+    if (config.eatAnimOnce) return false;
+    if (killTypeIndex < 0 || killTypeIndex >= static_cast<std::int32_t>(config.killTypes.size())) return true;
+    return config.killTypes[static_cast<std::size_t>(killTypeIndex)].then == KRKillType::Then::Feed;
+}
+
+void KRClassicAIController::playAudioDeferred(const std::shared_ptr<KRAudioSource>& source)
+{
+    audio.playDeferred(source, kindIndex >= 0);
 }
 
 void KRClassicAIController::reportMissingClip(const std::string& name) const

@@ -46,11 +46,10 @@ void KRClassicAIController::Process(double now, double dt)
     settleOnBuildingFloor();
     if (!dead && !(config.maxHealth > 0.0f)) startAsBody();
     if (dead) {
-        runDeadBodyStep();
+        runDeadBodyStep(now, dt);
     } else {
         runLivingStep(now, dt);
     }
-    lastProcessTime = now;
 }
 
 bool KRClassicAIController::leaveAtMapEdge()
@@ -79,22 +78,6 @@ void KRClassicAIController::settleOnBuildingFloor()
     position.y = config.heightOffset + *floor;
 }
 
-void KRClassicAIController::runDeadBodyStep()
-{
-    if (!carried) position.y = groundHeightAt(position.x, position.z);
-    if (phase == AIPhase::SLEEP) {
-        if (!config.sleepAnim.empty()) {
-            setAnimation(config.sleepAnim, true);
-        } else {
-            setAnimation(config.dieAnim, false);
-        }
-    } else if (phase == AIPhase::DIE) {
-        setAnimation(config.dieAnim, false);
-    }
-    updateCollisionTransform();
-    updateDebugWindow();
-}
-
 void KRClassicAIController::runLivingStep(double now, double dt)
 {
     updateNeeds(dt);
@@ -102,6 +85,7 @@ void KRClassicAIController::runLivingStep(double now, double dt)
     AnimateCharacter(now, dt);
     updateCollisionTransform();
     updateDebugWindow();
+    lastProcessTime = now;
 }
 
 void KRClassicAIController::AnimateCharacter(double now, double dt)

@@ -1,5 +1,6 @@
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRDeferredAudioQueue.h"
 #include "ai/KRPackManager.h"
 #include "config/core/KRConfigSection.h"
 #include "legacy/KRTexture.h"
@@ -11,7 +12,10 @@
 #include "support/CreatureTestWorld.h"
 #include "support/FrameRunner.h"
 #include "support/ModelDeviceScope.h"
+#include "support/RecordingAudioManager.h"
 #include "support/RecordingDevice.h"
+#include "support/RecordingTrailMap.h"
+#include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
 #include "world/core/KRGeometry.h"
 
@@ -58,9 +62,10 @@ public:
         return loaded;
     }
 
-    std::unique_ptr<KRClassicAIController> creature(const json& record, const std::shared_ptr<V2MapFile>& onMap)
+    std::unique_ptr<KRClassicAIController> creature(const json& record, const std::shared_ptr<V2MapFile>& onMap,
+                                                    std::shared_ptr<LocalAudioManager> audio = nullptr)
     {
-        return std::make_unique<KRClassicAIController>(record, nullptr, model, onMap,
+        return std::make_unique<KRClassicAIController>(record, std::move(audio), model, onMap,
                                                        maps.empty() ? nullptr : maps.back());
     }
 
@@ -503,5 +508,228 @@ TEST(KRClassicAIController, ABodyFromTheFirstFrameLeavesItsPackOnTheMainThread)
     EXPECT_EQ(packs.getLeaderId(mate->uniqueId), mate->uniqueId);
     packs.removeMember(mate->uniqueId);
     packs.pruneEmptyPacks();
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, ABodyDragMarksTheGroundUnderItsContactsUnlessCarried)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    krtest::RecordingTrailMap trail;
+    krtest::ScopedValue<KRTrailMap*> trailMap(KRClassicAIController::s_trailMap, &trail);
+    const struct {
+        const char* what;
+        float weight;
+        bool carried;
+        float strength;
+    } cases[] = {{"light", 0.2f, false, 0.35f}, {"middling", 3.0f, false, 0.54f}, {"heavy", 9.0f, false, 0.65f},
+                 {"carried", 3.0f, true, 0.0f}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+        record["character"] = {{"maxHealth", 0}, {"scale", 2.0}, {"weight", row.weight}};
+        testing::internal::CaptureStdout();
+        auto body = rig.creature(record, flat);
+        testing::internal::GetCapturedStdout();
+        body->setPosition(atTile(100, 100));
+        body->setYaw(kPi / 2);   // model +x points along world -z, model +z along world +x
+        body->carried = row.carried;
+        body->contactProbes = {{8.0f, 16.0f, 1.0f, 10.0f}, {-8.0f, 0.0f, 1.0f, 2.0f}};
+        body->contactProbesBuilt = true;
+        const std::size_t before = trail.stamps().size();
+        body->Process(1.0, 1.0 / 30.0);
+        const auto all = trail.stamps();
+        const std::vector<krtest::RecordingTrailMap::Stamp> stamps(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        if (row.carried) {
+            EXPECT_TRUE(stamps.empty());
+            continue;
+        }
+        ASSERT_EQ(stamps.size(), 2u);
+        const glm::vec3 at = body->position;
+        EXPECT_NEAR(stamps[0].x, at.x + 2.0f, 1e-3f);   // scale 2: one model unit is 1/8 of a world unit
+        EXPECT_NEAR(stamps[0].z, at.z - 1.0f, 1e-3f);
+        EXPECT_NEAR(stamps[0].radius, 10.0f / 8.0f * 1.6f, 1e-5f);
+        EXPECT_NEAR(stamps[1].x, at.x, 1e-3f);
+        EXPECT_NEAR(stamps[1].z, at.z + 1.0f, 1e-3f);
+        EXPECT_EQ(stamps[1].radius, 0.5f) << "a small contact still leaves a mark";
+        for (const auto& stamp : stamps) {
+            EXPECT_NEAR(stamp.strength, row.strength, 1e-5f);
+            EXPECT_EQ(stamp.type, TrailStampType::Drag);
+        }
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, TranquilisedBodiesFallAsleepWhenTheirDeathIsOver)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    const struct {
+        const char* what;
+        bool tranquilized, ragdoll, knockOut, resting, sleepClip;
+        double sinceDeath;   // seconds, against the DIE clip's length
+        AIPhase phase;
+        const char* clip;
+        const char* line;
+    } cases[] = {
+        {"shot dead", false, false, false, false, true, 100.0, AIPhase::DIE, "DIE", ""},
+        {"still dying", true, false, false, false, true, 0.0, AIPhase::DIE, "DIE", ""},
+        {"asleep", true, false, false, false, true, 100.0, AIPhase::SLEEP, "SLEEP",
+         "AI 'TestAGGRESSIVE_PREDATOR' tranquilized - entering sleep phase with looping sleep animation\n"},
+        {"no sleep clip", true, false, false, false, false, 100.0, AIPhase::SLEEP, "DIE",
+         "AI 'TestAGGRESSIVE_PREDATOR' tranquilized - entering sleep phase with frozen death animation\n"},
+        {"ragdoll moving", true, true, true, false, true, 100.0, AIPhase::DIE, "DIE", ""},
+        {"ragdoll at rest", true, true, true, true, true, 0.0, AIPhase::SLEEP, "SLEEP",
+         "AI 'TestAGGRESSIVE_PREDATOR' knocked out - at rest, asleep\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+        record["character"] = {{"maxHealth", 0}};
+        testing::internal::CaptureStdout();
+        auto body = rig.creature(record, flat);
+        testing::internal::GetCapturedStdout();
+        if (!row.sleepClip) body->config.sleepAnim.clear();
+        body->setPosition(atTile(100, 100));
+        body->Process(1.0, 1.0 / 30.0);   // becomes a body lying in its DIE clip
+        body->tranquilized = row.tranquilized;
+        body->ragdollDriven = row.ragdoll;
+        body->knockOutKill = row.knockOut;
+        body->ragdollResting = row.resting;
+        body->animationStartTime = krClockSeconds() - (row.sinceDeath > 0.0 ? row.sinceDeath : 0.0);
+        testing::internal::CaptureStdout();
+        body->Process(2.0, 1.0 / 30.0);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(body->phase, row.phase);
+        EXPECT_EQ(body->currentAnimation, row.clip);
+        EXPECT_EQ(body->animationLooping, std::string(row.clip) == "SLEEP");
+        EXPECT_EQ(log, row.line);
+        EXPECT_EQ(body->lastProcessTime, 2.0);
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, BodiesSettleOnTheGroundUnlessTheyFallFloatOrAreHeld)
+{
+    CreatureRig rig;
+    const auto lake = rig.map(Map::Water);
+    const glm::vec3 overLake = atTile(128, 128);
+    const glm::vec3 onLand = atTile(40, 40);
+    const float lakeBed = lake->getInterpolatedGroundHeight(overLake.x, overLake.z);
+    const float land = lake->getInterpolatedGroundHeight(onLand.x, onLand.z);
+    const float surface = lake->getHeightAt(128 + 128 * lake->getWidth()) + lake->getWaterDepth(128, 128, rig.maps.back().get());
+    const struct {
+        const char* what;
+        BehaviorType type;
+        AIPhase phase;
+        glm::vec3 place;
+        bool carried, ragdoll;
+        float height;   // NAN: where it was
+    } cases[] = {
+        {"on the ground", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, onLand, false, false, land},
+        {"on the lake bed", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, overLake, false, false, lakeBed},
+        {"a predator never falls as a body", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::FALL, onLand, false, false, land},
+        {"a swimmer sinks", BehaviorType::WATER_AMBIENT, AIPhase::FALL, overLake, false, false, NAN},
+        {"a flyer falls", BehaviorType::FLYING_AMBIENT, AIPhase::FALL, onLand, false, false, NAN},
+        {"a flyer floats on the lake", BehaviorType::FLYING_AMBIENT, AIPhase::DIE, overLake, false, false,
+         surface - 40.0f / 16.0f * 2.0f},
+        {"a flyer on land", BehaviorType::FLYING_AMBIENT, AIPhase::DIE, onLand, false, false, land},
+        {"carried", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, onLand, true, false, NAN},
+        {"in a ragdoll", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, onLand, false, true, NAN},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        json record = CreatureTestWorld::record(row.type);
+        testing::internal::CaptureStdout();
+        auto body = rig.creature(record, lake);
+        testing::internal::GetCapturedStdout();
+        body->config.scale = 2.0f;
+        body->config.heightOffset = 0.0f;
+        body->config.perch.takeoffAnim = "WALK";
+        body->config.perch.landAnim = "WALK";
+        body->config.perch.swimAnim = "SWIM";
+        body->dead = true;
+        body->phase = row.phase;
+        body->carried = row.carried;
+        body->ragdollDriven = row.ragdoll;
+        body->speed = 1.0f;
+        body->position = row.place + glm::vec3(0.0f, 300.0f, 0.0f);
+        body->Process(1.0, 1.0 / 30.0);
+        const float expected = std::isnan(row.height) ? row.place.y + 300.0f : row.height;
+        EXPECT_NEAR(body->position.y, expected, 1e-3f);
+        const bool floats = std::string(row.what) == "a flyer floats on the lake";
+        EXPECT_EQ(body->speed, floats ? 0.0f : 1.0f) << "only a floating flyer stops here";
+        EXPECT_EQ(body->lastProcessTime, row.phase == AIPhase::FALL && std::isnan(row.height) ? 0.0 : 1.0);
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, TheEatClipIsVoicedOnceWithTheKillsLoopAndReach)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    const struct {
+        const char* what;
+        AIPhase phase;
+        float weight;
+        bool eatOnce, takedown;
+        std::int32_t killType;   // 0 feeds, 1 ragdolls, -1 none
+        bool plays, loops;
+        int reach;
+    } cases[] = {
+        {"feeding", AIPhase::EAT, 1.0f, false, false, -1, true, true, 700},
+        {"heavy", AIPhase::EAT, 2.0f, false, false, 0, true, true, 989},
+        {"huge", AIPhase::EAT, 9.0f, false, false, 0, true, true, 1400},
+        {"feather", AIPhase::EAT, 0.01f, false, false, 0, true, true, 700},
+        {"eats once", AIPhase::EAT, 1.0f, true, false, -1, true, false, 700},
+        {"a kill left lying", AIPhase::EAT, 1.0f, false, false, 1, true, false, 700},
+        {"a takedown", AIPhase::EAT, 1.0f, false, true, 0, true, false, 700},
+        {"not eating", AIPhase::RUN, 1.0f, false, false, -1, false, false, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        auto manager = std::make_shared<krtest::RecordingAudioManager>();
+        json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+        record["character"] = {{"weight", row.weight}};
+        record["eatAnimOnce"] = row.eatOnce;
+        record["killTypes"] = json::array({{{"animation", "EAT"}, {"then", "feed"}},
+                                           {{"animation", "EAT"}, {"then", "ragdoll"}}});
+        testing::internal::CaptureStdout();
+        auto creature = rig.creature(record, flat, manager);
+        testing::internal::GetCapturedStdout();
+        creature->setPosition(atTile(100, 100));
+        creature->phase = row.phase;
+        creature->takedownKill = row.takedown;
+        creature->killTypeIndex = row.killType;
+        creature->setAnimation("EAT", true);
+        creature->currentAnimation = "WALK";
+        creature->setAnimation("EAT", true);   // the clip voiced last is not voiced again
+        const auto played = manager->played();
+        ASSERT_EQ(played.size(), row.plays ? 1u : 0u);
+        if (!row.plays) continue;
+        EXPECT_EQ(played[0].source->isLooped(), row.loops);
+        EXPECT_EQ(played[0].source->getMaxDistance(), static_cast<float>(row.reach));
+        EXPECT_EQ(played[0].source->getPosition(), creature->position);
+        EXPECT_EQ(creature->lastVoicedClip, "EAT");
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, AnEatVoiceAskedForOnAWorkerWaitsForTheMainThread)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    auto manager = std::make_shared<krtest::RecordingAudioManager>();
+    testing::internal::CaptureStdout();
+    auto creature = rig.creature(CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR), flat, manager);
+    testing::internal::GetCapturedStdout();
+    clearAIDeferredAudioQueue();
+    creature->phase = AIPhase::EAT;
+    creature->setDeferAudio(true);
+    creature->setAnimation("EAT", true);
+    EXPECT_TRUE(manager->played().empty());
+    getAIDeferredAudioQueue().flush(manager.get());
+    ASSERT_EQ(manager->played().size(), 1u);
+    EXPECT_EQ(manager->played()[0].thread, std::this_thread::get_id());
     KRClassicAIController::s_geoTemplateCache.clear();
 }
