@@ -24,6 +24,10 @@
 #include <nlohmann/json.hpp>
 
 class AudioAlertManager;
+class KRAIProximityGrid;
+class KRChaseRouteMaps;
+class KREngagementSnapshot;
+class KRLightSense;
 class KRAIRenderBackend;
 class KRGeometry;
 class KRNavData;
@@ -84,9 +88,50 @@ public:
     void setMaxSpawnDistance(float distance);
     void setYaw(float radians);
 
+    // One body that creatures can perceive, rebuilt by the frame each frame.
+    struct PlayerInfo {
+        std::uint8_t id = 0;
+        glm::vec3 position{0.0f};   // feet, world units
+        bool unreachable = false;   // stands where creatures cannot follow
+        bool ignored = false;       // dead, spawn-protected, playing a creature or hidden by equipment
+        bool alive = true;
+        bool isHunter = false;      // a computer-controlled hunter
+        float speed = 0.0f;
+        float smellReduction = 0.0f;
+        float visibilityReduction = 0.0f;
+        bool eliminatesStationaryDetection = false;
+        bool crouched = false;
+        float coverFactor = 0.0f;
+        float eyeHeight = 0.0f;     // above the feet
+        float health = -1.0f;       // -1: unknown
+    };
+    // A player that the engagement director may let engage creatures.
+    struct EngagementPlayer {
+        std::uint8_t id = 0;
+        glm::vec3 position{0.0f};
+        bool alive = false;
+        float health = 0.0f;
+        bool operator==(const EngagementPlayer&) const = default;
+    };
+    // The players that are neither hunters nor ignored, in order.
+    static std::vector<EngagementPlayer> engagementPlayers(const std::vector<PlayerInfo>& players);
+
+    // ---- what the frame hands each creature before its step ----
+    // The wind's heading (radians) and strength, clamped to 0..1.
+    void setWindState(float angle, float strength);
+    // The frame's proximity grid and this creature's entry in it (its index in the frame's list).
+    void setProximityGrid(const KRAIProximityGrid* grid, std::int32_t entryId);
+    void setEngagement(const KREngagementSnapshot* snapshot) { engagement = snapshot; }
+    // Takes the walkable-surface snapshot and detour of the hunter it attends to.
+    void refreshChaseRoutes(const KRChaseRouteMaps& routes);
+    void senseLight(const KRLightSense& light, double now);
+    void updateAllPlayerPositions(const std::vector<PlayerInfo>& players, double now);
+
     // ---- frame driver ----
     void Process(double now, double dt);
     bool shouldRunExpensiveUpdate() const;
+    // Moves the hit zones and the body blocker to the animated pose.
+    void updateCollisionTransform();
     float getCrossAIDetectionScale() const;
     // The per-frame behaviour of an archetype; values outside the table run the predator's.
     using ArchetypeStep = void (KRClassicAIController::*)(double now, double dt, float dtMs);
@@ -201,6 +246,14 @@ public:
     float aiAggression = 1.0f;
     float baseMaxHealth = 100.0f;   // the configured maximum, before the difficulty
 
+    // ---- the frame's inputs ----
+    bool processedThisFrame = false;   // set by the frame's task, cleared after all tasks
+    float windAngle = 0.0f;
+    float windStrength = 0.0f;
+    const KRAIProximityGrid* proximityGrid = nullptr;
+    std::int32_t proximityEntryId = -1;
+    const KREngagementSnapshot* engagement = nullptr;
+
     // ---- time keeping ----
     std::uint32_t frameCounter = 0;
     double spawnTime = 0.0;
@@ -300,7 +353,6 @@ private:
     void applyPoisonImpairment(double now);
     void reportPackLeadership(double now);
     void SetNewTargetPlace(float range);
-    void updateCollisionTransform();
     void updateDebugWindow();
     void AnimateSinkingDead(double now, double dt, float dtMs);
     void AnimateFlyingDead(double now, double dt, float dtMs);

@@ -6,6 +6,7 @@
 #include "legacy/assets/V2MapRscFile.h"
 #include "world/KRStructureFootprint.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -38,6 +39,28 @@ private:
 };
 
 } // namespace
+
+std::vector<KRClassicAIController::EngagementPlayer>
+KRClassicAIController::engagementPlayers(const std::vector<PlayerInfo>& players)
+{
+    std::vector<EngagementPlayer> engaging;
+    for (const PlayerInfo& player : players) {
+        if (!player.isHunter && !player.ignored) engaging.push_back({player.id, player.position, player.alive, player.health});
+    }
+    return engaging;
+}
+
+void KRClassicAIController::setWindState(float angle, float strength)
+{
+    windAngle = angle;
+    windStrength = std::clamp(strength, 0.0f, 1.0f);
+}
+
+void KRClassicAIController::setProximityGrid(const KRAIProximityGrid* grid, std::int32_t entryId)
+{
+    proximityGrid = grid;
+    proximityEntryId = entryId;
+}
 
 void KRClassicAIController::Process(double now, double dt)
 {

@@ -35,3 +35,6 @@ void KRClassicAIController::latchSlideImpacts() {}
 void KRClassicAIController::applyTerrainSliding(double) {}
 void KRClassicAIController::enforceWaterBoundary(const glm::vec3&) {}
 void KRClassicAIController::computeGroundContactProbes() {}
+void KRClassicAIController::refreshChaseRoutes(const KRChaseRouteMaps&) {}
+void KRClassicAIController::senseLight(const KRLightSense&, double) {}
+void KRClassicAIController::updateAllPlayerPositions(const std::vector<PlayerInfo>&, double) {}
