@@ -6,6 +6,8 @@
 #include "ai/KRDeferredAudioQueue.h"
 #include "ai/KRPackManager.h"
 #include "ai/KRPathfindingService.h"
+#include "ai/SensoryQueryImpl.h"
+#include "ai/TerrainQueryImpl.h"
 #include "config/core/KRConfigSection.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/assets/V2CarFile.h"
@@ -71,6 +73,8 @@ KRClassicAIController::KRClassicAIController(nlohmann::json record, std::shared_
     buildGeometry();
     spawnTime = krClockSeconds();
     chooseInitialHeading();
+    terrainQuery = std::make_shared<ai::TerrainQueryImpl>(this->map, this->resources);
+    sensoryQuery = std::make_shared<ai::SensoryQueryImpl>(this->map, this->resources);
 }
 
 KRClassicAIController::~KRClassicAIController() = default;

@@ -39,6 +39,10 @@ class LocalAudioManager;
 class V2CarFile;
 class V2MapFile;
 class V2MapRscFile;
+namespace ai {
+class ISensoryQuery;
+class ITerrainQuery;
+} // namespace ai
 
 enum class AIState : std::int32_t { PASSIVE = 0, ACTIVE = 1, DETECT_TRIGGER = 2, DAMAGE_ABORT = 5 };
 
@@ -168,6 +172,9 @@ public:
     std::uint64_t getUniqueId() const { return uniqueId; }
     const std::shared_ptr<KRGeometry>& getGeometry() const { return geometry; }
     const KRAIRenderBackend* getRenderBackend() const { return renderBackend.get(); }
+    // The steering's view of the creature's map and resources.
+    const std::shared_ptr<ai::ITerrainQuery>& getTerrainQuery() const { return terrainQuery; }
+    const std::shared_ptr<ai::ISensoryQuery>& getSensoryQuery() const { return sensoryQuery; }
     // The model's armour greys and face colours for the record's images; null without them.
     const std::shared_ptr<const std::vector<float>>& getArmorGreys() const { return armorGreys; }
     const std::shared_ptr<const std::vector<std::uint32_t>>& getFaceColours() const { return faceColours; }
@@ -372,6 +379,8 @@ private:
     std::shared_ptr<KRGeometry> geometry;
     std::unique_ptr<KRAIRenderBackend> renderBackend;
     std::shared_ptr<AudioAlertManager> audioAlerts;
+    std::shared_ptr<ai::ITerrainQuery> terrainQuery;
+    std::shared_ptr<ai::ISensoryQuery> sensoryQuery;
     std::shared_ptr<const std::vector<float>> armorGreys;
     std::shared_ptr<const std::vector<std::uint32_t>> faceColours;
     KRAIDebugWindow::Link debugWindow;

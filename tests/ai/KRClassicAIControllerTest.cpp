@@ -1,5 +1,7 @@
 #include "ai/KRClassicAIController.h"
 
+#include "ai/ISensoryQuery.h"
+#include "ai/ITerrainQuery.h"
 #include "ai/KRDeferredAudioQueue.h"
 #include "ai/KRPackManager.h"
 #include "config/core/KRConfigSection.h"
@@ -462,6 +464,9 @@ TEST(KRClassicAIController, SetUpReachesTheGeometryAndTheModelTables)
     EXPECT_THAT(creatureUniform(*withTables, "terrainWidth"), testing::ElementsAre(1024.0f))
         << "each creature sets the shared program up for its own map";
 
+    ASSERT_TRUE(plain->getTerrainQuery() && withTables->getTerrainQuery() && plain->getSensoryQuery());
+    EXPECT_EQ(plain->getTerrainQuery()->getMapWidth(), 256) << "the queries read the creature's own map";
+    EXPECT_EQ(withTables->getTerrainQuery()->getMapWidth(), 1024);
     EXPECT_FALSE(plain->getArmorGreys());
     EXPECT_FALSE(plain->getFaceColours());
     ASSERT_TRUE(withTables->getArmorGreys());
