@@ -4,6 +4,7 @@
 
 #include "ai/KRClassicAIController.h"
 #include "ai/KRDeferredAudioQueue.h"
+#include "ai/KRPackManager.h"
 #include "ai/KRThreadPool.h"
 #include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
@@ -244,4 +245,38 @@ TEST(CreatureStage, SoundsAskedForInTheStepsPlayOnlyWhenTheStageSettles)
     eater.lastVoicedClip.clear();
     eater.setAnimation("EAT", true);
     EXPECT_EQ(manager->played().size(), 2u) << "outside the stage a creature is heard at once";
+}
+
+TEST(CreatureStage, BodiesLeaveTheirPacksFromTheWorkersAndThePacksCloseUpAfterTheSteps)
+{
+    StageRig rig;
+    auto herd = rig.herd(40, 3000);
+    KRPackManager& packs = KRPackManager::instance();
+    std::vector<std::uint32_t> made;
+    for (std::size_t first = 0; first < herd.size(); first += 4) {
+        made.push_back(packs.createPack(PackConfig{}));
+        for (std::size_t slot = 0; slot < 4; ++slot)
+            packs.addMemberToPack(made.back(), herd[first + slot]->uniqueId, static_cast<std::int32_t>(slot));
+        herd[first]->config.maxHealth = 0.0f;        // the leader lies dead from the first frame
+        herd[first + 2]->config.maxHealth = 0.0f;    // and so does one follower
+    }
+    KRThreadPool pool(4);
+    KRServiceSeams onPool;
+    onPool.aiWorkerCount = [&] { return pool.workerCount(); };
+    onPool.aiParallelFor = [&](std::size_t count, const KRServiceSeams::Body& body) { pool.parallelFor(count, body); };
+    KRCreatureStage stage;
+    testing::internal::CaptureStdout();
+    stage.process(listOf(herd), onPool, 2.0, 1.0 / 30.0);
+    testing::internal::GetCapturedStdout();
+    for (std::size_t first = 0; first < herd.size(); first += 4) {
+        SCOPED_TRACE(first);
+        EXPECT_FALSE(packs.getPackId(herd[first]->uniqueId));
+        EXPECT_FALSE(packs.getPackId(herd[first + 2]->uniqueId));
+        const Pack* pack = packs.getPack(made[first / 4]);
+        ASSERT_NE(pack, nullptr);
+        EXPECT_EQ(pack->members, (std::vector<std::uint64_t>{herd[first + 1]->uniqueId, herd[first + 3]->uniqueId}))
+            << "the living close up behind the new leader";
+    }
+    for (const auto& creature : herd) packs.removeMember(creature->uniqueId);
+    packs.pruneEmptyPacks();
 }
