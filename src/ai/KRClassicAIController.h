@@ -25,11 +25,11 @@
 
 class AudioAlertManager;
 class KRAIProximityGrid;
+class KRAIRenderBackend;
 class KRChaseRouteMaps;
 class KREngagementSnapshot;
-class KRLightSense;
-class KRAIRenderBackend;
 class KRGeometry;
+class KRLightSense;
 class KRNavData;
 class KRPathfindingService;
 class KRPhysicsWorld;

@@ -135,8 +135,6 @@ TEST_F(GameFrame, AStandardExceptionEndsTheLoopWithACrashReportAndAnyOtherLeaves
     EXPECT_THROW(loop.run(), int);
 }
 
-} // namespace
-
 TEST_F(GameFrame, AFrameRunsTheSessionsCreaturesAndPlaysWhatTheyAskedFor)
 {
     std::vector<std::unique_ptr<KRClassicAIController>> herd;
@@ -177,3 +175,5 @@ TEST_F(GameFrame, AFrameRunsTheSessionsCreaturesAndPlaysWhatTheyAskedFor)
     EXPECT_EQ(KRProfiler::GetInstance().scopes().at("AI.AnimateChar").calls, before + 1);
     session.creatures.clear();
 }
+
+} // namespace
