@@ -157,6 +157,8 @@ public:
     void setDeferAudio(bool defer) { audio.setDeferAudio(defer); }
     // Plays a prepared source after its travel time to the listener (queued while deferred).
     void playAudioDeferred(const std::shared_ptr<KRAudioSource>& source);
+    // The current clip's voice for this frame, heard by a listener at those tiles (x, z). Main thread.
+    void updateAudio(double time, const glm::vec2& listenerTiles);
 
     // ---- queries ----
     glm::vec3 getLookDirection() const;
@@ -335,6 +337,8 @@ private:
     void reportMissingClip(const std::string& name) const;
     bool limpsInFog(const std::string& name) const;
     void voiceEatClip(const std::string& name);
+    // A swimmer out of the water, or a creature in the water without its swim clip, makes no sound.
+    bool voiceMuted() const;
 
     // Steps of the behaviours and senses, filled as each concern is completed; they do nothing yet.
     void updateNeeds(double dt);

@@ -738,3 +738,60 @@ TEST(KRClassicAIController, AnEatVoiceAskedForOnAWorkerWaitsForTheMainThread)
     EXPECT_EQ(manager->played()[0].thread, std::this_thread::get_id());
     KRClassicAIController::s_geoTemplateCache.clear();
 }
+
+TEST(KRClassicAIController, TheCurrentClipIsVoicedAndRepeatedByPhase)
+{
+    CreatureRig rig;
+    const auto lake = rig.map(Map::Water);
+    const glm::vec3 land = atTile(40, 40), water = atTile(128, 128);
+    const struct {
+        const char* what;
+        BehaviorType type;
+        AIPhase phase;
+        const char* clip;
+        bool eatOnce, takedown;
+        std::int32_t killType;
+        glm::vec3 place, hunter;
+        int plays;   // at the clip change, and once more a clip's length later when it repeats
+    } cases[] = {
+        {"walking", BehaviorType::PURE_HERBIVORE, AIPhase::WALK, "WALK", false, false, -1, land, land, 2},
+        {"feeding", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", false, false, -1, land, land, 2},
+        {"feeding on its kill", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", false, false, 0, land, land, 2},
+        {"eating once", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", true, false, -1, land, land, 1},
+        {"a kill left lying", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", false, false, 1, land, land, 1},
+        {"a takedown", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", false, true, 0, land, land, 1},
+        {"asleep", BehaviorType::PURE_HERBIVORE, AIPhase::SLEEP, "SLEEP", false, false, -1, land, land, 2},
+        {"stunned", BehaviorType::PURE_HERBIVORE, AIPhase::STUNNED, "STUN", false, false, -1, land, land, 1},
+        {"swimming after a swimmer", BehaviorType::WATER_AMBIENT, AIPhase::SWIM, "SWIM", false, false, -1, water, water, 2},
+        {"walking in the water", BehaviorType::WATER_AMBIENT, AIPhase::WALK, "WALK", false, false, -1, water, water, 0},
+        {"its hunter on land", BehaviorType::WATER_AMBIENT, AIPhase::SWIM, "SWIM", false, false, -1, water, land, 0},
+        {"eating whatever the hunter does", BehaviorType::WATER_AMBIENT, AIPhase::EAT, "EAT", false, false, -1, water, land, 2},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        auto manager = std::make_shared<krtest::RecordingAudioManager>();
+        json record = CreatureTestWorld::record(row.type);
+        record["eatAnimOnce"] = row.eatOnce;
+        record["killTypes"] = json::array({{{"animation", "EAT"}, {"then", "feed"}},
+                                           {{"animation", "EAT"}, {"then", "ragdoll"}}});
+        testing::internal::CaptureStdout();
+        auto creature = rig.creature(record, lake, manager);
+        testing::internal::GetCapturedStdout();
+        creature->position = row.place;
+        creature->playerPosition = row.hunter;
+        creature->inDeepWater = row.place == water;
+        creature->phase = row.phase;
+        creature->takedownKill = row.takedown;
+        creature->killTypeIndex = row.killType;
+        creature->currentAnimation = row.clip;
+        creature->animationLooping = true;
+        creature->animationDurationMs = rig.model->getAnimationDurationMs(row.clip);
+        ASSERT_GT(creature->animationDurationMs, 0);
+        const glm::vec2 listener = creature->getWorldPosition();
+        const double start = creature->spawnTime + 2.0;
+        creature->updateAudio(start, listener);
+        creature->updateAudio(start + creature->animationDurationMs / 1000.0 + 0.01, listener);
+        EXPECT_EQ(static_cast<int>(manager->played().size()), row.plays);
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
