@@ -3,14 +3,21 @@
 
 #include "ai/KRClipReferences.h"
 #include "ai/KRCreatureRecordLoader.h"
+#include "ai/KRDeferredAudioQueue.h"
+#include "ai/KRPackManager.h"
 #include "ai/KRPathfindingService.h"
+#include "ai/SensoryQueryImpl.h"
+#include "ai/TerrainQueryImpl.h"
 #include "config/core/KRConfigSection.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/assets/V2CarFile.h"
 #include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
 #include "platform/KRClock.h"
+#include "world/core/KRAIRenderBackend.h"
 #include "world/core/KRGeometry.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <iostream>
@@ -28,6 +35,8 @@ KRCreatureStageCounters KRClassicAIController::s_profile;
 namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kDifficultyLimit = 2.0f;
+constexpr float kSmallestHealthChange = 0.001f;
 
 float wrapAngle(float radians)
 {
@@ -39,15 +48,18 @@ float wrapAngle(float radians)
 
 } // namespace
 
-KRClassicAIController::KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> audio,
+KRClassicAIController::KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> sharedAudio,
                                              std::shared_ptr<V2CarFile> model,
                                              std::shared_ptr<V2MapFile> map,
                                              std::shared_ptr<V2MapRscFile> resources)
-    : uniqueId(s_nextUniqueID.fetch_add(1)), audioManager(std::move(audio)), model(std::move(model)),
-      map(std::move(map)), resources(std::move(resources)), random(uniqueId)
+    : uniqueId(s_nextUniqueID.fetch_add(1)), audioManager(std::move(sharedAudio)), model(std::move(model)),
+      map(std::move(map)), resources(std::move(resources)), audio(getAIDeferredAudioQueue()), random(uniqueId)
 {
-    voices.configure(this->model, KRAudioSource::Low);
+    audio.voices().configure(this->model, KRAudioSource::Low);
+    audio.setAudioManager(audioManager);
+    audio.setUniformSource([this] { return static_cast<float>(random.uniform()); });
     loadRecord(record);
+    keepSurfaceTables();
     noteMortalParts();
     if (s_pathfindingService) navData = s_pathfindingService->navData();
     const std::uint64_t spread = uniqueId * 2654435761ull;
@@ -56,10 +68,13 @@ KRClassicAIController::KRClassicAIController(nlohmann::json record, std::shared_
     if (config.waterMinDepth > 0.0f) swimBlend = 1.0f;
     health = config.maxHealth;
     maxHealth = config.maxHealth;
+    baseMaxHealth = config.maxHealth;
     chooseStartClip();
     buildGeometry();
     spawnTime = krClockSeconds();
     chooseInitialHeading();
+    terrainQuery = std::make_shared<ai::TerrainQueryImpl>(this->map, this->resources);
+    sensoryQuery = std::make_shared<ai::SensoryQueryImpl>(this->map, this->resources);
 }
 
 KRClassicAIController::~KRClassicAIController() = default;
@@ -79,6 +94,13 @@ void KRClassicAIController::loadRecord(nlohmann::json& record)
     chaseMaxDistExplicit = loaded.record->chaseMaxDistExplicit;
     timeOfDay = std::move(loaded.record->timeOfDay);
     debugWindow = loaded.record->debugWindow;
+}
+
+void KRClassicAIController::keepSurfaceTables()
+{
+    if (!model) return;
+    if (!config.armorMap.empty()) armorGreys = model->armorGreys(config.armorMap);
+    if (!config.impactSoundMap.empty()) faceColours = model->faceColours(config.impactSoundMap);
 }
 
 void KRClassicAIController::noteMortalParts()
@@ -134,6 +156,9 @@ void KRClassicAIController::placeGeometryInstance()
     const float size = config.scale / 16.0f;
     geometry->UpdateInstances({Transform::BuildModelMatrixYXZ(glm::vec3(0.0f), {0.0f, std::numbers::pi_v<float>, 0.0f},
                                                               glm::vec3(size))});
+    if (!map || !resources) return;
+    geometry->ConfigureShaderUniforms(glm::vec3(resources->getFadeColor()), map->getWidth(), map->getHeight(),
+                                      map->getTileLength());
 }
 
 void KRClassicAIController::chooseInitialHeading()
@@ -149,9 +174,38 @@ void KRClassicAIController::setYaw(float radians)
     lookDirection = {std::sin(alpha), std::cos(alpha)};
 }
 
+void KRClassicAIController::setModelFile(const std::string& file)
+{
+    modelFile = file;
+    if (geometry) geometry->modelKey = file;
+}
+
+void KRClassicAIController::setDifficultyModifiers(float sensitivity, float aggression)
+{
+    aiSensitivity = std::clamp(sensitivity, -kDifficultyLimit, kDifficultyLimit);
+    aiAggression = std::clamp(aggression, -kDifficultyLimit, kDifficultyLimit);
+    if (dead || maxHealth == 0.0f) return;
+    const float scaled = std::max(aiAggression, 1.0f) * baseMaxHealth;
+    if (std::fabs(scaled - maxHealth) < kSmallestHealthChange) return;
+    health *= scaled / maxHealth;
+    maxHealth = scaled;
+}
+
+void KRClassicAIController::setRenderBackend(std::unique_ptr<KRAIRenderBackend> backend)
+{
+    renderBackend = std::move(backend);
+    if (renderBackend) std::cout << "[ClassicAI] GLB render backend set for " << config.name << '\n';
+}
+
+void KRClassicAIController::setMaxSpawnDistance(float distance)
+{
+    if (geometry) geometry->maxSpawnDistance = distance;
+}
+
 void KRClassicAIController::setAudioAlertManager(std::shared_ptr<AudioAlertManager> manager)
 {
     audioAlerts = std::move(manager);
+    audio.setAlerts(audioAlerts);
 }
 
 void KRClassicAIController::setTimeOfDayFlags(bool night, bool dawn)
@@ -206,6 +260,8 @@ void KRClassicAIController::startAsBody()
     dead = true;
     speed = 0.0f;
     turnRate = 0.0f;
+    KRPackManager& packs = KRPackManager::instance();
+    if (packs.getPackId(uniqueId)) packs.removeMemberDeferred(uniqueId);
     packId = -1;
     packSlot = -1;
     phase = AIPhase::DIE;

@@ -6,7 +6,7 @@
 #include "ai/BehaviorType.h"
 #include "ai/ClassicAIConfig.h"
 #include "ai/KRAIDebugWindow.h"
-#include "ai/KRAnimationVoices.h"
+#include "ai/KRCreatureAudio.h"
 #include "ai/KRCreatureRandom.h"
 #include "ai/KRCreatureStageCounters.h"
 #include "ai/KRCreatureTimeOfDay.h"
@@ -24,15 +24,25 @@
 #include <nlohmann/json.hpp>
 
 class AudioAlertManager;
+class KRAIProximityGrid;
+class KRAIRenderBackend;
+class KRChaseRouteMaps;
+class KREngagementSnapshot;
 class KRGeometry;
+class KRLightSense;
 class KRNavData;
 class KRPathfindingService;
+class KRPhysicsWorld;
 class KRStructureFootprint;
 class KRTrailMap;
 class LocalAudioManager;
 class V2CarFile;
 class V2MapFile;
 class V2MapRscFile;
+namespace ai {
+class ISensoryQuery;
+class ITerrainQuery;
+} // namespace ai
 
 enum class AIState : std::int32_t { PASSIVE = 0, ACTIVE = 1, DETECT_TRIGGER = 2, DAMAGE_ABORT = 5 };
 
@@ -54,7 +64,7 @@ public:
 
     // Builds the creature from its merged record. A record key of the wrong JSON type throws
     // KRConfigTypeError naming the creature and the key's path. The model may be empty.
-    KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> audio,
+    KRClassicAIController(nlohmann::json record, std::shared_ptr<LocalAudioManager> sharedAudio,
                           std::shared_ptr<V2CarFile> model, std::shared_ptr<V2MapFile> map,
                           std::shared_ptr<V2MapRscFile> resources);
     ~KRClassicAIController();
@@ -63,19 +73,69 @@ public:
 
     // ---- set-up by the spawners, in this order ----
     void setPosition(const glm::vec3& place);
-    void setModelFile(const std::string& file) { modelFile = file; }
+    // Also names the geometry's model, which keys its shared animation data.
+    void setModelFile(const std::string& file);
     void setSpawnName(const std::string& name) { spawnName = name; }
     void setDormancyEligible(bool eligible) { dormancyEligible = eligible; }
     void setKindIndex(std::int32_t index) { kindIndex = index; }
+    // Gives the creature its hit zones and body blocker in the world (null: none).
+    void initializeCollision(KRPhysicsWorld* world);
     void setAudioAlertManager(std::shared_ptr<AudioAlertManager> manager);
     // The spawner's time of day; each change is followed by applyTimeOfDay.
     void setTimeOfDayFlags(bool night, bool dawn);
     void applyTimeOfDay();
+    // Each clamped to -2..2. A living creature with health to lose takes max(aggression, 1) times
+    // its configured maximum health, its health scaled alike.
+    void setDifficultyModifiers(float sensitivity, float aggression);
+    // Draws the creature through the back end in place of its legacy model; replaces any earlier.
+    void setRenderBackend(std::unique_ptr<KRAIRenderBackend> backend);
+    void setMaxSpawnDistance(float distance);
     void setYaw(float radians);
+
+    // One body that creatures can perceive, rebuilt by the frame each frame.
+    struct PlayerInfo {
+        std::uint8_t id = 0;
+        glm::vec3 position{0.0f};   // feet, world units
+        bool unreachable = false;   // stands where creatures cannot follow
+        bool ignored = false;       // dead, spawn-protected, playing a creature or hidden by equipment
+        bool alive = true;
+        bool isHunter = false;      // a computer-controlled hunter
+        float speed = 0.0f;
+        float smellReduction = 0.0f;
+        float visibilityReduction = 0.0f;
+        bool eliminatesStationaryDetection = false;
+        bool crouched = false;
+        float coverFactor = 0.0f;
+        float eyeHeight = 0.0f;     // above the feet
+        float health = -1.0f;       // -1: unknown
+    };
+    // A player that the engagement director may let engage creatures.
+    struct EngagementPlayer {
+        std::uint8_t id = 0;
+        glm::vec3 position{0.0f};
+        bool alive = false;
+        float health = 0.0f;
+        bool operator==(const EngagementPlayer&) const = default;
+    };
+    // The players that are neither hunters nor ignored, in order.
+    static std::vector<EngagementPlayer> engagementPlayers(const std::vector<PlayerInfo>& players);
+
+    // ---- what the frame hands each creature before its step ----
+    // The wind's heading (radians) and strength, clamped to 0..1.
+    void setWindState(float angle, float strength);
+    // The frame's proximity grid and this creature's entry in it (its index in the frame's list).
+    void setProximityGrid(const KRAIProximityGrid* grid, std::int32_t entryId);
+    void setEngagement(const KREngagementSnapshot* snapshot) { engagement = snapshot; }
+    // Takes the walkable-surface snapshot and detour of the hunter it attends to.
+    void refreshChaseRoutes(const KRChaseRouteMaps& routes);
+    void senseLight(const KRLightSense& light, double now);
+    void updateAllPlayerPositions(const std::vector<PlayerInfo>& players, double now);
 
     // ---- frame driver ----
     void Process(double now, double dt);
     bool shouldRunExpensiveUpdate() const;
+    // Moves the hit zones and the body blocker to the animated pose.
+    void updateCollisionTransform();
     float getCrossAIDetectionScale() const;
     // The per-frame behaviour of an archetype; values outside the table run the predator's.
     using ArchetypeStep = void (KRClassicAIController::*)(double now, double dt, float dtMs);
@@ -88,6 +148,17 @@ public:
     std::string selectDetectAnim(bool bySmell);
     bool hasDetectClip() const;
     bool hasClip(const std::string& name) const;
+    // Whether the eat clip of the current kill loops: not with "eatAnimOnce"; always without a
+    // chosen kill type; else only for a kill type that is fed on.
+    bool loopsKillClip() const;
+
+    // ---- voices ----
+    // Set while the creature is updated on an AI worker: its sounds then wait for the main thread.
+    void setDeferAudio(bool defer) { audio.setDeferAudio(defer); }
+    // Plays a prepared source after its travel time to the listener (queued while deferred).
+    void playAudioDeferred(const std::shared_ptr<KRAudioSource>& source);
+    // The current clip's voice for this frame, heard by a listener at those tiles (x, z). Main thread.
+    void updateAudio(double time, const glm::vec2& listenerTiles);
 
     // ---- queries ----
     glm::vec3 getLookDirection() const;
@@ -95,10 +166,20 @@ public:
     // roll fading out while swimming.
     Transform getTransform() const;
     glm::vec3 getWorldVelocity() const;
+    // Where a flyer comes to rest at (x, z): afloat on water deep enough for a water perch when
+    // its perch tuning lands on water with a clip for it, else on the ground.
+    float flyerRestHeight(float x, float z) const;
     glm::vec2 getWorldPosition() const;
     const ClassicAIConfig& getConfig() const { return config; }
     std::uint64_t getUniqueId() const { return uniqueId; }
     const std::shared_ptr<KRGeometry>& getGeometry() const { return geometry; }
+    const KRAIRenderBackend* getRenderBackend() const { return renderBackend.get(); }
+    // The steering's view of the creature's map and resources.
+    const std::shared_ptr<ai::ITerrainQuery>& getTerrainQuery() const { return terrainQuery; }
+    const std::shared_ptr<ai::ISensoryQuery>& getSensoryQuery() const { return sensoryQuery; }
+    // The model's armour greys and face colours for the record's images; null without them.
+    const std::shared_ptr<const std::vector<float>>& getArmorGreys() const { return armorGreys; }
+    const std::shared_ptr<const std::vector<std::uint32_t>>& getFaceColours() const { return faceColours; }
 
     // ---- identity ----
     std::uint64_t uniqueId = 0;
@@ -141,9 +222,26 @@ public:
     bool dead = false;
     bool despawnRequested = false;
     bool takenByShip = false;
+    bool carried = false;   // by a hunter or the trophy ship
     bool dormant = false;
     bool dormancyEligible = false;
     bool modelHasMortalParts = false;
+    bool tranquilized = false;    // killed by a tranquiliser or a knock-out: sleeps instead
+    bool knockOutKill = false;    // died from a knock-out blow
+    bool ragdollDriven = false;   // the ragdoll service moves the body
+    bool ragdollResting = false;  // ... and reports it at rest
+
+    // ---- ground contact ----
+    // A place where the model touches the ground, in model units from its origin.
+    struct ContactProbe {
+        float x = 0.0f;
+        float z = 0.0f;
+        float weight = 0.0f;
+        float radius = 0.0f;
+    };
+    std::vector<ContactProbe> contactProbes;
+    bool contactProbesBuilt = false;   // derived once, even when none were found
+    glm::vec3 slideVelocity{0.0f};     // world units a second of a slide down steep ground
 
     // ---- players and threats ----
     glm::vec3 playerPosition{0.0f};
@@ -151,7 +249,19 @@ public:
     std::uint8_t targetPlayerId = 0;
     float nearestPlayerTiles = 1000.0f;
     float nearestPlayerDistanceSq = 3.402823466e38f;
+
+    // ---- difficulty ----
     float aiSensitivity = 1.0f;
+    float aiAggression = 1.0f;
+    float baseMaxHealth = 100.0f;   // the configured maximum, before the difficulty
+
+    // ---- the frame's inputs ----
+    bool processedThisFrame = false;   // set by the frame's task, cleared after all tasks
+    float windAngle = 0.0f;
+    float windStrength = 0.0f;
+    const KRAIProximityGrid* proximityGrid = nullptr;
+    std::int32_t proximityEntryId = -1;
+    const KREngagementSnapshot* engagement = nullptr;
 
     // ---- time keeping ----
     std::uint32_t frameCounter = 0;
@@ -187,6 +297,7 @@ public:
 private:
     // Construction steps.
     void loadRecord(nlohmann::json& record);
+    void keepSurfaceTables();
     void noteMortalParts();
     void buildGeometry();
     // The configuration's walk clip when the model has it, else the model's first clip.
@@ -199,7 +310,13 @@ private:
     // Frame driver steps.
     bool leaveAtMapEdge();
     void settleOnBuildingFloor();
-    void runDeadBodyStep();
+    void runDeadBodyStep(double now, double dt);
+    bool fallAsBody(double now, double dt, float dtMs);
+    bool perchBody();
+    void settleBody(double dt);
+    void stampDragMarks();
+    void sleepWhenTranquilised(double now);
+    void holdBodyClip();
     void runLivingStep(double now, double dt);
     void AnimateCharacter(double now, double dt);
     void updateDeepWater();
@@ -219,6 +336,9 @@ private:
     void logClipChange(const std::string& name) const;
     void reportMissingClip(const std::string& name) const;
     bool limpsInFog(const std::string& name) const;
+    void voiceEatClip(const std::string& name);
+    // A swimmer out of the water, or a creature in the water without its swim clip, makes no sound.
+    bool voiceMuted() const;
 
     // Steps of the behaviours and senses, filled as each concern is completed; they do nothing yet.
     void updateNeeds(double dt);
@@ -244,18 +364,29 @@ private:
     void applyPoisonImpairment(double now);
     void reportPackLeadership(double now);
     void SetNewTargetPlace(float range);
-    void updateCollisionTransform();
     void updateDebugWindow();
+    void AnimateSinkingDead(double now, double dt, float dtMs);
+    void AnimateFlyingDead(double now, double dt, float dtMs);
+    void ProcessMovement(double dt, float dtMs);
+    void latchSlideImpacts();
+    void applyTerrainSliding(double dt);
+    void enforceWaterBoundary(const glm::vec3& before);
+    void computeGroundContactProbes();
 
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;
     std::shared_ptr<V2CarFile> model;
     std::shared_ptr<V2MapFile> map;
     std::shared_ptr<V2MapRscFile> resources;
-    KRAnimationVoices voices;
+    KRCreatureAudio audio;
     std::shared_ptr<KRNavData> navData;
     std::shared_ptr<KRGeometry> geometry;
+    std::unique_ptr<KRAIRenderBackend> renderBackend;
     std::shared_ptr<AudioAlertManager> audioAlerts;
+    std::shared_ptr<ai::ITerrainQuery> terrainQuery;
+    std::shared_ptr<ai::ISensoryQuery> sensoryQuery;
+    std::shared_ptr<const std::vector<float>> armorGreys;
+    std::shared_ptr<const std::vector<std::uint32_t>> faceColours;
     KRAIDebugWindow::Link debugWindow;
 
     // ---- record-side state ----
@@ -265,5 +396,4 @@ private:
     bool leavingCarcass = false;
     bool hasScavengeOrder = false;
     bool onSortie = false;
-    bool carried = false;
 };

@@ -2,11 +2,15 @@
 // optional clip log ("KR_AI_ANIM_LOG").
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRCreatureVoiceProfile.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/assets/V2CarFile.h"
+#include "legacy/assets/V2MapFile.h"
 #include "platform/KRClock.h"
 #include "world/core/KRGeometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -110,6 +114,70 @@ void KRClassicAIController::setAnimation(const std::string& requested, bool loop
     animationFrameTime = 0.0f;
     clipTimer = 0.0f;
     animationDurationMs = clip->getDurationMs();
+    voiceEatClip(name);
+}
+
+void KRClassicAIController::voiceEatClip(const std::string& name)
+{
+    if (phase != AIPhase::EAT || !audioManager || name == lastVoicedClip) return;
+    const std::shared_ptr<KRAudioSource> source = audio.voices().voice(name);
+    if (source && !source->isPlaying()) {
+        const float reach = std::clamp(std::sqrt(std::max(config.weight, 0.1f)) * 700.0f, 700.0f, 1400.0f);
+        KRCreatureVoiceProfile::apply(*source, KRCreatureVoiceProfile::voice(CreatureVoice::CLIP, config.weight, reach));
+        source->setPosition(position);
+        source->setLooped(loopsKillClip() && !takedownKill);
+        playAudioDeferred(source);
+    }
+    lastVoicedClip = name;
+    lastVoicedTime = krClockSeconds();
+}
+
+bool KRClassicAIController::loopsKillClip() const
+{
+    if (config.eatAnimOnce) return false;
+    if (killTypeIndex < 0 || killTypeIndex >= static_cast<std::int32_t>(config.killTypes.size())) return true;
+    return config.killTypes[static_cast<std::size_t>(killTypeIndex)].then == KRKillType::Then::Feed;
+}
+
+void KRClassicAIController::updateAudio(double time, const glm::vec2& listenerTiles)
+{
+    const bool flying = phase == AIPhase::FLY_UP || phase == AIPhase::FLY_DOWN;
+    KRCreatureAudio::Frame frame;
+    frame.time = time;
+    frame.listenerTiles = listenerTiles;
+    frame.position = position;
+    frame.soundPosition = {position.x, flying ? playerPosition.y + 80.0f : position.y, position.z};
+    frame.clip = currentAnimation;
+    frame.clipLoops = animationLooping;
+    frame.clipSeconds = animationDurationMs / 1000.0;
+    frame.flying = flying;
+    frame.movement = flying || phase == AIPhase::RUN || phase == AIPhase::WALK || phase == AIPhase::SWIM;
+    frame.repeat = phase == AIPhase::SLEEP || (phase == AIPhase::EAT && loopsKillClip() && !takedownKill);
+    frame.muted = voiceMuted();
+    frame.silent = !model || !map;
+    frame.spawnTime = spawnTime;
+    frame.inHerd = kindIndex >= 0;
+    audio.update(frame, config);
+}
+
+bool KRClassicAIController::voiceMuted() const
+{
+    if (!map) return false;
+    const bool voicedOnLand = phase == AIPhase::JUMP || phase == AIPhase::DIE || phase == AIPhase::EAT;
+    if (config.waterMinDepth > 0.0f && !voicedOnLand) {
+        const int column = static_cast<int>(playerPosition.x / map->getTileLength());
+        const int row = static_cast<int>(playerPosition.z / map->getTileLength());
+        const bool inside = column >= 0 && row >= 0 && column < map->getWidth() && row < map->getHeight();
+        if (inside && !map->hasWaterAt(column, row)) return true;
+    }
+    const bool moving = phase == AIPhase::RUN || phase == AIPhase::WALK || phase == AIPhase::SWIM;
+    const bool swimming = inDeepWater || swimBlend > 0.0f;
+    return moving && swimming && (config.swimAnim.empty() || currentAnimation != config.swimAnim);
+}
+
+void KRClassicAIController::playAudioDeferred(const std::shared_ptr<KRAudioSource>& source)
+{
+    audio.playDeferred(source, kindIndex >= 0);
 }
 
 void KRClassicAIController::reportMissingClip(const std::string& name) const

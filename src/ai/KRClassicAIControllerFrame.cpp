@@ -6,6 +6,7 @@
 #include "legacy/assets/V2MapRscFile.h"
 #include "world/KRStructureFootprint.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -39,6 +40,28 @@ private:
 
 } // namespace
 
+std::vector<KRClassicAIController::EngagementPlayer>
+KRClassicAIController::engagementPlayers(const std::vector<PlayerInfo>& players)
+{
+    std::vector<EngagementPlayer> engaging;
+    for (const PlayerInfo& player : players) {
+        if (!player.isHunter && !player.ignored) engaging.push_back({player.id, player.position, player.alive, player.health});
+    }
+    return engaging;
+}
+
+void KRClassicAIController::setWindState(float angle, float strength)
+{
+    windAngle = angle;
+    windStrength = std::clamp(strength, 0.0f, 1.0f);
+}
+
+void KRClassicAIController::setProximityGrid(const KRAIProximityGrid* grid, std::int32_t entryId)
+{
+    proximityGrid = grid;
+    proximityEntryId = entryId;
+}
+
 void KRClassicAIController::Process(double now, double dt)
 {
     ++frameCounter;
@@ -46,11 +69,10 @@ void KRClassicAIController::Process(double now, double dt)
     settleOnBuildingFloor();
     if (!dead && !(config.maxHealth > 0.0f)) startAsBody();
     if (dead) {
-        runDeadBodyStep();
+        runDeadBodyStep(now, dt);
     } else {
         runLivingStep(now, dt);
     }
-    lastProcessTime = now;
 }
 
 bool KRClassicAIController::leaveAtMapEdge()
@@ -79,22 +101,6 @@ void KRClassicAIController::settleOnBuildingFloor()
     position.y = config.heightOffset + *floor;
 }
 
-void KRClassicAIController::runDeadBodyStep()
-{
-    if (!carried) position.y = groundHeightAt(position.x, position.z);
-    if (phase == AIPhase::SLEEP) {
-        if (!config.sleepAnim.empty()) {
-            setAnimation(config.sleepAnim, true);
-        } else {
-            setAnimation(config.dieAnim, false);
-        }
-    } else if (phase == AIPhase::DIE) {
-        setAnimation(config.dieAnim, false);
-    }
-    updateCollisionTransform();
-    updateDebugWindow();
-}
-
 void KRClassicAIController::runLivingStep(double now, double dt)
 {
     updateNeeds(dt);
@@ -102,6 +108,7 @@ void KRClassicAIController::runLivingStep(double now, double dt)
     AnimateCharacter(now, dt);
     updateCollisionTransform();
     updateDebugWindow();
+    lastProcessTime = now;
 }
 
 void KRClassicAIController::AnimateCharacter(double now, double dt)

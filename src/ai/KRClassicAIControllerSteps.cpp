@@ -27,3 +27,14 @@ void KRClassicAIController::reportPackLeadership(double) {}
 void KRClassicAIController::SetNewTargetPlace(float) {}
 void KRClassicAIController::updateCollisionTransform() {}
 void KRClassicAIController::updateDebugWindow() {}
+void KRClassicAIController::initializeCollision(KRPhysicsWorld*) {}
+void KRClassicAIController::AnimateSinkingDead(double, double, float) {}
+void KRClassicAIController::AnimateFlyingDead(double, double, float) {}
+void KRClassicAIController::ProcessMovement(double, float) {}
+void KRClassicAIController::latchSlideImpacts() {}
+void KRClassicAIController::applyTerrainSliding(double) {}
+void KRClassicAIController::enforceWaterBoundary(const glm::vec3&) {}
+void KRClassicAIController::computeGroundContactProbes() {}
+void KRClassicAIController::refreshChaseRoutes(const KRChaseRouteMaps&) {}
+void KRClassicAIController::senseLight(const KRLightSense&, double) {}
+void KRClassicAIController::updateAllPlayerPositions(const std::vector<PlayerInfo>&, double) {}

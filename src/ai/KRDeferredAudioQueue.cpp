@@ -1,5 +1,7 @@
 #include "ai/KRDeferredAudioQueue.h"
 
+#include "audio/LocalAudioManager.h"
+
 void KRDeferredAudioQueue::push(std::shared_ptr<KRAudioSource> source, double delay)
 {
     std::lock_guard lock(m_mutex);
@@ -10,6 +12,19 @@ void KRDeferredAudioQueue::pushAlert(AlertCommand alert)
 {
     std::lock_guard lock(m_mutex);
     m_alerts.push_back(std::move(alert));
+}
+
+void KRDeferredAudioQueue::flush(LocalAudioManager* manager)
+{
+    raiseAlerts();
+    if (manager == nullptr) {
+        return;
+    }
+    takeQueued();
+    for (AudioCommand& command : m_flushing) {
+        manager->playDelayed(std::move(command.source), command.delay);
+    }
+    m_flushing.clear();
 }
 
 void KRDeferredAudioQueue::raiseAlerts()

@@ -11,6 +11,7 @@
 #include <vector>
 
 class KRAudioSource;
+class LocalAudioManager;
 
 class KRDeferredAudioQueue {
 public:
@@ -39,8 +40,7 @@ public:
     // the order pushed, with manager->playDelayed(source, delay), after letting go of the queue's
     // lock: a sound pushed meanwhile waits for the next flush. A null manager (a session without
     // audio) leaves the sounds queued.
-    template <typename AudioManager>
-    void flush(AudioManager* manager);
+    void flush(LocalAudioManager* manager);
     // Main thread only. Adds every queued alert to its list, in the order pushed.
     void raiseAlerts();
 
@@ -61,17 +61,3 @@ private:
 KRDeferredAudioQueue& getAIDeferredAudioQueue();
 // Drops the process-wide queue's sounds (making the queue first if it was never made).
 void clearAIDeferredAudioQueue();
-
-template <typename AudioManager>
-void KRDeferredAudioQueue::flush(AudioManager* manager)
-{
-    raiseAlerts();
-    if (manager == nullptr) {
-        return;
-    }
-    takeQueued();
-    for (AudioCommand& command : m_flushing) {
-        manager->playDelayed(std::move(command.source), command.delay);
-    }
-    m_flushing.clear();
-}

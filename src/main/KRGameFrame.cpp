@@ -99,12 +99,25 @@ void KRGameFrame::runFrame()
         m_dt = frameTime(now, m_last);
         m_last = now;
     }
+    runCreatures(now);
     beginScene();
     interfaceFrame(now);
     updateCreatureServices(now);
     renderWorld();
     present();
     endOfFrame(now, frameStart);
+}
+
+void KRGameFrame::runCreatures(double now)
+{
+    OwnerScope behaviour("AI_BehaviorProcessing");
+    {
+        OwnerScope steps("AI_ParallelProcess");
+        m_creatures.process(m_session.creatures, m_process.services, now, m_dt);
+    }
+    KRCreatureStage::reportStageTimes(KRProfiler::GetInstance());
+    OwnerScope sync("AI_PhysicsSync");
+    KRCreatureStage::settle(m_session.creatures, m_process.audio.get());
 }
 
 void KRGameFrame::beginScene()

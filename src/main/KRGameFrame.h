@@ -1,12 +1,15 @@
 // The session loop: one iteration is one game frame on the main thread. The loop test, the frame
-// clock with its 0.25 s cap, the minimised-window sleep, the fixed order of the frame's phases with
-// their profiler scopes, and the end of every frame (present, verbose lines, limiter, reports).
+// clock with its 0.25 s cap, the minimised-window sleep, the session's creatures on the AI pool, the
+// fixed order of the frame's phases with their profiler scopes, and the end of every frame
+// (present, verbose lines, limiter, reports).
 // Phases whose subsystems are not part of this build are left out; the world's sky stands in for
 // the world render when a window shows it.
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <functional>
+
+#include "main/KRCreatureStage.h"
 
 struct KRProcessRecord;
 struct KRSessionRecord;
@@ -35,6 +38,7 @@ public:
 
 private:
     bool drawable() const;
+    void runCreatures(double now);
     void beginScene();
     void interfaceFrame(double now);
     void updateCreatureServices(double now);
@@ -49,4 +53,5 @@ private:
     double m_last = 0.0;
     double m_dt = 0.0;
     double m_lastReport = 0.0;
+    KRCreatureStage m_creatures;
 };

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/KRGameConfiguration.h"
 
+class KRClassicAIController;
 class KRPathfindingService;
 class KRScriptedRun;
 class KRSkyView;
@@ -35,6 +37,8 @@ struct KRSessionRecord {
     std::shared_ptr<V2MapRscFile> rsc;
     std::shared_ptr<V2MapFile> map;
     std::unique_ptr<KRPathfindingService> pathfinding;   // with a map: the creatures' route service
+    // The creatures of the session, owned by whatever spawned them; empty until spawning exists.
+    std::vector<KRClassicAIController*> creatures;
     std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
     std::unique_ptr<KRScriptedRun> scriptedRun;
     bool screenshotRequested = false;    // the scripted run asks the next present for a screenshot

@@ -1,15 +1,23 @@
 #include "ai/KRClassicAIController.h"
 
+#include "ai/ISensoryQuery.h"
+#include "ai/ITerrainQuery.h"
+#include "ai/KRDeferredAudioQueue.h"
+#include "ai/KRPackManager.h"
 #include "config/core/KRConfigSection.h"
 #include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "platform/KRClock.h"
+#include "rhi/ShaderProgram.h"
 #include "support/CreatureTestWorld.h"
 #include "support/FrameRunner.h"
 #include "support/ModelDeviceScope.h"
+#include "support/RecordingAudioManager.h"
 #include "support/RecordingDevice.h"
+#include "support/RecordingTrailMap.h"
+#include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
 #include "world/core/KRGeometry.h"
 
@@ -19,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <numbers>
 
@@ -55,9 +64,10 @@ public:
         return loaded;
     }
 
-    std::unique_ptr<KRClassicAIController> creature(const json& record, const std::shared_ptr<V2MapFile>& onMap)
+    std::unique_ptr<KRClassicAIController> creature(const json& record, const std::shared_ptr<V2MapFile>& onMap,
+                                                    std::shared_ptr<LocalAudioManager> audio = nullptr)
     {
-        return std::make_unique<KRClassicAIController>(record, nullptr, model, onMap,
+        return std::make_unique<KRClassicAIController>(record, std::move(audio), model, onMap,
                                                        maps.empty() ? nullptr : maps.back());
     }
 
@@ -80,6 +90,13 @@ void runFrames(KRClassicAIController& creature, int frames)
     krtest::FrameRunner runner;
     runner.each([&](const krtest::FrameRunner::Frame& frame) { creature.Process(frame.now, frame.seconds); });
     runner.run(frames);
+}
+
+// The last value the shared creature program took for a uniform.
+std::vector<float> creatureUniform(const KRClassicAIController& creature, std::string_view name)
+{
+    const auto* program = dynamic_cast<const krtest::RecordingProgram*>(creature.getGeometry()->shader->program.get());
+    return program ? program->last(name) : std::vector<float>{};
 }
 
 } // namespace
@@ -387,4 +404,394 @@ TEST(KRClassicAIController, TheFirstCreaturesOfAProcessAreOneAndTwo)
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "ids 1 2\n");
+}
+
+TEST(KRClassicAIController, DifficultyClampsAndScalesTheHealthOfTheLivingOnly)
+{
+    CreatureRig rig;
+    const struct {
+        const char* what;
+        float sensitivity, aggression;
+        bool dead;
+        float maxHealth;   // configured
+        float keptSensitivity, keptAggression, newMax, newHealth;
+    } cases[] = {
+        {"aggression scales", 0.5f, 1.5f, false, 100.0f, 0.5f, 1.5f, 150.0f, 75.0f},
+        {"clamped above", 3.0f, 9.0f, false, 100.0f, 2.0f, 2.0f, 200.0f, 100.0f},
+        {"below one counts as one", -3.0f, -3.0f, false, 100.0f, -2.0f, -2.0f, 100.0f, 50.0f},
+        {"a body keeps its health", 1.0f, 2.0f, true, 100.0f, 1.0f, 2.0f, 100.0f, 50.0f},
+        {"no health to lose", 1.0f, 2.0f, false, 0.0f, 1.0f, 2.0f, 0.0f, 50.0f},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+        record["character"] = {{"maxHealth", row.maxHealth}};
+        auto creature = rig.creature(record, nullptr);
+        creature->health = 50.0f;
+        creature->dead = row.dead;
+        creature->setDifficultyModifiers(row.sensitivity, row.aggression);
+        creature->setDifficultyModifiers(row.sensitivity, row.aggression);   // never compounds
+        EXPECT_EQ(creature->aiSensitivity, row.keptSensitivity);
+        EXPECT_EQ(creature->aiAggression, row.keptAggression);
+        EXPECT_FLOAT_EQ(creature->maxHealth, row.newMax);
+        EXPECT_FLOAT_EQ(creature->health, row.newHealth);
+    }
+    testing::internal::GetCapturedStdout();
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, SetUpReachesTheGeometryAndTheModelTables)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    const auto large = rig.map(Map::Large);
+    const std::filesystem::path grey = rig.folder.path() / "grey.pgm";
+    std::ofstream(grey, std::ios::binary) << "P5\n2 2\n255\n" << std::string(4, '\x80');
+    json tabled = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+    tabled["character"] = {{"armorMap", grey.string()}, {"impactSoundMap", grey.string()}};
+    KRGeometry::clearAllCaches();
+    KRGeometry::setShaderDevice(&rig.device);   // the creatures' program records its uniforms
+    KRClassicAIController::s_geoTemplateCache.clear();
+    testing::internal::CaptureStdout();
+    auto plain = rig.creature(CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR), flat);
+    const std::vector<float> flatWidth = creatureUniform(*plain, "terrainWidth");
+    const std::vector<float> flatTile = creatureUniform(*plain, "tileWidth");
+    auto withTables = rig.creature(tabled, large);
+    testing::internal::GetCapturedStdout();
+    EXPECT_THAT(flatWidth, testing::ElementsAre(256.0f));
+    EXPECT_THAT(flatTile, testing::ElementsAre(16.0f));
+    EXPECT_THAT(creatureUniform(*withTables, "terrainWidth"), testing::ElementsAre(1024.0f))
+        << "each creature sets the shared program up for its own map";
+
+    ASSERT_TRUE(plain->getTerrainQuery() && withTables->getTerrainQuery() && plain->getSensoryQuery());
+    EXPECT_EQ(plain->getTerrainQuery()->getMapWidth(), 256) << "the queries read the creature's own map";
+    EXPECT_EQ(withTables->getTerrainQuery()->getMapWidth(), 1024);
+    EXPECT_FALSE(plain->getArmorGreys());
+    EXPECT_FALSE(plain->getFaceColours());
+    ASSERT_TRUE(withTables->getArmorGreys());
+    EXPECT_EQ(withTables->getArmorGreys(), rig.model->armorGreys(grey.string()));
+    EXPECT_EQ(withTables->getFaceColours(), rig.model->faceColours(grey.string()));
+
+    plain->setModelFile("RAPTOR.CAR");
+    plain->setMaxSpawnDistance(640.0f);
+    EXPECT_EQ(plain->modelFile, "RAPTOR.CAR");
+    EXPECT_EQ(plain->getGeometry()->modelKey, "RAPTOR.CAR");
+    EXPECT_EQ(plain->getGeometry()->maxSpawnDistance, 640.0f);
+    EXPECT_EQ(withTables->getGeometry()->maxSpawnDistance, 0.0f) << "clones keep their own settings";
+    plain.reset();
+    withTables.reset();
+    KRClassicAIController::s_geoTemplateCache.clear();
+    KRGeometry::clearAllCaches();
+}
+
+TEST(KRClassicAIController, ABodyFromTheFirstFrameLeavesItsPackOnTheMainThread)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    json bodyRecord = CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE);
+    bodyRecord["character"] = {{"maxHealth", 0}};
+    testing::internal::CaptureStdout();
+    auto body = rig.creature(bodyRecord, flat);
+    auto mate = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), flat);
+    testing::internal::GetCapturedStdout();
+    KRPackManager& packs = KRPackManager::instance();
+    const std::uint32_t pack = packs.createPack(PackConfig{});
+    packs.addMemberToPack(pack, body->uniqueId, 0);
+    packs.addMemberToPack(pack, mate->uniqueId, 1);
+    body->setPosition(atTile(100, 100));
+    body->packId = static_cast<std::int32_t>(pack);
+    body->packSlot = 0;
+
+    runFrames(*body, 1);
+    EXPECT_TRUE(body->dead);
+    EXPECT_EQ(body->packId, -1);
+    EXPECT_EQ(body->packSlot, -1);
+    EXPECT_EQ(packs.getLeaderId(mate->uniqueId), body->uniqueId) << "the step only asks; the main thread removes";
+    packs.applyDeferredRemovals();
+    EXPECT_FALSE(packs.getPackId(body->uniqueId));
+    EXPECT_EQ(packs.getLeaderId(mate->uniqueId), mate->uniqueId);
+    packs.removeMember(mate->uniqueId);
+    packs.pruneEmptyPacks();
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, ABodyDragMarksTheGroundUnderItsContactsUnlessCarried)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    krtest::RecordingTrailMap trail;
+    krtest::ScopedValue<KRTrailMap*> trailMap(KRClassicAIController::s_trailMap, &trail);
+    const struct {
+        const char* what;
+        float weight;
+        bool carried;
+        float strength;
+    } cases[] = {{"light", 0.2f, false, 0.35f}, {"middling", 3.0f, false, 0.54f}, {"heavy", 9.0f, false, 0.65f},
+                 {"carried", 3.0f, true, 0.0f}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+        record["character"] = {{"maxHealth", 0}, {"scale", 2.0}, {"weight", row.weight}};
+        testing::internal::CaptureStdout();
+        auto body = rig.creature(record, flat);
+        testing::internal::GetCapturedStdout();
+        body->setPosition(atTile(100, 100));
+        body->setYaw(kPi / 2);   // model +x points along world -z, model +z along world +x
+        body->carried = row.carried;
+        body->contactProbes = {{8.0f, 16.0f, 1.0f, 10.0f}, {-8.0f, 0.0f, 1.0f, 2.0f}};
+        body->contactProbesBuilt = true;
+        const std::size_t before = trail.stamps().size();
+        body->Process(1.0, 1.0 / 30.0);
+        const auto all = trail.stamps();
+        const std::vector<krtest::RecordingTrailMap::Stamp> stamps(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        if (row.carried) {
+            EXPECT_TRUE(stamps.empty());
+            continue;
+        }
+        ASSERT_EQ(stamps.size(), 2u);
+        const glm::vec3 at = body->position;
+        EXPECT_NEAR(stamps[0].x, at.x + 2.0f, 1e-3f);   // scale 2: one model unit is 1/8 of a world unit
+        EXPECT_NEAR(stamps[0].z, at.z - 1.0f, 1e-3f);
+        EXPECT_NEAR(stamps[0].radius, 10.0f / 8.0f * 1.6f, 1e-5f);
+        EXPECT_NEAR(stamps[1].x, at.x, 1e-3f);
+        EXPECT_NEAR(stamps[1].z, at.z + 1.0f, 1e-3f);
+        EXPECT_EQ(stamps[1].radius, 0.5f) << "a small contact still leaves a mark";
+        for (const auto& stamp : stamps) {
+            EXPECT_NEAR(stamp.strength, row.strength, 1e-5f);
+            EXPECT_EQ(stamp.type, TrailStampType::Drag);
+        }
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, TranquilisedBodiesFallAsleepWhenTheirDeathIsOver)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    const struct {
+        const char* what;
+        bool tranquilized, ragdoll, knockOut, resting, sleepClip;
+        double sinceDeath;   // seconds, against the DIE clip's length
+        AIPhase phase;
+        const char* clip;
+        const char* line;
+    } cases[] = {
+        {"shot dead", false, false, false, false, true, 100.0, AIPhase::DIE, "DIE", ""},
+        {"still dying", true, false, false, false, true, 0.0, AIPhase::DIE, "DIE", ""},
+        {"asleep", true, false, false, false, true, 100.0, AIPhase::SLEEP, "SLEEP",
+         "AI 'TestAGGRESSIVE_PREDATOR' tranquilized - entering sleep phase with looping sleep animation\n"},
+        {"no sleep clip", true, false, false, false, false, 100.0, AIPhase::SLEEP, "DIE",
+         "AI 'TestAGGRESSIVE_PREDATOR' tranquilized - entering sleep phase with frozen death animation\n"},
+        {"ragdoll moving", true, true, true, false, true, 100.0, AIPhase::DIE, "DIE", ""},
+        {"ragdoll at rest", true, true, true, true, true, 0.0, AIPhase::SLEEP, "SLEEP",
+         "AI 'TestAGGRESSIVE_PREDATOR' knocked out - at rest, asleep\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+        record["character"] = {{"maxHealth", 0}};
+        testing::internal::CaptureStdout();
+        auto body = rig.creature(record, flat);
+        testing::internal::GetCapturedStdout();
+        if (!row.sleepClip) body->config.sleepAnim.clear();
+        body->setPosition(atTile(100, 100));
+        body->Process(1.0, 1.0 / 30.0);   // becomes a body lying in its DIE clip
+        body->tranquilized = row.tranquilized;
+        body->ragdollDriven = row.ragdoll;
+        body->knockOutKill = row.knockOut;
+        body->ragdollResting = row.resting;
+        body->animationStartTime = krClockSeconds() - (row.sinceDeath > 0.0 ? row.sinceDeath : 0.0);
+        testing::internal::CaptureStdout();
+        body->Process(2.0, 1.0 / 30.0);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(body->phase, row.phase);
+        EXPECT_EQ(body->currentAnimation, row.clip);
+        EXPECT_EQ(body->animationLooping, std::string(row.clip) == "SLEEP");
+        EXPECT_EQ(log, row.line);
+        EXPECT_EQ(body->lastProcessTime, 2.0);
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, BodiesSettleOnTheGroundUnlessTheyFallFloatOrAreHeld)
+{
+    CreatureRig rig;
+    const auto lake = rig.map(Map::Water);
+    const glm::vec3 overLake = atTile(128, 128);
+    const glm::vec3 onLand = atTile(40, 40);
+    const float lakeBed = lake->getInterpolatedGroundHeight(overLake.x, overLake.z);
+    const float land = lake->getInterpolatedGroundHeight(onLand.x, onLand.z);
+    const float surface = lake->getHeightAt(128 + 128 * lake->getWidth()) + lake->getWaterDepth(128, 128, rig.maps.back().get());
+    const struct {
+        const char* what;
+        BehaviorType type;
+        AIPhase phase;
+        glm::vec3 place;
+        bool carried, ragdoll;
+        float height;   // NAN: where it was
+    } cases[] = {
+        {"on the ground", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, onLand, false, false, land},
+        {"on the lake bed", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, overLake, false, false, lakeBed},
+        {"a predator never falls as a body", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::FALL, onLand, false, false, land},
+        {"a swimmer sinks", BehaviorType::WATER_AMBIENT, AIPhase::FALL, overLake, false, false, NAN},
+        {"a flyer falls", BehaviorType::FLYING_AMBIENT, AIPhase::FALL, onLand, false, false, NAN},
+        {"a flyer floats on the lake", BehaviorType::FLYING_AMBIENT, AIPhase::DIE, overLake, false, false,
+         surface - 40.0f / 16.0f * 2.0f},
+        {"a flyer on land", BehaviorType::FLYING_AMBIENT, AIPhase::DIE, onLand, false, false, land},
+        {"carried", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, onLand, true, false, NAN},
+        {"in a ragdoll", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, onLand, false, true, NAN},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        json record = CreatureTestWorld::record(row.type);
+        testing::internal::CaptureStdout();
+        auto body = rig.creature(record, lake);
+        testing::internal::GetCapturedStdout();
+        body->config.scale = 2.0f;
+        body->config.heightOffset = 0.0f;
+        body->config.perch.takeoffAnim = "WALK";
+        body->config.perch.landAnim = "WALK";
+        body->config.perch.swimAnim = "SWIM";
+        body->dead = true;
+        body->phase = row.phase;
+        body->carried = row.carried;
+        body->ragdollDriven = row.ragdoll;
+        body->speed = 1.0f;
+        body->position = row.place + glm::vec3(0.0f, 300.0f, 0.0f);
+        body->Process(1.0, 1.0 / 30.0);
+        const float expected = std::isnan(row.height) ? row.place.y + 300.0f : row.height;
+        EXPECT_NEAR(body->position.y, expected, 1e-3f);
+        const bool floats = std::string(row.what) == "a flyer floats on the lake";
+        EXPECT_EQ(body->speed, floats ? 0.0f : 1.0f) << "only a floating flyer stops here";
+        EXPECT_EQ(body->lastProcessTime, row.phase == AIPhase::FALL && std::isnan(row.height) ? 0.0 : 1.0);
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, TheEatClipIsVoicedOnceWithTheKillsLoopAndReach)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    const struct {
+        const char* what;
+        AIPhase phase;
+        float weight;
+        bool eatOnce, takedown;
+        std::int32_t killType;   // 0 feeds, 1 ragdolls, -1 none
+        bool plays, loops;
+        int reach;
+    } cases[] = {
+        {"feeding", AIPhase::EAT, 1.0f, false, false, -1, true, true, 700},
+        {"heavy", AIPhase::EAT, 2.0f, false, false, 0, true, true, 989},
+        {"huge", AIPhase::EAT, 9.0f, false, false, 0, true, true, 1400},
+        {"feather", AIPhase::EAT, 0.01f, false, false, 0, true, true, 700},
+        {"eats once", AIPhase::EAT, 1.0f, true, false, -1, true, false, 700},
+        {"a kill left lying", AIPhase::EAT, 1.0f, false, false, 1, true, false, 700},
+        {"a takedown", AIPhase::EAT, 1.0f, false, true, 0, true, false, 700},
+        {"not eating", AIPhase::RUN, 1.0f, false, false, -1, false, false, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        auto manager = std::make_shared<krtest::RecordingAudioManager>();
+        json record = CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR);
+        record["character"] = {{"weight", row.weight}};
+        record["eatAnimOnce"] = row.eatOnce;
+        record["killTypes"] = json::array({{{"animation", "EAT"}, {"then", "feed"}},
+                                           {{"animation", "EAT"}, {"then", "ragdoll"}}});
+        testing::internal::CaptureStdout();
+        auto creature = rig.creature(record, flat, manager);
+        testing::internal::GetCapturedStdout();
+        creature->setPosition(atTile(100, 100));
+        creature->phase = row.phase;
+        creature->takedownKill = row.takedown;
+        creature->killTypeIndex = row.killType;
+        creature->setAnimation("EAT", true);
+        creature->currentAnimation = "WALK";
+        creature->setAnimation("EAT", true);   // the clip voiced last is not voiced again
+        const auto played = manager->played();
+        ASSERT_EQ(played.size(), row.plays ? 1u : 0u);
+        if (!row.plays) continue;
+        EXPECT_EQ(played[0].source->isLooped(), row.loops);
+        EXPECT_EQ(played[0].source->getMaxDistance(), static_cast<float>(row.reach));
+        EXPECT_EQ(played[0].source->getPosition(), creature->position);
+        EXPECT_EQ(creature->lastVoicedClip, "EAT");
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, AnEatVoiceAskedForOnAWorkerWaitsForTheMainThread)
+{
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    auto manager = std::make_shared<krtest::RecordingAudioManager>();
+    testing::internal::CaptureStdout();
+    auto creature = rig.creature(CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR), flat, manager);
+    testing::internal::GetCapturedStdout();
+    clearAIDeferredAudioQueue();
+    creature->phase = AIPhase::EAT;
+    creature->setDeferAudio(true);
+    creature->setAnimation("EAT", true);
+    EXPECT_TRUE(manager->played().empty());
+    getAIDeferredAudioQueue().flush(manager.get());
+    ASSERT_EQ(manager->played().size(), 1u);
+    EXPECT_EQ(manager->played()[0].thread, std::this_thread::get_id());
+    KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, TheCurrentClipIsVoicedAndRepeatedByPhase)
+{
+    CreatureRig rig;
+    const auto lake = rig.map(Map::Water);
+    const glm::vec3 land = atTile(40, 40), water = atTile(128, 128);
+    const struct {
+        const char* what;
+        BehaviorType type;
+        AIPhase phase;
+        const char* clip;
+        bool eatOnce, takedown;
+        std::int32_t killType;
+        glm::vec3 place, hunter;
+        int plays;   // at the clip change, and once more a clip's length later when it repeats
+    } cases[] = {
+        {"walking", BehaviorType::PURE_HERBIVORE, AIPhase::WALK, "WALK", false, false, -1, land, land, 2},
+        {"feeding", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", false, false, -1, land, land, 2},
+        {"feeding on its kill", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", false, false, 0, land, land, 2},
+        {"eating once", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", true, false, -1, land, land, 1},
+        {"a kill left lying", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", false, false, 1, land, land, 1},
+        {"a takedown", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::EAT, "EAT", false, true, 0, land, land, 1},
+        {"asleep", BehaviorType::PURE_HERBIVORE, AIPhase::SLEEP, "SLEEP", false, false, -1, land, land, 2},
+        {"stunned", BehaviorType::PURE_HERBIVORE, AIPhase::STUNNED, "STUN", false, false, -1, land, land, 1},
+        {"swimming after a swimmer", BehaviorType::WATER_AMBIENT, AIPhase::SWIM, "SWIM", false, false, -1, water, water, 2},
+        {"walking in the water", BehaviorType::WATER_AMBIENT, AIPhase::WALK, "WALK", false, false, -1, water, water, 0},
+        {"its hunter on land", BehaviorType::WATER_AMBIENT, AIPhase::SWIM, "SWIM", false, false, -1, water, land, 0},
+        {"eating whatever the hunter does", BehaviorType::WATER_AMBIENT, AIPhase::EAT, "EAT", false, false, -1, water, land, 2},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        auto manager = std::make_shared<krtest::RecordingAudioManager>();
+        json record = CreatureTestWorld::record(row.type);
+        record["eatAnimOnce"] = row.eatOnce;
+        record["killTypes"] = json::array({{{"animation", "EAT"}, {"then", "feed"}},
+                                           {{"animation", "EAT"}, {"then", "ragdoll"}}});
+        testing::internal::CaptureStdout();
+        auto creature = rig.creature(record, lake, manager);
+        testing::internal::GetCapturedStdout();
+        creature->position = row.place;
+        creature->playerPosition = row.hunter;
+        creature->inDeepWater = row.place == water;
+        creature->phase = row.phase;
+        creature->takedownKill = row.takedown;
+        creature->killTypeIndex = row.killType;
+        creature->currentAnimation = row.clip;
+        creature->animationLooping = true;
+        creature->animationDurationMs = rig.model->getAnimationDurationMs(row.clip);
+        ASSERT_GT(creature->animationDurationMs, 0);
+        const glm::vec2 listener = creature->getWorldPosition();
+        const double start = creature->spawnTime + 2.0;
+        creature->updateAudio(start, listener);
+        creature->updateAudio(start + creature->animationDurationMs / 1000.0 + 0.01, listener);
+        EXPECT_EQ(static_cast<int>(manager->played().size()), row.plays);
+    }
+    KRClassicAIController::s_geoTemplateCache.clear();
 }

@@ -1,6 +1,7 @@
 #include "ai/KRDeferredAudioQueue.h"
 
 #include "ai/KRThreadPool.h"
+#include "audio/LocalAudioManager.h"
 #include "audio/core/KRAudioSource.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,9 @@
 
 namespace {
 
-// Stands in for the session's audio manager: records what it was asked to play, and where.
-struct RecordingAudioManager {
+// Stands in for the session's audio manager: records what it was asked to play, and where,
+// without keeping the sources.
+struct RecordingAudioManager final : LocalAudioManager {
     struct Played {
         const KRAudioSource* source;
         double delay;
@@ -21,13 +23,15 @@ struct RecordingAudioManager {
         bool operator==(const Played&) const = default;
     };
 
-    void playDelayed(std::shared_ptr<KRAudioSource> source, double delay)
+    void playDelayed(std::shared_ptr<KRAudioSource> source, double delay) override
     {
         played.push_back({source.get(), delay, std::this_thread::get_id()});
         if (onPlay) {
             onPlay();
         }
     }
+    void stopAllAudio() override {}
+    void unbind() override {}
 
     std::vector<Played> played;
     std::function<void()> onPlay;
@@ -75,7 +79,7 @@ TEST(KRDeferredAudioQueue, QueueKeepsSoundsUntilAManagerTakesThem)
 
     // Without a manager nothing is played and nothing is lost.
     queue.push(sources[0], 1.0);
-    queue.flush<RecordingAudioManager>(nullptr);
+    queue.flush(nullptr);
     // A sound pushed while the flush plays waits for the next one.
     bool pushed = false;
     manager.onPlay = [&] {
@@ -151,7 +155,7 @@ TEST(KRDeferredAudioQueue, AlertsAskedForOnWorkersAreRaisedAtTheFlush)
                          AudioAlertType::CreatureVoiceQuiet, 3.0});
     });
     EXPECT_TRUE(alerts->alerts().empty());
-    queue.flush<RecordingAudioManager>(nullptr);
+    queue.flush(nullptr);
     ASSERT_EQ(alerts->alerts().size(), AudioAlertManager::kMaxAlerts);
     for (const AudioAlert& alert : alerts->alerts()) {
         EXPECT_EQ(alert.type, AudioAlertType::CreatureVoiceQuiet);

@@ -3,6 +3,8 @@
 #include "main/KRCreatureStage.h"
 
 #include "ai/KRClassicAIController.h"
+#include "ai/KRDeferredAudioQueue.h"
+#include "ai/KRPackManager.h"
 #include "ai/KRThreadPool.h"
 #include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
@@ -11,6 +13,7 @@
 #include "platform/KRProfiler.h"
 #include "support/CreatureTestWorld.h"
 #include "support/ModelDeviceScope.h"
+#include "support/RecordingAudioManager.h"
 #include "support/RecordingDevice.h"
 #include "support/ScriptedClock.h"
 #include "support/TempDirectory.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -164,4 +168,115 @@ TEST(CreatureStage, ThreeHundredCreaturesEndAlikeOnThePoolAndOnTheCallingThread)
         EXPECT_EQ(outcomeOf(*pooled[i]), outcomeOf(*serial[i]));
         EXPECT_EQ(pooled[i]->frameCounter, 30u);
     }
+}
+
+TEST(CreatureStage, EveryStepGetsTheFramesInputsAndTheFrameServicesFollow)
+{
+    StageRig rig;
+    auto herd = rig.herd(9, 2000);
+    herd[3]->dormant = true;
+    KRServiceSeams services;
+    services.aiWorkerCount = [] { return std::size_t{2}; };
+    KRCreatureStage::Inputs inputs;
+    inputs.windAngle = 1.25f;
+    inputs.windStrength = 3.0f;
+    inputs.viewer = {10.0f, 20.0f, 30.0f};
+    KRClassicAIController::PlayerInfo hunter, hidden, player;
+    hunter.id = 130;
+    hunter.isHunter = true;
+    hidden.id = 2;
+    hidden.ignored = true;
+    player.id = 1;
+    player.position = {100.0f, 5.0f, 200.0f};
+    player.eyeHeight = 14.5f;
+    player.health = 80.0f;
+    inputs.players = {hunter, hidden, player};
+    std::vector<KRClassicAIController::EngagementPlayer> engaging;
+    std::vector<glm::vec3> streamedAround;
+    std::vector<double> routesUpdated;
+    inputs.setEngagementPlayers = [&](auto players) { engaging = std::move(players); };
+    inputs.syncPhysics = [&](const std::vector<glm::vec3>& around) {
+        for (const auto& creature : herd) {
+            EXPECT_EQ(creature->frameCounter, creature->dormant ? 0u : 1u) << "after every step";
+        }
+        streamedAround = around;
+    };
+    inputs.updateChaseRoutes = [&](double now) { routesUpdated.push_back(now); };
+
+    KRCreatureStage stage;
+    stage.process(listOf(herd), services, 3.0, 1.0 / 30.0, inputs);
+
+    EXPECT_EQ(engaging, (std::vector<KRClassicAIController::EngagementPlayer>{{1, player.position, true, 80.0f}}));
+    EXPECT_EQ(streamedAround, (std::vector<glm::vec3>{inputs.viewer, {}, {}, {100.0f, 19.5f, 200.0f}}));
+    EXPECT_EQ(routesUpdated, std::vector<double>{3.0});
+    for (std::size_t i = 0; i < herd.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool active = i != 3;
+        EXPECT_EQ(herd[i]->processedThisFrame, active);
+        EXPECT_EQ(herd[i]->windAngle, active ? 1.25f : 0.0f);
+        EXPECT_EQ(herd[i]->windStrength, active ? 1.0f : 0.0f);
+        EXPECT_EQ(herd[i]->proximityEntryId, active ? static_cast<std::int32_t>(i) : -1);
+    }
+    KRCreatureStage::settle(listOf(herd), nullptr);
+    for (const auto& creature : herd) EXPECT_FALSE(creature->processedThisFrame);
+}
+
+TEST(CreatureStage, SoundsAskedForInTheStepsPlayOnlyWhenTheStageSettles)
+{
+    StageRig rig;
+    auto manager = std::make_shared<krtest::RecordingAudioManager>();
+    testing::internal::CaptureStdout();
+    KRClassicAIController eater(CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR), manager, rig.model,
+                                rig.map, rig.resources);
+    testing::internal::GetCapturedStdout();
+    eater.setPosition({100.0f * 16.0f, 0.0f, 100.0f * 16.0f});
+    clearAIDeferredAudioQueue();
+    KRCreatureStage stage;
+    stage.process({&eater}, KRServiceSeams{}, 1.0, 1.0 / 30.0);
+    eater.phase = AIPhase::EAT;
+    eater.setAnimation("EAT", true);   // as a behaviour of the step would
+    EXPECT_TRUE(manager->played().empty());
+    KRCreatureStage::settle({&eater}, nullptr);
+    EXPECT_TRUE(manager->played().empty()) << "without an audio manager the sound stays queued";
+    KRCreatureStage::settle({&eater}, manager.get());
+    ASSERT_EQ(manager->played().size(), 1u);
+    EXPECT_EQ(manager->played()[0].thread, std::this_thread::get_id());
+    eater.currentAnimation = "WALK";
+    eater.lastVoicedClip.clear();
+    eater.setAnimation("EAT", true);
+    EXPECT_EQ(manager->played().size(), 2u) << "outside the stage a creature is heard at once";
+}
+
+TEST(CreatureStage, BodiesLeaveTheirPacksFromTheWorkersAndThePacksCloseUpAfterTheSteps)
+{
+    StageRig rig;
+    auto herd = rig.herd(40, 3000);
+    KRPackManager& packs = KRPackManager::instance();
+    std::vector<std::uint32_t> made;
+    for (std::size_t first = 0; first < herd.size(); first += 4) {
+        made.push_back(packs.createPack(PackConfig{}));
+        for (std::size_t slot = 0; slot < 4; ++slot)
+            packs.addMemberToPack(made.back(), herd[first + slot]->uniqueId, static_cast<std::int32_t>(slot));
+        herd[first]->config.maxHealth = 0.0f;        // the leader lies dead from the first frame
+        herd[first + 2]->config.maxHealth = 0.0f;    // and so does one follower
+    }
+    KRThreadPool pool(4);
+    KRServiceSeams onPool;
+    onPool.aiWorkerCount = [&] { return pool.workerCount(); };
+    onPool.aiParallelFor = [&](std::size_t count, const KRServiceSeams::Body& body) { pool.parallelFor(count, body); };
+    KRCreatureStage stage;
+    testing::internal::CaptureStdout();
+    stage.process(listOf(herd), onPool, 2.0, 1.0 / 30.0);
+    testing::internal::GetCapturedStdout();
+    for (std::size_t first = 0; first < herd.size(); first += 4) {
+        SCOPED_TRACE(first);
+        EXPECT_FALSE(packs.getPackId(herd[first]->uniqueId));
+        EXPECT_FALSE(packs.getPackId(herd[first + 2]->uniqueId));
+        const Pack* pack = packs.getPack(made[first / 4]);
+        ASSERT_NE(pack, nullptr);
+        EXPECT_EQ(pack->members, (std::vector<std::uint64_t>{herd[first + 1]->uniqueId, herd[first + 3]->uniqueId}))
+            << "the living close up behind the new leader";
+    }
+    for (const auto& creature : herd) packs.removeMember(creature->uniqueId);
+    packs.pruneEmptyPacks();
 }

@@ -1,10 +1,16 @@
 // The session loop's frame: the loop test, the capped frame time, the minimised-window sleep, the
 // verbose lines of the process's first ten frames and the two kinds of exception out of a frame.
 #include "SessionDoubles.h"
+#include "ai/KRClassicAIController.h"
+#include "ai/KRDeferredAudioQueue.h"
+#include "audio/core/KRAudioSource.h"
 #include "main/KRGameFrame.h"
 #include "main/KRSessionRecord.h"
+#include "platform/KRClock.h"
 #include "platform/KRCrashReporter.h"
+#include "platform/KRProfiler.h"
 #include "session/KRSessionRequests.h"
+#include "support/RecordingAudioManager.h"
 #include "support/ScriptedClock.h"
 #include "support/TempDirectory.h"
 
@@ -127,6 +133,47 @@ TEST_F(GameFrame, AStandardExceptionEndsTheLoopWithACrashReportAndAnyOtherLeaves
 
     driven.window->onPump = [] { throw 42; };
     EXPECT_THROW(loop.run(), int);
+}
+
+TEST_F(GameFrame, AFrameRunsTheSessionsCreaturesAndPlaysWhatTheyAskedFor)
+{
+    std::vector<std::unique_ptr<KRClassicAIController>> herd;
+    CaptureStdout();
+    for (int i = 0; i < 9; ++i) {
+        // Without a model or a map a creature still thinks.
+        herd.push_back(std::make_unique<KRClassicAIController>(nlohmann::json{{"name", "Roamer"}}, nullptr, nullptr,
+                                                               nullptr, nullptr));
+        session.creatures.push_back(herd.back().get());
+    }
+    GetCapturedStdout();
+    herd[2]->dormant = true;
+    auto audio = std::make_shared<krtest::RecordingAudioManager>();
+    driven.process.audio = audio;
+    clearAIDeferredAudioQueue();
+    CaptureStdout();
+    auto voice = std::make_shared<KRAudioSource>(nullptr, KRAudioSource::Normal, false);
+    GetCapturedStdout();
+    getAIDeferredAudioQueue().push(voice, 0.0);   // as a creature on a worker would
+    const auto before = KRProfiler::GetInstance().scopes().count("AI.AnimateChar")
+                            ? KRProfiler::GetInstance().scopes().at("AI.AnimateChar").calls
+                            : 0;
+
+    KRGameFrame loop = frame();
+    clock.advance(0.02);
+    CaptureStdout();
+    loop.runFrame();
+    GetCapturedStdout();
+
+    for (std::size_t i = 0; i < herd.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(herd[i]->frameCounter, i == 2 ? 0u : 1u);
+        EXPECT_EQ(herd[i]->lastProcessTime, i == 2 ? 0.0 : krClockSeconds()) << "the frame's now";
+        EXPECT_FALSE(herd[i]->processedThisFrame) << "marks are cleared once the steps are over";
+    }
+    ASSERT_EQ(audio->played().size(), 1u);
+    EXPECT_EQ(audio->played()[0].source, voice);
+    EXPECT_EQ(KRProfiler::GetInstance().scopes().at("AI.AnimateChar").calls, before + 1);
+    session.creatures.clear();
 }
 
 } // namespace

@@ -1,0 +1,166 @@
+// The creature stage of a frame: 300 creatures of three kinds on a generated flat map, their steps
+// run on the AI worker pool against the same frame run one after another on the calling thread,
+// each as a share of the 33.3 ms a frame may take; and one creature's behaviour frame (Process of a
+// living creature, which is its AnimateCharacter) against one query of the map's ground height
+// under it, the unit of work its steps repeat. Built headless on the null render device.
+#include "ai/KRClassicAIController.h"
+#include "ai/KRThreadPool.h"
+#include "legacy/KRSimpleGeometry.h"
+#include "legacy/KRTexture.h"
+#include "legacy/assets/V2CarFile.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "main/KRCreatureStage.h"
+#include "rhi/null/KRRhiNullDevice.h"
+#include "support/CreatureTestWorld.h"
+#include "support/KRBenchRatioReporter.h"
+#include "support/TempDirectory.h"
+#include "world/core/KRGeometry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sched.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using krtest::CreatureTestWorld;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrameSeconds = 1.0 / 30.0;
+constexpr std::size_t kHerdSize = 300;
+
+// The flat map of the creature test world, its model, and creatures spread over the map.
+class CreatureScene {
+public:
+    CreatureScene() : world(folder.path())
+    {
+        KRGeometry::setShaderDevice(&device);
+        KRSimpleGeometry::setShaderDevice(&device);
+        KRTexture::setDevice(&device);
+        const auto path = world.writeMap(CreatureTestWorld::Map::Flat);
+        model = std::make_shared<V2CarFile>(world.writeModel().string());
+        resources = std::make_shared<V2MapRscFile>(device, CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat),
+                                                   CreatureTestWorld::rscPathOf(path).string(), folder.path().string());
+        map = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat), path.string(),
+                                          resources, false);
+    }
+    ~CreatureScene()
+    {
+        herd.clear();
+        KRClassicAIController::s_geoTemplateCache.clear();
+        KRGeometry::clearAllCaches();
+        KRTexture::setDevice(nullptr);
+        KRSimpleGeometry::setShaderDevice(nullptr);
+        KRGeometry::setShaderDevice(nullptr);
+    }
+
+    // A creature of the archetype at the tile.
+    KRClassicAIController& add(BehaviorType archetype, float column, float row)
+    {
+        herd.push_back(std::make_unique<KRClassicAIController>(CreatureTestWorld::record(archetype), nullptr, model,
+                                                               map, resources));
+        herd.back()->setPosition({column * 16.0f + 3.0f, 0.0f, row * 16.0f + 5.0f});
+        return *herd.back();
+    }
+
+    void addHerd(std::size_t count)
+    {
+        static constexpr BehaviorType kinds[] = {BehaviorType::PURE_HERBIVORE, BehaviorType::AGGRESSIVE_PREDATOR,
+                                                 BehaviorType::FLYING_AMBIENT};
+        for (std::size_t i = 0; i < count; ++i) {
+            add(kinds[i % 3], static_cast<float>(8 + i % 240), static_cast<float>(8 + (i / 240) * 7 + i % 5));
+        }
+    }
+
+    std::vector<KRClassicAIController*> list() const
+    {
+        std::vector<KRClassicAIController*> creatures;
+        for (const auto& creature : herd) creatures.push_back(creature.get());
+        return creatures;
+    }
+
+    krtest::TempDirectory folder;
+    KRRhiNullDevice device{KRRhiDeviceDesc{}};
+    CreatureTestWorld world;
+    std::shared_ptr<V2CarFile> model;
+    std::shared_ptr<V2MapRscFile> resources;
+    std::shared_ptr<V2MapFile> map;
+    std::vector<std::unique_ptr<KRClassicAIController>> herd;
+};
+
+unsigned processorsOfThisProcess()
+{
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof(set), &set) == 0 ? unsigned(CPU_COUNT(&set)) : 0u;
+}
+
+// Frames of the stage over the herd, each a frame later than the one before.
+void runStageFrames(benchmark::State& state, const KRServiceSeams& services)
+{
+    CreatureScene scene;
+    scene.addHerd(kHerdSize);
+    const std::vector<KRClassicAIController*> creatures = scene.list();
+    KRCreatureStage stage;
+    double now = 10.0;
+    const auto started = Clock::now();
+    for (auto _ : state) {
+        now += kFrameSeconds;
+        stage.process(creatures, services, now, kFrameSeconds);
+        KRCreatureStage::settle(creatures, nullptr);
+    }
+    const double perFrame =
+        std::chrono::duration<double>(Clock::now() - started).count() / static_cast<double>(state.iterations());
+    state.counters["frameShare"] = perFrame / kFrameSeconds;
+}
+
+void BM_CreatureStageSerial(benchmark::State& state)
+{
+    runStageFrames(state, KRServiceSeams{});
+}
+BENCHMARK(BM_CreatureStageSerial)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_CreatureStagePool(benchmark::State& state)
+{
+    KRThreadPool pool(0, KRThreadPool::Environment{processorsOfThisProcess()});
+    KRServiceSeams services;
+    services.aiWorkerCount = [&pool] { return pool.workerCount(); };
+    services.aiParallelFor = [&pool](std::size_t count, const KRServiceSeams::Body& body) {
+        pool.parallelFor(count, body);
+    };
+    state.counters["workers"] = static_cast<double>(pool.workerCount());
+    runStageFrames(state, services);
+}
+BENCHMARK(BM_CreatureStagePool)->Unit(benchmark::kMicrosecond)->UseRealTime();
+KR_BENCH_RATIO(BM_CreatureStagePool, BM_CreatureStageSerial);
+
+void BM_GroundHeightUnderACreature(benchmark::State& state)
+{
+    CreatureScene scene;
+    const KRClassicAIController& creature = scene.add(BehaviorType::AGGRESSIVE_PREDATOR, 100.0f, 100.0f);
+    float x = creature.position.x;
+    for (auto _ : state) {
+        x += 0.01f;
+        benchmark::DoNotOptimize(scene.map->getInterpolatedGroundHeight(x, creature.position.z));
+    }
+}
+BENCHMARK(BM_GroundHeightUnderACreature);
+
+void BM_CreatureAnimateCharacter(benchmark::State& state)
+{
+    CreatureScene scene;
+    KRClassicAIController& creature = scene.add(BehaviorType::AGGRESSIVE_PREDATOR, 100.0f, 100.0f);
+    double now = 10.0;
+    for (auto _ : state) {
+        now += kFrameSeconds;
+        creature.Process(now, kFrameSeconds);
+    }
+    benchmark::DoNotOptimize(creature.frameCounter);
+}
+BENCHMARK(BM_CreatureAnimateCharacter);
+KR_BENCH_RATIO(BM_CreatureAnimateCharacter, BM_GroundHeightUnderACreature);
+
+} // namespace
