@@ -1,6 +1,7 @@
 #include "render/KRSkyRenderPass.h"
 
 #include "legacy/assets/V2Sky.h"
+#include "platform/KRProfiler.h"
 #include "render/KRProceduralSky.h"
 #include "render/KRSunRenderer.h"
 
@@ -20,6 +21,7 @@ KRSkyRenderPass::KRSkyRenderPass(Dependencies dependencies) : m_dependencies(std
 
 void KRSkyRenderPass::run(const Frame& frame)
 {
+    KRProfileScope scope("Rendering_Sky_Early");
     if (frame.camera == nullptr) {
         return;
     }
