@@ -4,7 +4,7 @@
 in vec2 texCoord;
 out vec4 FragColor;
 
-uniform sampler2D diffuse;
+uniform sampler2D basic_texture; // the model's own texture, bound by its draw
 uniform float moonBrightness = 1.0;
 uniform vec3 moonTint = vec3(1.0);
 uniform float moonOpacity = 1.0;
@@ -13,7 +13,7 @@ uniform bool moonRaw = false;
 
 void main()
 {
-    vec4 albedo = texture(diffuse, texCoord);
+    vec4 albedo = texture(basic_texture, texCoord);
     albedo.rgb *= albedo.a; // colour-keyed texels carry no light
     float sum = albedo.r + albedo.g + albedo.b;
     if (moonRaw) {

@@ -128,7 +128,6 @@ void KRMoonRenderer::writeUniforms(const Camera& camera)
     KRRhiShaderProgram& p = *m_program->program;
     p.setMat4("view", camera.getViewMatrix());
     p.setMat4("projection", camera.projection);
-    p.setInt("diffuse", 0);
     p.setFloat("moonBrightness", brightness);
     p.setVec3("moonTint", tint);
     p.setFloat("moonOpacity", opacity);
