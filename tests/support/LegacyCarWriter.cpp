@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <glm/vec2.hpp>
+
 namespace krtest {
 
 const int kBoxFaces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -48,7 +49,8 @@ public:
     // view drew straight into the frame. The legacy sky hands it out as its cloud cover.
     KRRhiTexture* mainViewCloudTexture = nullptr;
 
-    // runtimeFolder: shaders are under its "shaders" folder, images by their relative paths.
+    // runtimeFolder: shaders are under its "shaders" folder, images by their relative paths. Bakes
+    // the noise volume and uploads it to the device.
     KRGeneratedClouds(KRRhiDevice& device, std::filesystem::path runtimeFolder, std::vector<KRCloudLayer> layers);
     ~KRGeneratedClouds();
 
@@ -68,15 +70,20 @@ public:
     float temporalBlend() const { return m_temporalBlend; }
     std::uint32_t cloudSeed() const { return m_seed; }
     const std::filesystem::path& runtimeFolder() const { return m_runtimeFolder; }
+    // The erosion noise as a tiling 64³ two-channel 3D texture; null when the device refused it.
+    KRRhiTexture* noiseVolume() const { return m_noiseVolume.get(); }
 
     // Where random seeds come from (tests replace it); null restores /dev/urandom.
     static void setRandomSource(std::function<std::uint32_t()> source);
 
 private:
+    void uploadNoiseVolume();
+
     KRRhiDevice& m_device;
     std::filesystem::path m_runtimeFolder;
     float m_renderScale = 1.0f;
     float m_temporalBlend = 0.85f;
     std::uint32_t m_seed = 1;
     std::vector<KRCloudLayer> m_layers;
+    std::unique_ptr<KRRhiTexture> m_noiseVolume;
 };
