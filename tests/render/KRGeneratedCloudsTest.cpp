@@ -52,14 +52,19 @@ TEST(KRGeneratedClouds, SeedZeroDrawsARandomSeedOfAtLeastOne)
     RandomSourceReset reset;
     KRRhiNullDevice device({});
     KRGeneratedClouds clouds(device, "runtime", {KRCloudLayer::cirrus()});
+    EXPECT_EQ(clouds.composition().regime, KRSkyComposition::Layered) << "seed 1's sky before any seed is set";
     struct Case { std::uint32_t asked, drawn, stored; };
     const Case cases[] = {{0, 1, 1}, {0, 0, 1}, {0, 987654, 987654}, {42, 7, 42}};
     for (const Case& c : cases) {
         KRGeneratedClouds::setRandomSource([&c] { return c.drawn; });
         testing::internal::CaptureStdout();
         clouds.setCloudSeed(c.asked);
-        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("[Sky] cloud seed " + std::to_string(c.stored)));
+        const KRSkyComposition expected(c.stored);
+        EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                    HasSubstr("[Sky] cloud seed " + std::to_string(c.stored) + ", regime " +
+                              KRSkyComposition::regimeName(expected.regime) + "\n"));
         EXPECT_EQ(clouds.cloudSeed(), c.stored);
+        EXPECT_EQ(clouds.composition().strength, expected.strength);
     }
 }
 

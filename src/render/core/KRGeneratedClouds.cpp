@@ -75,8 +75,9 @@ void KRGeneratedClouds::setCloudSeed(std::uint32_t seed)
         seed = drawRandomSeed();
         if (seed <= 1) seed = 1;
     }
-    m_seed = seed;
-    KRLogger::instance().stream(KRLogChannel::Console) << "[Sky] cloud seed " << m_seed << "\n";
+    m_composition = KRSkyComposition(seed);
+    KRLogger::instance().stream(KRLogChannel::Console)
+        << "[Sky] cloud seed " << seed << ", regime " << KRSkyComposition::regimeName(m_composition.regime) << "\n";
 }
 
 void KRGeneratedClouds::render(const CloudFrame& frame)
