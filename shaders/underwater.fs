@@ -287,6 +287,33 @@ vec3 airEffects(vec2 uv, vec3 colour, float d)
 
 float eyeDepthFactor() { return smoothstep(0.0, 3.0 * kTile, max(waterLevel - cameraY, 0.0)); }
 
+// The world position seen through a screen position, at its own depth.
+vec3 worldThrough(vec2 corrected)
+{
+    return worldAt(corrected, texture(depthTexture, corrected).r);
+}
+
+// The caustic pattern's change per world unit from here toward the world seen through there.
+float causticSlope(vec3 here, float pattern, vec2 there)
+{
+    vec3 world = worldThrough(there);
+    return (krWaterCaustics(world.xz, time) - pattern) / max(distance(world, here), 1e-3);
+}
+
+// A world-anchored pull toward the caustic lines: the pattern's gradient toward the next pixels
+// right and up (each at its own depth), limited to 1.5, fading out between 40 and 120 units away.
+vec2 causticBend(vec2 corrected, float d)
+{
+    const vec2 kStep = vec2(1.5 / 1280.0, 1.5 / 720.0);
+    vec3 here = worldAt(corrected, d);
+    float pattern = krWaterCaustics(here.xz, time);
+    vec2 gradient = vec2(causticSlope(here, pattern, corrected + vec2(kStep.x, 0.0)),
+                         causticSlope(here, pattern, corrected + vec2(0.0, kStep.y)));
+    float size = length(gradient);
+    if (size > 1.5) gradient *= 1.5 / size;
+    return gradient * 0.012 * (1.0 - smoothstep(40.0, 120.0, length(here - cameraPos)));
+}
+
 // Three travelling sine octaves per axis, stronger in deeper, darker water and only over the
 // submerged part of the sightline.
 vec2 refractionWobble(vec2 uv, float lightFactor, float share)
@@ -354,7 +381,10 @@ vec3 underwaterEffects(vec2 uv, vec2 corrected, vec3 colour, float d)
     if (ray.y > 1e-4) submergedPath = min(rayLength, eyeDepth / ray.y);
     float share = submergedPath / max(rayLength, 1e-4);
 
-    if (!scopeWarpActive) colour = refractedScene(corrected, refractionWobble(uv, lightFactor, share), share);
+    if (!scopeWarpActive) {
+        vec2 wobble = refractionWobble(uv, lightFactor, share) + causticBend(corrected, d);
+        colour = refractedScene(corrected, wobble, share);
+    }
     float dry = 1.0 - share;
     if (dry > 0.001) colour = mix(colour, airEffects(corrected, colour, d), dry);
 
@@ -419,20 +449,45 @@ float waterlineAt(float x)
 
 float rim(float offset, float width) { return exp(-(offset * offset) / (width * width)); }
 
-// The bright rims and the darker band of the water clinging to the lens at the surface, while the
-// camera is within 6 units of it.
+// The waterline at a column, wobbled by three travelling sines.
+float meniscusLine(float x)
+{
+    return waterlineAt(x) + 0.0130 * sin(x * 11.0 + time * 1.3) + 0.0052 * sin(x * 27.0 - time * 2.1)
+           + 0.0021 * sin(x * 63.0 + time * 3.7);
+}
+
+// Ring-shaped bubbles clinging under the waterline: three rows of cells across the screen (26, 41
+// and 56), some holding one bubble well inside its cell, each row a little lower than the last.
+float meniscusBubbles(vec2 uv)
+{
+    const float kCells[3] = float[](26.0, 41.0, 56.0);
+    float rings = 0.0;
+    for (int row = 0; row < 3; ++row) {
+        float cells = kCells[row];
+        ivec2 cell = ivec2(int(floor(uv.x * cells)), row);
+        uint salt = 11u + uint(row) * 3u;
+        if (cellHash(cell, salt) > 0.45) continue;
+        float x = (float(cell.x) + 0.35 + 0.3 * cellHash(cell, salt + 1u)) / cells;
+        float radius = (0.12 + 0.14 * cellHash(cell, salt + 2u)) / cells;
+        vec2 centre = vec2(x, meniscusLine(x) - 0.012 * float(row + 1) - radius);
+        rings += 1.0 - smoothstep(0.0, 0.3 * radius, abs(distance(uv, centre) - radius));
+    }
+    return rings;
+}
+
+// The bright rims, the darker band and the bubbles of the water clinging to the lens at the
+// surface, while the camera is within 6 units of it.
 vec3 waterlineMeniscus(vec2 uv, vec3 colour)
 {
     if (waterLevel <= 0.0) return colour;
     float weight = 1.0 - smoothstep(0.0, 6.0, abs(cameraY - waterLevel));
     if (weight <= 0.0) return colour;
-    float line = waterlineAt(uv.x) + 0.0130 * sin(uv.x * 11.0 + time * 1.3) + 0.0052 * sin(uv.x * 27.0 - time * 2.1)
-                 + 0.0021 * sin(uv.x * 63.0 + time * 3.7);
-    float below = line - uv.y;
+    float below = meniscusLine(uv.x) - uv.y;
     float rims = rim(below, 0.0075) + 0.55 * rim(below - 0.0170, 0.0110) + 0.22 * rim(below - 0.0370, 0.0180);
     float band = smoothstep(0.0, 0.01, below) * (1.0 - smoothstep(0.05, 0.072, below));
     float behind = clamp(luma(colour), 0.05, 1.2);
-    return colour * (1.0 - 0.18 * band * weight) + vec3(0.78, 0.93, 1.00) * rims * behind * 0.6 * weight;
+    float light = rims + 0.5 * meniscusBubbles(uv);
+    return colour * (1.0 - 0.18 * band * weight) + vec3(0.78, 0.93, 1.00) * light * behind * 0.6 * weight;
 }
 
 vec3 creatureVision(vec2 uv, vec3 colour, float d)

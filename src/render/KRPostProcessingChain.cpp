@@ -4,6 +4,7 @@
 
 #include "render/KRBloom.h"
 #include "render/KRFogZoneUniforms.h"
+#include "render/KRGpuTimeline.h"
 #include "render/KRSSAO.h"
 #include "render/KRVolumetricLight.h"
 #include "render/KRVolumetricMist.h"
@@ -84,21 +85,26 @@ KRPostProcessing::EffectOutputs KRPostProcessing::runEffects(float time)
 {
     const Settings& s = m_settings;
     EffectOutputs out;
+    KRGpuTimeline::mark("PP_Bloom");
     if (bloomRuns()) {
         out.bloom = m_bloom->process(*m_sceneColour, s.bloomThreshold);
     }
+    KRGpuTimeline::mark("PP_Volumetric");
     if (s.volumetricLightEnabled && m_volumetricLight && s.sunVisible) {
         out.light = m_volumetricLight->process(*m_sceneDepth, *m_sceneColour, s.sunScreenPos, s.sunColor,
                                                s.volumetricLightIntensity, s.volumetricFogBoost, sunCloudCover, skyOpen);
     }
     m_lastVolumetricLightTexture = out.light;
+    KRGpuTimeline::mark("PP_SSAO");
     if (s.ssaoEnabled && m_ssao) {
         out.occlusion = m_ssao->process(*m_sceneDepth, s.projection, s.view, m_fog.nearPlane, m_fog.farPlane,
                                         s.ssaoRadius, s.ssaoIntensity);
     }
+    KRGpuTimeline::mark("PP_Mist");
     if (mistRuns()) {
         std::tie(out.mist, out.mistDepth) = m_volumetricMist->process(*m_sceneDepth, m_fog, s.mistSteps, time);
     }
+    KRGpuTimeline::mark("PP_Composite");
     return out;
 }
 
@@ -303,6 +309,7 @@ void KRPostProcessing::bindCompositeInputs(bool areaFogBlock, const EffectOutput
 
 void KRPostProcessing::runFxaaPass()
 {
+    KRGpuTimeline::mark("PP_FXAA");
     KRRhiPassDesc pass;
     pass.label = "FXAA";
     pass.color[0].load = KRRhiLoadClear;

@@ -1,8 +1,13 @@
 #include "render/KRSkyRenderPass.h"
 
 #include "legacy/assets/V2Sky.h"
+#include "platform/KRProfiler.h"
+#include "render/KRMoonRenderer.h"
 #include "render/KRProceduralSky.h"
 #include "render/KRSunRenderer.h"
+#include "render/core/KRTimeOfDay.h"
+
+#include <glm/vec3.hpp>
 
 #include <utility>
 
@@ -20,11 +25,16 @@ KRSkyRenderPass::KRSkyRenderPass(Dependencies dependencies) : m_dependencies(std
 
 void KRSkyRenderPass::run(const Frame& frame)
 {
+    KRProfileScope scope("Rendering_Sky_Early");
     if (frame.camera == nullptr) {
         return;
     }
     V2Sky* legacySky = drawSky(frame);
-    drawSun(frame, legacySky);
+    KRSunRenderer* sun = resolve(m_dependencies.sun);
+    drawMoon(frame, legacySky, sun);
+    if (sun != nullptr) {
+        drawSun(frame, legacySky, *sun);
+    }
     if (legacySky != nullptr && legacySky->cloudMode() != 1) {
         legacySky->RenderClouds(*frame.camera);
     }
@@ -51,16 +61,38 @@ V2Sky* KRSkyRenderPass::drawSky(const Frame& frame)
     return legacy;
 }
 
-void KRSkyRenderPass::drawSun(const Frame& frame, V2Sky* legacySky)
+void KRSkyRenderPass::drawMoon(const Frame& frame, V2Sky* legacySky, KRSunRenderer* sun)
 {
-    KRSunRenderer* sun = resolve(m_dependencies.sun);
-    if (sun == nullptr) {
+    KRMoonRenderer* moon = resolve(m_dependencies.moon);
+    if (moon == nullptr) {
         return;
     }
-    sun->setRainIntensity(frame.rainIntensity);
-    sun->skyClearance = legacySky != nullptr ? legacySky->clearSkyToward(sun->sunDirection()) : 1.0f;
+    const glm::vec3 base = sun != nullptr ? sun->sunDirection() : glm::vec3(-0.3f, 0.5f, 0.5f);
+    glm::vec3 direction = base;
+    float fade = 1.0f;
+    if (m_dependencies.dayLength != nullptr && *m_dependencies.dayLength > 0.0f) {
+        direction = -base;
+        fade = timeOfDaySmoothstep((base.y - 0.02f) / -0.1f);
+        if (fade <= 0.001f) {
+            return;
+        }
+    }
+    moon->raw = sun != nullptr && sun->discModel() != nullptr;
+    float classic = 1.0f;
+    if (moon->raw) {
+        const float clearance = legacySky != nullptr ? legacySky->clearSkyToward(direction) : 1.0f;
+        classic = (clearance / 2.75f + 0.3f) * 200.0f / 255.0f;
+    }
+    moon->opacity = (1.0f - 0.85f * frame.rainIntensity) * fade * classic;
+    moon->render(*frame.camera, direction);
+}
+
+void KRSkyRenderPass::drawSun(const Frame& frame, V2Sky* legacySky, KRSunRenderer& sun)
+{
+    sun.setRainIntensity(frame.rainIntensity);
+    sun.skyClearance = legacySky != nullptr ? legacySky->clearSkyToward(sun.sunDirection()) : 1.0f;
     const int width = m_dependencies.renderWidth != nullptr ? *m_dependencies.renderWidth : 0;
     const int height = m_dependencies.renderHeight != nullptr ? *m_dependencies.renderHeight : 0;
-    sun->render(*frame.camera, width, height);
-    sun->cloudCoverTexture = legacySky != nullptr ? legacySky->cloudCoverTexture() : nullptr;
+    sun.render(*frame.camera, width, height);
+    sun.cloudCoverTexture = legacySky != nullptr ? legacySky->cloudCoverTexture() : nullptr;
 }

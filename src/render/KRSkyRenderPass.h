@@ -1,11 +1,12 @@
 // The frame's early sky step, after the terrain: the procedural sky or else the map's legacy sky
-// with its clouds, then the sun, which learns how clear the legacy sky is toward it and gets its
-// cloud cover. So far without the moon, the weather and wind systems and the lightning bolts.
+// with its clouds, then the moon, then the sun, which learns how clear the legacy sky is toward it
+// and gets its cloud cover. So far without the weather and wind systems and the lightning bolts.
 #pragma once
 #include <functional>
 #include <string>
 
 class Camera;
+class KRMoonRenderer;
 class KRProceduralSky;
 class KRRhiDevice;
 class KRSunRenderer;
@@ -17,7 +18,9 @@ public:
     struct Dependencies {
         std::function<KRProceduralSky*()> proceduralSky;
         std::function<V2Sky*()> legacySky;
+        std::function<KRMoonRenderer*()> moon;
         std::function<KRSunRenderer*()> sun;
+        const float* dayLength = nullptr; // minutes, positive while a day cycle runs
         const int* renderWidth = nullptr;
         const int* renderHeight = nullptr;
         KRRhiDevice* device = nullptr;
@@ -38,7 +41,9 @@ public:
 private:
     // Draws the procedural or legacy sky; the legacy sky when it was used this frame.
     V2Sky* drawSky(const Frame& frame);
-    void drawSun(const Frame& frame, V2Sky* legacySky);
+    // Opposite the sun while a day cycle runs (fading in as the sun sets), else along its direction.
+    void drawMoon(const Frame& frame, V2Sky* legacySky, KRSunRenderer* sun);
+    void drawSun(const Frame& frame, V2Sky* legacySky, KRSunRenderer& sun);
 
     Dependencies m_dependencies;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Camera.h"
 #include "platform/KRClock.h"
+#include "render/KRMoonRenderer.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,22 @@ KRRhiFixedFunction additiveBehindScene(bool depthTest)
     state.dstColor = state.dstAlpha = KRRhiBlendFactor::One;
     state.cull = 0;
     return state;
+}
+
+// Moves value toward target by at most step.
+float approach(float value, float target, float step)
+{
+    return value < target ? std::min(value + step, target) : std::max(value - step, target);
+}
+
+float offAxisDistance(float towardSun)
+{
+    return std::sqrt(std::max(1.0f - towardSun * towardSun, 0.0f)) * kLegacyUnits;
+}
+
+float weatherDimming(float rainIntensity)
+{
+    return 1.0f - 0.85f * rainIntensity;
 }
 
 float smoothstep01(float t)
@@ -128,10 +146,24 @@ float KRSunRenderer::classicGlareLevel(float towardSun, float brightness, float 
     if (towardSun * kLegacyUnits < 2024.0f) {
         return 0.0f;
     }
-    const float offAxis = std::sqrt(std::max(1.0f - towardSun * towardSun, 0.0f)) * kLegacyUnits;
-    const float weather = 1.0f - 0.85f * rainIntensity;
+    const float offAxis = offAxisDistance(towardSun);
     const float glare = offAxis < 2048.0f ? brightness * std::min(220.0f - offAxis * 220.0f / 2048.0f, 140.0f) : 0.0f;
-    return weather * visibility * glare / 255.0f;
+    return weatherDimming(rainIntensity) * visibility * glare / 255.0f;
+}
+
+float KRSunRenderer::classicDiscScale(float towardSun, float baseScale, float brightness)
+{
+    const float offAxis = offAxisDistance(towardSun);
+    return baseScale / ((std::min(offAxis, 812.0f) + 2048.0f) / 3048.0f + (1.0f - brightness) * 0.5f);
+}
+
+void KRSunRenderer::setDiscModel(std::unique_ptr<KRMoonRenderer> model)
+{
+    m_discModel = std::move(model);
+    if (m_discModel) {
+        m_discModel->raw = true;
+        m_discModelScale = m_discModel->apparentDiameter;
+    }
 }
 
 float KRSunRenderer::readOcclusionResult()
@@ -149,6 +181,7 @@ void KRSunRenderer::render(const Camera& camera, int width, int height)
 {
     m_screenWidth = width;
     m_screenHeight = height;
+    m_classicGlare = 0.0f;
     glm::vec2 ndc;
     if (!getSunScreenPosition(camera, ndc)) {
         return;
@@ -160,6 +193,10 @@ void KRSunRenderer::render(const Camera& camera, int width, int height)
     }
     readOcclusionResult();
     submitOcclusionQuery(ndc, viewport);
+    if (m_discModel) {
+        drawClassicSun(camera);
+        return;
+    }
     if (m_visibility < 0.001f) {
         return;
     }
@@ -169,6 +206,32 @@ void KRSunRenderer::render(const Camera& camera, int width, int height)
     if (m_glareEnabled && viewFactor > 0.01f) {
         drawGlare(ndc, viewFactor);
     }
+}
+
+void KRSunRenderer::easeClassicState()
+{
+    const double now = krClockSeconds();
+    const float dtMs = m_lastClassicTime < 0.0 ? 0.0f : static_cast<float>((now - m_lastClassicTime) * 1000.0);
+    m_lastClassicTime = now;
+    const float brightnessStep = (std::abs(skyClearance - m_classicBrightness) + 0.07f) * dtMs / 512.0f;
+    m_classicBrightness = approach(m_classicBrightness, skyClearance, brightnessStep);
+    m_classicVisibility = approach(m_classicVisibility, m_visibility, dtMs / 1024.0f);
+}
+
+void KRSunRenderer::drawClassicSun(const Camera& camera)
+{
+    easeClassicState();
+    const float towardSun = glm::dot(camera.forward, m_sunDirection);
+    if (towardSun * kLegacyUnits < 2024.0f || m_moonMode) {
+        return;
+    }
+    m_classicGlare = classicGlareLevel(towardSun, m_classicBrightness, m_classicVisibility, m_rainIntensity);
+    if (!m_discEnabled) {
+        return;
+    }
+    m_discModel->opacity = m_classicBrightness * 200.0f / 255.0f * weatherDimming(m_rainIntensity);
+    m_discModel->apparentDiameter = classicDiscScale(towardSun, m_discModelScale, m_classicBrightness);
+    m_discModel->render(camera, m_sunDirection);
 }
 
 void KRSunRenderer::submitOcclusionQuery(const glm::vec2& ndc, const std::array<int, 4>& viewport)

@@ -1,6 +1,7 @@
 // The sun (or at night the moon) as a screen-space disc behind the scene, its visible share
 // measured by an occlusion query read one frame late, and the lens glare that share and the view
-// toward the sun scale. The classic mode keeps the legacy glare level for the post chain.
+// toward the sun scale. The classic mode draws a legacy sun model instead of the disc and keeps the
+// legacy glare level for the post chain.
 #pragma once
 #include "rhi/KRRhiTypes.h"
 
@@ -14,6 +15,7 @@
 class Camera;
 class KRRhiBuffer;
 class KRRhiDevice;
+class KRMoonRenderer;
 class KRRhiOcclusionQuery;
 class ShaderProgram;
 
@@ -40,6 +42,8 @@ public:
     void setSunDiscEnabled(bool enabled) { m_discEnabled = enabled; }
     void setMoonMode(bool moon) { m_moonMode = moon; }
     void setRainIntensity(float intensity);
+    // The legacy sun model: while one is set the classic mode draws it in place of the shader disc.
+    void setDiscModel(std::unique_ptr<KRMoonRenderer> model);
 
     // The screen position (normalised device coordinates) of a direction; false when it is behind
     // the camera.
@@ -52,6 +56,9 @@ public:
     static bool queryRect(const glm::vec2& ndc, const std::array<int, 4>& viewport, QueryRect& rect);
     // The legacy glare level (0..1) for a view toward the sun (dot of forward and sun direction).
     static float classicGlareLevel(float towardSun, float brightness, float visibility, float rainIntensity);
+    // The classic model's apparent size: largest with the sun near the view centre, smaller the
+    // more clouds dim it.
+    static float classicDiscScale(float towardSun, float baseScale, float brightness);
 
     // The frame's sun into the bound target.
     void render(const Camera& camera, int width, int height);
@@ -61,6 +68,10 @@ public:
     const glm::vec3& sunDirection() const { return m_sunDirection; }
     float visibility() const { return m_visibility; }
     int expectedSamples() const { return m_expectedSamples; }
+    const KRMoonRenderer* discModel() const { return m_discModel.get(); }
+    float classicGlare() const { return m_classicGlare; }      // this frame's legacy glare level
+    float classicBrightness() const { return m_classicBrightness; }
+    float classicVisibility() const { return m_classicVisibility; }
 
     float skyClearance = 1.0f;                 // written by the sky pass
     KRRhiTexture* cloudCoverTexture = nullptr; // written by the sky pass
@@ -69,6 +80,8 @@ private:
     void submitOcclusionQuery(const glm::vec2& ndc, const std::array<int, 4>& viewport);
     void drawDisc(const Camera& camera, const glm::vec2& ndc, float viewFactor, const std::array<int, 4>& viewport);
     void drawGlare(const glm::vec2& ndc, float viewFactor);
+    void easeClassicState();
+    void drawClassicSun(const Camera& camera);
     void drawQuad(ShaderProgram& program, const KRRhiFixedFunction& state);
 
     KRRhiDevice& m_device;
@@ -94,4 +107,10 @@ private:
     float m_visibility = 1.0f;
     int m_framesSubmitted = 0;
     int m_expectedSamples = 0;
+    std::unique_ptr<KRMoonRenderer> m_discModel;
+    float m_discModelScale = 7.2f;
+    float m_classicBrightness = 1.0f;
+    float m_classicVisibility = 0.0f;
+    float m_classicGlare = 0.0f;
+    double m_lastClassicTime = -1.0;
 };

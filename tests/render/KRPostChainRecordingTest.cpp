@@ -1,6 +1,7 @@
 // The post chain and its effects on the recording device: multisampling fallbacks, the uniforms
 // the composite and the effects receive, and effects whose shaders fail.
 #include "render/KRBloom.h"
+#include "render/KRGpuTimeline.h"
 #include "render/KRPostProcessing.h"
 #include "render/KRSSAO.h"
 #include "render/KRVolumetricLight.h"
@@ -156,6 +157,34 @@ TEST(PostUniforms, FxaaRunsAfterTheCompositeUnlessCrunchy)
     runFrame(post);
     EXPECT_STREQ(device.passes.back().desc.label, "Composite");
     EXPECT_EQ(device.passes.back().desc.target, nullptr) << "straight to the window";
+}
+
+TEST(PostUniforms, EffectsCompositeAndFxaaAreMarkedOnTheGpuTimelineInOrder)
+{
+    RecordingDevice device;
+    struct Attached {
+        explicit Attached(RecordingDevice* timed) { KRGpuTimeline::attach(timed); }
+        ~Attached() { KRGpuTimeline::attach(nullptr); }
+    } attached(&device);
+    capturedOutput(KRGpuTimeline::report); // forget what earlier tests measured
+    KRPostProcessing post(device, 64, 32, "base");
+    post.setAntiAliasing(0, true);
+    capturedOutput([&] { runFrame(post); });
+    // Stretches that shorten in marking order list in that order (the report puts the worst first).
+    for (std::size_t i = 0; i < device.elapsedBegun.size(); ++i) {
+        device.elapsedBegun[i]->elapsed = (10 - i) * 1000000u;
+    }
+    for (int i = 0; i < KRGpuTimeline::kFrameSlots; ++i) {
+        KRGpuTimeline::endFrame();
+    }
+    const std::string report = capturedOutput(KRGpuTimeline::report);
+    EXPECT_EQ(device.elapsedBegun.size(), 6u) << report;
+    EXPECT_THAT(report, testing::ContainsRegex("PP_Bloom +10.000.*PP_Volumetric +9.000.*PP_SSAO +8.000.*"
+                                               "PP_Mist +7.000.*PP_Composite +6.000.*PP_FXAA +5.000"));
+
+    post.setCrunchiness(0.002f);
+    runFrame(post);
+    EXPECT_EQ(device.elapsedBegun.size(), 11u) << "no FXAA mark when the composite goes straight to the window";
 }
 
 TEST(PostEffects, AFailedEffectShaderTurnsOnlyThatEffectOff)

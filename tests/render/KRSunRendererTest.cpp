@@ -1,15 +1,22 @@
 // The sun renderer's geometry on the recording device: projection, the occlusion query rectangle,
-// the first frames' visibility and the classic glare level.
+// the first frames' visibility, and the classic mode's glare level and legacy sun model.
 #include "render/KRSunRenderer.h"
 
+#include "legacy/assets/V2CarFilePreloader.h"
 #include "platform/Camera.h"
+#include "render/KRMoonRenderer.h"
+#include "support/LegacyCarWriter.h"
+#include "support/ModelDeviceScope.h"
 #include "support/RecordingDevice.h"
+#include "support/ScriptedClock.h"
+#include "support/TempDirectory.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using krtest::LegacyCarWriter;
 using krtest::RecordingDevice;
 
 namespace {
@@ -91,4 +98,87 @@ TEST(SunRenderer, NothingBehindTheCameraAndFullVisibilityForTheFirstFrames)
     }
     EXPECT_EQ(device.draws.size(), 6u) << "query, disc and glare in each frame";
     EXPECT_EQ(sun.expectedSamples(), 38 * 21);
+}
+
+TEST(SunRenderer, ClassicSunModelPerViewAngle)
+{
+    RecordingDevice device;
+    krtest::ModelDeviceScope models(device);
+    krtest::ScriptedClock clock(10.0);
+    krtest::TempDirectory folder;
+    V2CarFilePreloader preloader;
+    struct Case {
+        float towardSun;
+        bool moonMode, discEnabled;
+        float glare;     // after the visibility has eased in
+        float discScale; // 0: no model drawn
+    };
+    const float straightScale = 7.2f / (2048.0f / 3048.0f);
+    const float sideScale = 7.2f / (2860.0f / 3048.0f);
+    for (const Case& c : {Case{1.0f, false, true, 140.0f / 255.0f, straightScale},
+                          Case{1.0f, false, false, 140.0f / 255.0f, 0.0f},
+                          Case{0.5f, false, true, 0.0f, sideScale},
+                          Case{0.3f, false, true, 0.0f, 0.0f},
+                          Case{1.0f, true, true, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << "toward the sun " << c.towardSun << " moon " << c.moonMode);
+        KRSunRenderer sun(device, "shaders");
+        testing::internal::CaptureStdout();
+        sun.setDiscModel(KRMoonRenderer::load(device, preloader,
+                                              LegacyCarWriter::celestialDisc(8.0f).writeTo(folder / "sun2.car").string(),
+                                              "shaders", 7.2f));
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(sun.discModel(), nullptr);
+        EXPECT_TRUE(sun.discModel()->raw) << "the sun model adds its own colours";
+        sun.setMoonMode(c.moonMode);
+        sun.setSunDiscEnabled(c.discEnabled);
+        const float side = std::sqrt(1.0f - c.towardSun * c.towardSun);
+        sun.setSunDirection({side, 0.0f, c.towardSun});
+        const Camera camera = cameraLookingAlong({0.0f, 0.0f, 1.0f});
+
+        sun.render(camera, 640, 360);
+        EXPECT_EQ(sun.classicGlare(), 0.0f) << "the eased visibility starts at 0";
+        clock.advance(1.1); // the measured visibility is 1 for the first two frames
+        device.draws.clear();
+        sun.render(camera, 640, 360);
+        EXPECT_EQ(sun.classicVisibility(), 1.0f);
+        EXPECT_NEAR(sun.classicGlare(), c.glare, 1e-5f);
+        const bool modelDrawn = device.drawWith("moon.fs") != nullptr;
+        EXPECT_EQ(modelDrawn, c.discScale > 0.0f);
+        EXPECT_EQ(device.drawWith("sun.fs"), nullptr) << "no shader disc in the classic mode";
+        if (modelDrawn) {
+            EXPECT_NEAR(sun.discModel()->apparentDiameter, c.discScale, 1e-4f);
+            EXPECT_NEAR(sun.discModel()->opacity, 200.0f / 255.0f, 1e-6f);
+        }
+    }
+}
+
+TEST(SunRenderer, ClassicBrightnessEasesTowardTheSkyClearance)
+{
+    struct Case {
+        float clearance;
+        double elapsed;
+        float brightness;
+    };
+    // Each step moves by (|difference| + 0.07) × ms ÷ 512 without passing the target.
+    for (const Case& c : {Case{0.0f, 0.256, 1.0f - 1.07f * 0.5f}, Case{0.0f, 1.0, 0.0f}, Case{1.0f, 0.256, 1.0f}}) {
+        RecordingDevice device;
+        krtest::ModelDeviceScope models(device);
+        krtest::ScriptedClock clock(3.0);
+        krtest::TempDirectory folder;
+        V2CarFilePreloader preloader;
+        KRSunRenderer sun(device, "shaders");
+        testing::internal::CaptureStdout();
+        sun.setDiscModel(KRMoonRenderer::load(device, preloader,
+                                              LegacyCarWriter::celestialDisc(8.0f).writeTo(folder / "sun2.car").string(),
+                                              "shaders", 7.2f));
+        testing::internal::GetCapturedStdout();
+        sun.setSunDirection({0.0f, 0.0f, 1.0f});
+        sun.skyClearance = c.clearance;
+        const Camera camera = cameraLookingAlong({0.0f, 0.0f, 1.0f});
+        sun.render(camera, 640, 360);
+        clock.advance(c.elapsed);
+        sun.render(camera, 640, 360);
+        EXPECT_NEAR(sun.classicBrightness(), c.brightness, 1e-5f) << c.clearance << " after " << c.elapsed;
+        EXPECT_NEAR(sun.discModel()->apparentDiameter, KRSunRenderer::classicDiscScale(1.0f, 7.2f, c.brightness), 1e-4f);
+    }
 }

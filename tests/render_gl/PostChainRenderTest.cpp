@@ -1,7 +1,8 @@
 // Small scenes through beginScene/endScene on OpenGL, read back from the window and compared with
 // CPU references of the composite within 1/255 (the dither): crunchiness, downsampling of a
 // supersampled scene, SDR brightness, night vision, the HUD layer, FXAA, and the water: fog,
-// caustics, refraction wobble, the dry part of a rising sightline and the waterline meniscus.
+// caustics, refraction wobble and its bend toward the caustic lines, the dry part of a rising
+// sightline, and the waterline meniscus with its ring bubbles.
 #include "GLTestContext.h"
 #include "render/KRPostProcessing.h"
 
@@ -77,8 +78,9 @@ protected:
         return window;
     }
 
-    // Every window pixel within 1/255 of the reference (the dither adds at most half of that).
-    void expectMatches(const PostImage& window, const std::function<Colour(int, int)>& reference)
+    // Every window pixel within 1/255 of the reference (the dither adds at most half of that), or
+    // within the given number of levels.
+    void expectMatches(const PostImage& window, const std::function<Colour(int, int)>& reference, float levels = 1.01f)
     {
         float worst = 0.0f;
         for (int y = 0; y < window.height; ++y) {
@@ -87,7 +89,7 @@ protected:
                 const Colour actual = window.at(x, y) * 255.0f;
                 const Colour error = glm::abs(actual - expected);
                 worst = std::max({worst, error.r, error.g, error.b});
-                ASSERT_LE(std::max({error.r, error.g, error.b}), 1.01f)
+                ASSERT_LE(std::max({error.r, error.g, error.b}), levels)
                     << "pixel " << x << ", " << y << ": (" << actual.r << ", " << actual.g << ", " << actual.b
                     << ") for (" << expected.r << ", " << expected.g << ", " << expected.b << ")";
             }
@@ -294,9 +296,10 @@ struct WaterShot {
 
 constexpr float kWaterNear = 0.5f, kWaterFar = 1000.0f, kWaterDistance = 100.0f;
 
-float waterSceneDepth()
+// The window depth of a scene at this distance along the view axis.
+float waterSceneDepth(float distance = kWaterDistance)
 {
-    return (kWaterFar - kWaterNear * kWaterFar / kWaterDistance) / (kWaterFar - kWaterNear);
+    return (kWaterFar - kWaterNear * kWaterFar / distance) / (kWaterFar - kWaterNear);
 }
 
 // The scene read with linear filtering, clamped at the edges, as the composite reads it.
@@ -358,6 +361,119 @@ float particlesAt(glm::vec2 uv, float time)
 
 } // namespace
 
+namespace {
+
+// Where a water shot's screen positions meet its scene: the depth (the same everywhere) and the
+// inverse view-projection the composite reconstructs with.
+struct WaterView {
+    const WaterShot& shot;
+    KRPostProcessing::AreaFogData planes;
+    float depth;
+
+    explicit WaterView(const WaterShot& s, float distance = kWaterDistance) : shot(s), depth(waterSceneDepth(distance))
+    {
+        const glm::mat4 projection = glm::perspective(glm::radians(70.0f), 1.0f, kWaterNear, kWaterFar);
+        const glm::mat4 view = glm::lookAt(shot.camera, shot.camera + shot.look, glm::vec3(0.0f, 1.0f, 0.0f));
+        planes.cameraPos = shot.camera;
+        planes.nearPlane = kWaterNear;
+        planes.farPlane = kWaterFar;
+        planes.inverseViewProjection = glm::inverse(projection * view);
+    }
+    glm::vec3 worldAt(glm::vec2 uv, float ndcZ) const
+    {
+        const glm::vec4 p = planes.inverseViewProjection * glm::vec4(uv * 2.0f - 1.0f, ndcZ, 1.0f);
+        return glm::vec3(p) / p.w;
+    }
+    glm::vec3 viewRay(glm::vec2 uv) const { return glm::normalize(worldAt(uv, 0.999f) - shot.camera); }
+    glm::vec3 sceneAt(glm::vec2 uv) const { return worldAt(uv, depth * 2.0f - 1.0f); }
+
+    // The pull toward the caustic lines: their pattern's change per world unit toward the next
+    // pixels right and up, limited to 1.5 and faded out between 40 and 120 units.
+    glm::vec2 causticBend(glm::vec2 uv) const
+    {
+        const glm::vec3 here = sceneAt(uv);
+        const float pattern = causticLines(glm::vec2(here.x, here.z), shot.time);
+        const auto slope = [&](glm::vec2 there) {
+            const glm::vec3 world = sceneAt(there);
+            return (causticLines(glm::vec2(world.x, world.z), shot.time) - pattern) / std::max(glm::distance(world, here), 1e-3f);
+        };
+        glm::vec2 gradient(slope(uv + glm::vec2(1.5f / 1280.0f, 0.0f)), slope(uv + glm::vec2(0.0f, 1.5f / 720.0f)));
+        if (glm::length(gradient) > 1.5f) gradient *= 1.5f / glm::length(gradient);
+        return gradient * 0.012f * (1.0f - smoothStep(40.0f, 120.0f, glm::distance(here, shot.camera)));
+    }
+
+    // The composite's underwater colour of a pixel; withoutBend leaves the caustic bend out.
+    Colour reference(const PostImage& scene, const KRPostProcessing::Settings& s, glm::vec2 uv, bool withoutBend = false) const
+    {
+        const glm::vec3 camera = shot.camera;
+        const float eyeDepth = shot.waterLevel - camera.y;
+        const float light = smoothStep(0.0f, 160.0f, eyeDepth);
+        const glm::vec3 ray = viewRay(uv);
+        const float linear = kWaterNear * kWaterFar / (kWaterFar - depth * (kWaterFar - kWaterNear));
+        const float rayLength = linear / std::max(glm::dot(ray, viewRay(glm::vec2(0.5f))), 0.001f);
+        const float submerged = ray.y > 1e-4f ? std::min(rayLength, eyeDepth / ray.y) : rayLength;
+        const float share = submerged / rayLength;
+        const glm::vec2 base = uv + wobbleAt(uv, shot.time, light, share) + (withoutBend ? glm::vec2(0.0f) : causticBend(uv));
+        const glm::vec2 split(0.002f * share, 0.0f);
+        Colour colour(bilinear(scene, base + split).r, bilinear(scene, base).g, bilinear(scene, base - split).b);
+        if (shot.stormDensity > 0.0f) {
+            const float storm = std::min(1.0f - std::exp(-linear * shot.stormDensity), 0.97f);
+            colour = glm::mix(colour, glm::mix(colour, Colour(0.3f, 0.1f, 0.6f), storm), 1.0f - share);
+        }
+        const Colour tint = glm::mix(Colour(0.65f, 0.82f, 0.93f), Colour(0.4f, 0.7f, 0.9f), light);
+        colour = glm::mix(colour, colour * tint, glm::mix(0.30f, 0.60f, light) * share);
+        const float path = std::min(0.30f * submerged + 0.25f * eyeDepth, 400.0f);
+        const Colour transmittance = glm::exp(-path * Colour(0.030f, 0.012f, 0.006f));
+        colour *= transmittance / std::max({transmittance.r, transmittance.g, transmittance.b});
+        const glm::vec3 world = sceneAt(uv);
+        const float silt = 0.5f * ((1.0f - smoothStep(0.0f, 14.0f, world.y)) + (1.0f - smoothStep(0.0f, 14.0f, camera.y)));
+        const float fogEnd = s.underwaterFogEnd * (1.0f - 0.1f * silt);
+        const float density = s.underwaterFogDensity * (1.0f + 0.8f * silt);
+        const float lookUp = smoothStep(0.05f, 0.6f, ray.y);
+        const float wallStart = fogEnd * glm::mix(0.72f, 0.45f, lookUp);
+        const float wallEnd = fogEnd * glm::mix(1.0f, 1.5f, lookUp);
+        const float haze = 1.0f - std::exp(-std::max(submerged - 5.0f, 0.0f) * density);
+        const float wall = smoothStep(wallStart, std::max(wallEnd, wallStart + 1e-3f), submerged);
+        const float through = std::max(1.0f - std::exp(-std::max(rayLength - 5.0f, 0.0f) * density * 0.6f),
+                                       smoothStep(0.7f * 1.3f * fogEnd, 1.3f * fogEnd, rayLength));
+        float fog = std::max({haze, wall, through * smoothStep(1.0f, 6.0f, eyeDepth)});
+        fog = std::clamp(std::max(fog, 0.10f * share), 0.0f, 1.0f);
+        const float u = smoothStep(-0.35f, 0.55f, ray.y);
+        Colour fogColour = glm::mix(Colour(0.2f, 0.4f, 0.5f), Colour(0.06f, 0.17f, 0.28f), light) *
+                           (1.0f + (u * 0.45f - (1.0f - u) * 0.25f) * glm::mix(1.0f, 0.55f, light));
+        fogColour = glm::mix(fogColour, Colour(0.30f, 0.28f, 0.22f) * glm::mix(1.0f, 0.5f, light), 0.25f * silt);
+        colour = glm::mix(colour, fogColour, fog);
+        const float caustics = 6.0f * smoothStep(0.05f, 0.25f, shot.sunStrength);
+        colour += colour * causticLines(glm::vec2(world.x, world.z), shot.time) * 0.05f * caustics * (1.0f - fog);
+        colour *= 1.0f - fog * glm::mix(0.1f, 0.35f, light);
+        colour *= glm::mix(1.0f, 0.65f, light);
+        colour = glm::mix(Colour(luma(colour)), colour, glm::mix(0.9f, 0.6f, light));
+        colour += Colour(0.8f, 0.9f, 1.0f) * particlesAt(uv, shot.time) * 0.8f * (0.5f + 0.5f * fog);
+        const float v = std::pow(uv.x * (1.0f - uv.x) * uv.y * (1.0f - uv.y) * 15.0f, 0.3f);
+        return colour * glm::mix(glm::mix(0.88f, 0.7f, smoothStep(0.0f, 48.0f, eyeDepth)), 1.0f, std::clamp(v, 0.0f, 1.0f));
+    }
+};
+
+// One underwater frame of the shot over its scene (all of it at the same depth), read back.
+PostImage waterFrame(KRPostProcessing& post, krtest::GLTestContext& gl, const WaterView& view, const PostImage& scene)
+{
+    const WaterShot& shot = view.shot;
+    post.setAreaFogData(view.planes);
+    post.setUnderwaterVisibility(0.5f);
+    post.setStormFog(shot.stormDensity > 0.0f ? 1.0f : 0.0f, glm::vec3(0.3f, 0.1f, 0.6f), shot.stormDensity, 0.0f, 1.0f);
+    post.sunStrength = shot.sunStrength;
+    std::vector<float> depths(static_cast<std::size_t>(scene.width * scene.height), view.depth);
+    post.beginScene(glm::vec4(0.0f));
+    post.sceneColour()->upload(0, 0, scene.texels.data(), scene.texels.size());
+    post.sceneDepth()->upload(0, 0, depths.data(), depths.size() * sizeof(float));
+    post.endScene(true, shot.waterLevel - shot.camera.y, shot.time, shot.waterLevel, shot.camera.y);
+    PostImage window(scene.width, scene.height);
+    window.texels = gl.readWindow();
+    return window;
+}
+
+} // namespace
+
 TEST_F(PostChainRender, UnderwaterEffectsMatchTheirReference)
 {
     open(16, 16, 1.0f);
@@ -373,96 +489,53 @@ TEST_F(PostChainRender, UnderwaterEffectsMatchTheirReference)
     int speckledPixels = 0;
     for (const WaterShot& shot : shots) {
         SCOPED_TRACE(shot.what);
-        const glm::mat4 projection = glm::perspective(glm::radians(70.0f), 1.0f, kWaterNear, kWaterFar);
-        const glm::mat4 view = glm::lookAt(shot.camera, shot.camera + shot.look, glm::vec3(0.0f, 1.0f, 0.0f));
-        KRPostProcessing::AreaFogData planes;
-        planes.cameraPos = shot.camera;
-        planes.nearPlane = kWaterNear;
-        planes.farPlane = kWaterFar;
-        planes.inverseViewProjection = glm::inverse(projection * view);
-        m_post->setAreaFogData(planes);
-        m_post->setUnderwaterVisibility(0.5f);
-        m_post->setStormFog(shot.stormDensity > 0.0f ? 1.0f : 0.0f, glm::vec3(0.3f, 0.1f, 0.6f), shot.stormDensity, 0.0f, 1.0f);
-        m_post->sunStrength = shot.sunStrength;
-        const float depth = waterSceneDepth();
         PostImage scene(16, 16);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) scene.set(x, y, shot.sceneAt(x, y));
-        std::vector<float> depths(16 * 16, depth);
-        m_post->beginScene(glm::vec4(0.0f));
-        m_post->sceneColour()->upload(0, 0, scene.texels.data(), scene.texels.size());
-        m_post->sceneDepth()->upload(0, 0, depths.data(), depths.size() * sizeof(float));
-        const float waterLevel = shot.waterLevel;
-        const glm::vec3 camera = shot.camera;
-        m_post->endScene(true, waterLevel - camera.y, shot.time, waterLevel, camera.y);
-        PostImage window(16, 16);
-        window.texels = m_gl->readWindow();
-
-        const KRPostProcessing::Settings& s = m_post->settings();
-        const auto worldAt = [&](glm::vec2 uv, float ndcZ) {
-            const glm::vec4 p = planes.inverseViewProjection * glm::vec4(uv * 2.0f - 1.0f, ndcZ, 1.0f);
-            return glm::vec3(p) / p.w;
-        };
-        const auto viewRay = [&](glm::vec2 uv) { return glm::normalize(worldAt(uv, 0.999f) - camera); };
-        int speckled = 0;
+        const WaterView view(shot);
+        const PostImage window = waterFrame(*m_post, *m_gl, view, scene);
         expectMatches(window, [&](int x, int y) {
             const glm::vec2 uv((x + 0.5f) / 16.0f, (y + 0.5f) / 16.0f);
-            const float eyeDepth = waterLevel - camera.y;
-            const float light = smoothStep(0.0f, 160.0f, eyeDepth);
-            const glm::vec3 ray = viewRay(uv);
-            const float linear = kWaterNear * kWaterFar / (kWaterFar - depth * (kWaterFar - kWaterNear));
-            const float rayLength = linear / std::max(glm::dot(ray, viewRay(glm::vec2(0.5f))), 0.001f);
-            const float submerged = ray.y > 1e-4f ? std::min(rayLength, eyeDepth / ray.y) : rayLength;
-            const float share = submerged / rayLength;
-            const glm::vec2 base = uv + wobbleAt(uv, shot.time, light, share);
-            const glm::vec2 split(0.002f * share, 0.0f);
-            Colour colour(bilinear(scene, base + split).r, bilinear(scene, base).g, bilinear(scene, base - split).b);
-            if (shot.stormDensity > 0.0f) {
-                const float storm = std::min(1.0f - std::exp(-linear * shot.stormDensity), 0.97f);
-                colour = glm::mix(colour, glm::mix(colour, Colour(0.3f, 0.1f, 0.6f), storm), 1.0f - share);
-            }
-            const Colour tint = glm::mix(Colour(0.65f, 0.82f, 0.93f), Colour(0.4f, 0.7f, 0.9f), light);
-            colour = glm::mix(colour, colour * tint, glm::mix(0.30f, 0.60f, light) * share);
-            const float path = std::min(0.30f * submerged + 0.25f * eyeDepth, 400.0f);
-            const Colour transmittance = glm::exp(-path * Colour(0.030f, 0.012f, 0.006f));
-            colour *= transmittance / std::max({transmittance.r, transmittance.g, transmittance.b});
-            const glm::vec3 world = worldAt(uv, depth * 2.0f - 1.0f);
-            const float silt = 0.5f * ((1.0f - smoothStep(0.0f, 14.0f, world.y)) + (1.0f - smoothStep(0.0f, 14.0f, camera.y)));
-            const float fogEnd = s.underwaterFogEnd * (1.0f - 0.1f * silt);
-            const float density = s.underwaterFogDensity * (1.0f + 0.8f * silt);
-            const float lookUp = smoothStep(0.05f, 0.6f, ray.y);
-            const float wallStart = fogEnd * glm::mix(0.72f, 0.45f, lookUp);
-            const float wallEnd = fogEnd * glm::mix(1.0f, 1.5f, lookUp);
-            const float haze = 1.0f - std::exp(-std::max(submerged - 5.0f, 0.0f) * density);
-            const float wall = smoothStep(wallStart, std::max(wallEnd, wallStart + 1e-3f), submerged);
-            const float through = std::max(1.0f - std::exp(-std::max(rayLength - 5.0f, 0.0f) * density * 0.6f),
-                                           smoothStep(0.7f * 1.3f * fogEnd, 1.3f * fogEnd, rayLength));
-            float fog = std::max({haze, wall, through * smoothStep(1.0f, 6.0f, eyeDepth)});
-            fog = std::clamp(std::max(fog, 0.10f * share), 0.0f, 1.0f);
-            const float u = smoothStep(-0.35f, 0.55f, ray.y);
-            Colour fogColour = glm::mix(Colour(0.2f, 0.4f, 0.5f), Colour(0.06f, 0.17f, 0.28f), light) *
-                               (1.0f + (u * 0.45f - (1.0f - u) * 0.25f) * glm::mix(1.0f, 0.55f, light));
-            fogColour = glm::mix(fogColour, Colour(0.30f, 0.28f, 0.22f) * glm::mix(1.0f, 0.5f, light), 0.25f * silt);
-            colour = glm::mix(colour, fogColour, fog);
-            const float caustics = 6.0f * smoothStep(0.05f, 0.25f, shot.sunStrength);
-            colour += colour * causticLines(glm::vec2(world.x, world.z), shot.time) * 0.05f * caustics * (1.0f - fog);
-            colour *= 1.0f - fog * glm::mix(0.1f, 0.35f, light);
-            colour *= glm::mix(1.0f, 0.65f, light);
-            colour = glm::mix(Colour(luma(colour)), colour, glm::mix(0.9f, 0.6f, light));
-            const float specks = particlesAt(uv, shot.time);
-            speckled += specks > 0.05f ? 1 : 0;
-            colour += Colour(0.8f, 0.9f, 1.0f) * specks * 0.8f * (0.5f + 0.5f * fog);
-            const float v = std::pow(uv.x * (1.0f - uv.x) * uv.y * (1.0f - uv.y) * 15.0f, 0.3f);
-            return colour * glm::mix(glm::mix(0.88f, 0.7f, smoothStep(0.0f, 48.0f, eyeDepth)), 1.0f, std::clamp(v, 0.0f, 1.0f));
+            speckledPixels += particlesAt(uv, shot.time) > 0.05f ? 1 : 0;
+            return view.reference(scene, m_post->settings(), uv);
         });
-        speckledPixels += speckled;
     }
     EXPECT_GT(speckledPixels, 0) << "some pixels show drifting specks";
 }
 
+TEST_F(PostChainRender, TheCausticBendPullsTheNearbyPictureTowardTheLines)
+{
+    constexpr int kSide = 96;
+    open(kSide, kSide, 1.0f);
+    if (HasFatalFailure() || IsSkipped()) return;
+    // Soft stripes (a sine a few pixels long) show a
+    // shift of a fraction of a pixel; the scene is 38 units away along the view axis, where the
+    // bend is at full strength, and farther toward the corners.
+    const auto stripes = [](int x, int y) {
+        const float wave = std::sin(6.2831853f * (static_cast<float>(x) / 6.0f + static_cast<float>(y) / 9.0f));
+        return Colour(0.5f, 0.5f, 0.45f) + Colour(0.08f, 0.07f, 0.06f) * wave;
+    };
+    const WaterShot shot{"stripes", {0.0f, 20.0f, 0.0f}, {0.0f, -0.2f, 1.0f}, 50.0f, 1.9f, 0.0f, 0.0f, stripes};
+    PostImage scene(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) scene.set(x, y, shot.sceneAt(x, y));
+    const WaterView view(shot, 38.0f);
+    const PostImage window = waterFrame(*m_post, *m_gl, view, scene);
+    int bent = 0;
+    expectMatches(window, [&](int x, int y) {
+        const glm::vec2 uv((x + 0.5f) / kSide, (y + 0.5f) / kSide);
+        const Colour withBend = view.reference(scene, m_post->settings(), uv);
+        const Colour withoutBend = view.reference(scene, m_post->settings(), uv, true);
+        bent += glm::length(withBend - withoutBend) * 255.0f > 2.0f ? 1 : 0;
+        return withBend;
+    }, 1.5f); // over this many underwater pixels llvmpipe lands a few up to half a level beyond the dither's share
+    EXPECT_GT(bent, kSide * kSide / 8) << "the bend moves many pixels by more than two levels";
+}
+
 TEST_F(PostChainRender, TheWaterlineMeniscusHugsTheHorizonNearTheSurface)
 {
-    open(16, 16, 1.0f);
+    constexpr int kSide = 64;
+    open(kSide, kSide, 1.0f);
     if (HasFatalFailure() || IsSkipped()) return;
     struct Case {
         const char* what;
@@ -484,32 +557,54 @@ TEST_F(PostChainRender, TheWaterlineMeniscusHugsTheHorizonNearTheSurface)
         planes.farPlane = kWaterFar;
         planes.inverseViewProjection = glm::inverse(projection * view);
         m_post->setAreaFogData(planes);
-        PostImage scene(16, 16);
+        PostImage scene(kSide, kSide);
         scene.fill(sceneColour);
         constexpr float kTime = 1.2f;
         m_post->beginScene(glm::vec4(0.0f));
         m_post->sceneColour()->upload(0, 0, scene.texels.data(), scene.texels.size());
         m_post->endScene(false, 0.0f, kTime, c.waterLevel, c.cameraY);
-        PostImage window(16, 16);
+        PostImage window(kSide, kSide);
         window.texels = m_gl->readWindow();
 
         const glm::mat4& m = planes.inverseViewProjection;
         const glm::vec4 q = glm::vec4(m[0][1], m[1][1], m[2][1], m[3][1]) - camera.y * glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]);
         const auto rim = [](float offset, float width) { return std::exp(-(offset * offset) / (width * width)); };
+        const auto lineAt = [&](float x) {
+            const float horizon = -(q.x * (x * 2.0f - 1.0f) + q.z * 0.999f + q.w) / q.y * 0.5f + 0.5f;
+            return horizon + 0.0130f * std::sin(x * 11.0f + kTime * 1.3f) + 0.0052f * std::sin(x * 27.0f - kTime * 2.1f) +
+                   0.0021f * std::sin(x * 63.0f + kTime * 3.7f);
+        };
+        // Rows of 26, 41 and 56 cells; a cell holds a ring when its hash allows, inside the cell.
+        const auto bubbles = [&](glm::vec2 uv) {
+            constexpr float kCells[3] = {26.0f, 41.0f, 56.0f};
+            float rings = 0.0f;
+            for (int row = 0; row < 3; ++row) {
+                const int cell = static_cast<int>(std::floor(uv.x * kCells[row]));
+                const auto salt = 11u + static_cast<std::uint32_t>(row) * 3u;
+                if (cellHash(cell, row, salt) > 0.45f) continue;
+                const float x = (cell + 0.35f + 0.3f * cellHash(cell, row, salt + 1u)) / kCells[row];
+                const float radius = (0.12f + 0.14f * cellHash(cell, row, salt + 2u)) / kCells[row];
+                const glm::vec2 centre(x, lineAt(x) - 0.012f * (row + 1) - radius);
+                rings += 1.0f - smoothStep(0.0f, 0.3f * radius, std::abs(glm::distance(uv, centre) - radius));
+            }
+            return rings;
+        };
         bool lit = false;
+        int ringPixels = 0;
         expectMatches(window, [&](int x, int y) {
-            const glm::vec2 uv((x + 0.5f) / 16.0f, (y + 0.5f) / 16.0f);
-            const float horizon = -(q.x * (uv.x * 2.0f - 1.0f) + q.z * 0.999f + q.w) / q.y * 0.5f + 0.5f;
-            const float line = horizon + 0.0130f * std::sin(uv.x * 11.0f + kTime * 1.3f) +
-                               0.0052f * std::sin(uv.x * 27.0f - kTime * 2.1f) + 0.0021f * std::sin(uv.x * 63.0f + kTime * 3.7f);
-            const float below = line - uv.y;
+            const glm::vec2 uv((x + 0.5f) / kSide, (y + 0.5f) / kSide);
+            const float below = lineAt(uv.x) - uv.y;
             const float rims = rim(below, 0.0075f) + 0.55f * rim(below - 0.0170f, 0.0110f) + 0.22f * rim(below - 0.0370f, 0.0180f);
             const float band = smoothStep(0.0f, 0.01f, below) * (1.0f - smoothStep(0.05f, 0.072f, below));
             const Colour stored = scene.at(x, y);
-            const Colour added = Colour(0.78f, 0.93f, 1.0f) * rims * std::max(luma(stored), 0.05f) * 0.6f * c.weight;
-            lit = lit || added.g * 255.0f > 4.0f;
-            return stored * (1.0f - 0.18f * band * c.weight) + added;
+            const float behind = std::max(luma(stored), 0.05f) * 0.6f * c.weight;
+            const Colour rimLight = Colour(0.78f, 0.93f, 1.0f) * rims * behind;
+            const Colour ringLight = Colour(0.78f, 0.93f, 1.0f) * 0.5f * bubbles(uv) * behind;
+            lit = lit || rimLight.g * 255.0f > 4.0f;
+            ringPixels += ringLight.g * 255.0f > 2.0f ? 1 : 0;
+            return stored * (1.0f - 0.18f * band * c.weight) + rimLight + ringLight;
         });
+        EXPECT_EQ(ringPixels > 0, c.weight > 0.0f) << "ring bubbles under the line";
         EXPECT_EQ(lit, c.weight > 0.0f) << "the rims show only near the surface";
     }
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <glm/vec2.hpp>
+
 namespace krtest {
 
 const int kBoxFaces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
@@ -105,6 +107,18 @@ std::vector<glm::vec3> LegacyCarWriter::rigidBodyPose(float leftLegDeg, float ri
         p.y += lift;
     }
     return pose;
+}
+
+LegacyCarWriter LegacyCarWriter::celestialDisc(float halfSize, std::uint16_t texel)
+{
+    LegacyCarWriter writer;
+    writer.name("Disc");
+    for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+        writer.vertex(glm::vec3(corner * halfSize, 0.0f));
+    }
+    writer.face(LegacyFace{0, 1, 2, 0, {0, 255, 255}, {0, 0, 255}});
+    writer.face(LegacyFace{0, 2, 3, 0, {0, 255, 0}, {0, 255, 255}});
+    return writer.texture(256, texel);
 }
 
 LegacyCarWriter LegacyCarWriter::rigidBody()

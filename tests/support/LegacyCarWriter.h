@@ -21,6 +21,9 @@ public:
     static LegacyCarWriter rigidBody();
     // One animation frame of the rigid body: the legs turned about their hips by these angles (degrees).
     static std::vector<glm::vec3> rigidBodyPose(float leftLegDeg, float rightLegDeg, float lift = 0.0f);
+    // A sun or moon model: a flat square of two faces in the x-y plane, halfSize legacy units from
+    // its centre to each side, textured in one colour (16-bit texel).
+    static LegacyCarWriter celestialDisc(float halfSize, std::uint16_t texel = 0xFFFF);
 
     // The 32-byte name field as given (a 32-character name leaves no terminating NUL).
     LegacyCarWriter& name(const std::string& modelName);

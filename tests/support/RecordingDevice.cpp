@@ -321,6 +321,17 @@ std::shared_ptr<TextureRecord> RecordingDevice::last(std::string_view label) con
     return nullptr;
 }
 
+const RecordingDevice::Draw* RecordingDevice::drawWith(std::string_view fragment) const
+{
+    for (const Draw& draw : draws) {
+        const auto* program = dynamic_cast<const RecordingProgram*>(draw.pipeline.program);
+        if (program != nullptr && program->desc.fragment.find(fragment) != std::string::npos) {
+            return &draw;
+        }
+    }
+    return nullptr;
+}
+
 int RecordingDevice::buffersLabelled(std::string_view label) const
 {
     return static_cast<int>(std::count_if(buffers.begin(), buffers.end(),

@@ -142,6 +142,8 @@ public:
     // The last texture made with this label, or null.
     std::shared_ptr<TextureRecord> last(std::string_view label) const;
     int buffersLabelled(std::string_view label) const;
+    // The first draw through a program whose fragment path holds this text, or null.
+    const Draw* drawWith(std::string_view fragment) const;
     // Buffer write calls since the buffers were made, over all buffers.
     int bufferWrites() const;
 

@@ -4,6 +4,8 @@
 #include <random>
 
 #include "platform/KRLogger.h"
+#include "render/core/KRCloudNoiseVolume.h"
+#include "rhi/KRRhiDevice.h"
 
 namespace {
 
@@ -26,6 +28,26 @@ KRGeneratedClouds::KRGeneratedClouds(KRRhiDevice& device, std::filesystem::path 
     : m_device(device), m_runtimeFolder(std::move(runtimeFolder))
 {
     setLayers(std::move(layers));
+    uploadNoiseVolume();
+}
+
+void KRGeneratedClouds::uploadNoiseVolume()
+{
+    std::vector<std::uint8_t> bytes;
+    KRCloudNoiseVolume::bake(bytes);
+    KRRhiTextureDesc desc;
+    desc.kind = KRRhiTexture3D;
+    desc.format = KRRhiFormat::RG8;
+    desc.width = desc.height = desc.depth = KRCloudNoiseVolume::kSide;
+    desc.sampler.wrapS = desc.sampler.wrapT = desc.sampler.wrapR = 0;
+    m_noiseVolume = m_device.createTexture(desc, "Cloud noise volume");
+    if (!m_noiseVolume) {
+        return;
+    }
+    const std::size_t slice = KRCloudNoiseVolume::kBytes / KRCloudNoiseVolume::kSide;
+    for (int z = 0; z < KRCloudNoiseVolume::kSide; ++z) {
+        m_noiseVolume->upload(0, z, bytes.data() + static_cast<std::size_t>(z) * slice, slice);
+    }
 }
 
 KRGeneratedClouds::~KRGeneratedClouds() = default;
@@ -53,8 +75,9 @@ void KRGeneratedClouds::setCloudSeed(std::uint32_t seed)
         seed = drawRandomSeed();
         if (seed <= 1) seed = 1;
     }
-    m_seed = seed;
-    KRLogger::instance().stream(KRLogChannel::Console) << "[Sky] cloud seed " << m_seed << "\n";
+    m_composition = KRSkyComposition(seed);
+    KRLogger::instance().stream(KRLogChannel::Console)
+        << "[Sky] cloud seed " << seed << ", regime " << KRSkyComposition::regimeName(m_composition.regime) << "\n";
 }
 
 void KRGeneratedClouds::render(const CloudFrame& frame)

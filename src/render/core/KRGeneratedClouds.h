@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "legacy/KRCloudLayer.h"
+#include "render/core/KRSkyComposition.h"
 
 class KRRhiDevice;
 class KRRhiTexture;
@@ -48,7 +50,8 @@ public:
     // view drew straight into the frame. The legacy sky hands it out as its cloud cover.
     KRRhiTexture* mainViewCloudTexture = nullptr;
 
-    // runtimeFolder: shaders are under its "shaders" folder, images by their relative paths.
+    // runtimeFolder: shaders are under its "shaders" folder, images by their relative paths. Bakes
+    // the noise volume and uploads it to the device.
     KRGeneratedClouds(KRRhiDevice& device, std::filesystem::path runtimeFolder, std::vector<KRCloudLayer> layers);
     ~KRGeneratedClouds();
 
@@ -58,7 +61,7 @@ public:
     void setRenderScale(float scale);
     // Kept in 0 .. 0.95.
     void setTemporalBlend(float blend);
-    // 0 asks for a random seed (a random 0 or 1 becomes 1).
+    // 0 asks for a random seed (a random 0 or 1 becomes 1). The sky's composition follows the seed.
     void setCloudSeed(std::uint32_t seed);
     // Draws the layers for one view into the bound target.
     void render(const CloudFrame& frame);
@@ -66,17 +69,23 @@ public:
     const std::vector<KRCloudLayer>& layers() const { return m_layers; }
     float renderScale() const { return m_renderScale; }
     float temporalBlend() const { return m_temporalBlend; }
-    std::uint32_t cloudSeed() const { return m_seed; }
+    std::uint32_t cloudSeed() const { return m_composition.seed; }
+    const KRSkyComposition& composition() const { return m_composition; }
     const std::filesystem::path& runtimeFolder() const { return m_runtimeFolder; }
+    // The erosion noise as a tiling 64³ two-channel 3D texture; null when the device refused it.
+    KRRhiTexture* noiseVolume() const { return m_noiseVolume.get(); }
 
     // Where random seeds come from (tests replace it); null restores /dev/urandom.
     static void setRandomSource(std::function<std::uint32_t()> source);
 
 private:
+    void uploadNoiseVolume();
+
     KRRhiDevice& m_device;
     std::filesystem::path m_runtimeFolder;
     float m_renderScale = 1.0f;
     float m_temporalBlend = 0.85f;
-    std::uint32_t m_seed = 1;
+    KRSkyComposition m_composition{1};
     std::vector<KRCloudLayer> m_layers;
+    std::unique_ptr<KRRhiTexture> m_noiseVolume;
 };
