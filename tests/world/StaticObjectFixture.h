@@ -32,32 +32,16 @@ public:
                            const std::vector<std::uint32_t>& indices)
     {
         GltfWriter writer;
-        std::vector<float> flat, normals;
-        for (const glm::vec3& p : positions) {
-            flat.insert(flat.end(), {p.x, p.y, p.z});
-            normals.insert(normals.end(), {0.0f, 1.0f, 0.0f});
-        }
-        tinygltf::Primitive primitive;
-        primitive.attributes["POSITION"] = writer.addFloats(flat, TINYGLTF_TYPE_VEC3);
-        primitive.attributes["NORMAL"] = writer.addFloats(normals, TINYGLTF_TYPE_VEC3);
-        primitive.indices = writer.addIndices(indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
-        primitive.mode = TINYGLTF_MODE_TRIANGLES;
-        tinygltf::Node node;
-        node.mesh = writer.addMesh({primitive});
-        writer.setScene({writer.addNode(node)});
-        const std::filesystem::path path = folder / name;
-        writer.write(path);
-        return path.string();
+        std::vector<float> flat;
+        for (const glm::vec3& p : positions) flat.insert(flat.end(), {p.x, p.y, p.z});
+        return write(writer, name, writer.indexedTriangles(flat, indices));
     }
 
-    // The cube from -0.5 to 0.5 on every axis, faces wound outward.
+    // The cube from -0.5 to 0.5 on every axis.
     std::string cube()
     {
-        std::vector<glm::vec3> corners;
-        for (int i = 0; i < 8; ++i) corners.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
-        return writeModel("cube.gltf", corners,
-                          {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6,
-                           1, 3, 5, 3, 7, 5});
+        GltfWriter writer;
+        return write(writer, "cube.gltf", writer.unitCube());
     }
 
     static ConfigStaticObject place(const std::string& file, const glm::vec3& position,
@@ -75,6 +59,17 @@ public:
     TerrainMapFixture terrain;
     TempDirectory folder;
     KRStaticObjectManager manager{terrain.device};
+
+private:
+    std::string write(GltfWriter& writer, const std::string& name, const tinygltf::Primitive& primitive)
+    {
+        tinygltf::Node node;
+        node.mesh = writer.addMesh({primitive});
+        writer.setScene({writer.addNode(node)});
+        const std::filesystem::path path = folder / name;
+        writer.write(path);
+        return path.string();
+    }
 };
 
 } // namespace krtest
