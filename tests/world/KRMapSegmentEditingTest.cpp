@@ -191,6 +191,7 @@ TEST(MapSegmentEditing, RandomEditsOfClosedSolidsKeepEveryEdgePaired)
 {
     std::mt19937 random(20261217u);
     auto pick = [&](std::int32_t lo, std::int32_t hi) { return lo + std::int32_t(random() % std::uint32_t(hi - lo + 1)); };
+    int edits = 0;
     for (int round = 0; round < 60; ++round) {
         Segment s;
         if (round % 2 == 0) {
@@ -204,12 +205,14 @@ TEST(MapSegmentEditing, RandomEditsOfClosedSolidsKeepEveryEdgePaired)
         ASSERT_TRUE(openEdges(s).empty()) << "built solid, round " << round;
         for (int edit = 0; edit < 3; ++edit) {
             const auto face = std::uint32_t(random() % s.faces.size());
-            if (random() % 2) subdivideFace(s, face, pick(1, 3), pick(1, 3));
-            else extrudeFaces(s, {face}, pick(1, 12));
+            const bool done = random() % 2 ? subdivideFace(s, face, pick(1, 3), pick(1, 3))
+                                           : extrudeFaces(s, {face}, pick(1, 12));
+            edits += done ? 1 : 0;
             weld(s);
             ASSERT_TRUE(openEdges(s).empty()) << "round " << round << ", edit " << edit;
         }
     }
+    EXPECT_GT(edits, 100) << "most random edits apply";
 }
 
 } // namespace segment_editing_test
