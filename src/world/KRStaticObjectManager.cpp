@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "legacy/KRSimpleGeometry.h"
 #include "legacy/assets/V2MapFile.h"
 #include "physics/KRPhysicsWorld.h"
 #include "world/KRGLTFModel.h"

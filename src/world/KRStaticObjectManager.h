@@ -20,6 +20,7 @@
 #include "world/KRGLTFModelLoader.h"
 
 class KRGLTFModel;
+class KRSimpleGeometry;
 class KRPhysicsWorld;
 class KRRhiDevice;
 class V2MapFile;
@@ -119,6 +120,11 @@ public:
     // Creature path finding: tiles under solid objects get the blocked walkable value.
     void markAIBlockedTiles();
 
+    // Debug overlays, one instanced draw each: orange wire boxes round the colliding instances,
+    // red squares over the tiles blocked for creatures.
+    void renderDebugAABBs(const glm::mat4& projectionView);
+    void renderDebugBlockedTiles(const glm::mat4& projectionView);
+
 private:
     float tileLength() const;
     void reupload(StaticObjectEntry& entry);
@@ -149,4 +155,6 @@ private:
     std::map<std::int32_t, std::vector<std::uint32_t>> m_layerBodies; // compound box bodies per layer
     std::map<std::int32_t, std::uint32_t> m_colliders;                // collider id -> body
     std::int32_t m_nextColliderId = 1;
+    std::unique_ptr<KRSimpleGeometry> m_debugBox;  // built at the first box overlay with something to draw
+    std::unique_ptr<KRSimpleGeometry> m_debugTile; // built at the first tile overlay with a map
 };
