@@ -80,6 +80,9 @@ void KRStaticObjectManager::forgetModel(const std::string& path)
     const std::shared_ptr<KRGLTFModel> model = cached->second;
     m_modelCache.erase(cached);
     std::erase_if(m_entries, [&](const StaticObjectEntry& entry) { return entry.model == model && entry.instances.empty(); });
+    m_neverShadowPaths.erase(path);
+    m_bakeOnlyShadowPaths.erase(path);
+    m_interiorCullDirty = true;
 }
 
 float KRStaticObjectManager::resolveYPosition(const ConfigStaticObject& config) const
@@ -229,6 +232,7 @@ std::int32_t KRStaticObjectManager::addLayer(const std::vector<ConfigStaticObjec
 {
     const std::int32_t id = m_nextLayerId++;
     m_boundsGridDirty = true;
+    m_interiorCullDirty = true;
     std::vector<KRGLTFModel*> touched;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const std::shared_ptr<KRGLTFModel> model = modelFor(objects[i].file);
@@ -321,6 +325,7 @@ std::int32_t KRStaticObjectManager::replaceInLayer(
         if (replaceOne(layer, layerIndex, object, touched, rebuildBodies)) ++replaced;
     if (replaced == 0) return 0;
     m_boundsGridDirty = true;
+    m_interiorCullDirty = true;
     if (rebuildBodies) {
         releaseLayerBodies(layer);
         buildLayerBodies(layer);
@@ -333,6 +338,7 @@ void KRStaticObjectManager::removeLayer(std::int32_t layer)
 {
     if (layer == 0) return;
     m_boundsGridDirty = true;
+    m_interiorCullDirty = true;
     releaseLayerBodies(layer);
     for (StaticObjectEntry& entry : m_entries) {
         const auto inLayer = [&](const StaticObjectInstance& instance) { return instance.layer == layer; };

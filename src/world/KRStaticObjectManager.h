@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -19,7 +20,10 @@
 #include "legacy/KRBoundsGrid.h"
 #include "world/KRGLTFModelLoader.h"
 
+class Camera;
 class KRGLTFModel;
+class ShaderProgram;
+struct KRRhiFixedFunction;
 class KRSimpleGeometry;
 class KRPhysicsWorld;
 class KRRhiDevice;
@@ -32,6 +36,11 @@ struct WorldAABB {
 };
 
 enum class StaticLayerCulling : std::int32_t { None = 0, Interior = 1 };
+
+// Which shadow maps the models of one path are drawn into.
+enum class StaticShadowCast : std::int32_t { Always = 0, BakeOnly = 1, Never = 2 };
+// The static shadow bake, or the sun's per-frame shadow map.
+enum class StaticShadowPass : std::int32_t { Bake = 0, Frame = 1 };
 
 struct StaticObjectInstance {
     glm::mat4 modelMatrix{1.0f};
@@ -120,6 +129,26 @@ public:
     // Creature path finding: tiles under solid objects get the blocked walkable value.
     void markAIBlockedTiles();
 
+    // Drawing: one instanced draw per model, after its per-model settings.
+    void setCastsShadows(const std::string& path, StaticShadowCast cast);
+    void setFogParameters(float start, float end, const glm::vec3& colour);
+    void setWindParameters(float time, float strength, float extra);
+    void setVisibilityMultiplier(float multiplier) { m_visibilityMultiplier = multiplier; }
+    void setTimeOfDay(int timeOfDay);
+    int getTimeOfDay() const { return m_timeOfDay; }
+    // Without an interior visibility service every instance is drawn.
+    void cullInterior(const Camera& camera);
+    void render(const Camera& camera);
+    void renderForMap(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& cameraPosition);
+    void renderToShadowMap(ShaderProgram* program, const glm::mat4& lightSpace, const KRRhiFixedFunction& state,
+                           StaticShadowPass pass);
+    void renderDepthPass(ShaderProgram* program, const glm::mat4& lightSpace, const KRRhiFixedFunction& state,
+                         bool honourNever, bool cameraInside, bool framePass);
+    void renderToDepth(ShaderProgram* program, const glm::mat4& lightSpace, const KRRhiFixedFunction& state);
+
+    float dawnFogIntensity = 0.0f; // written by the world-objects pass before drawing
+    float interiorLight = 1.0f;    // written by the cave and tower directors
+
     // Debug overlays, one instanced draw each: orange wire boxes round the colliding instances,
     // red squares over the tiles blocked for creatures.
     void renderDebugAABBs(const glm::mat4& projectionView);
@@ -135,6 +164,7 @@ private:
     // The first instance of the layer with that layerIndex, looked for in the preferred entry first.
     bool findInLayer(std::int32_t layer, std::uint32_t layerIndex, std::size_t preferredEntry, std::size_t& entryIndex,
                      std::size_t& instanceIndex) const;
+    bool leftOutOfShadow(const StaticObjectEntry& entry, bool honourNever, bool cameraInside, bool framePass) const;
     bool replaceOne(std::int32_t layer, std::uint32_t layerIndex, const ConfigStaticObject& object,
                     std::vector<KRGLTFModel*>& touched, bool& rebuildBodies);
     void rebuildBoundsGrid() const;
@@ -155,6 +185,14 @@ private:
     std::map<std::int32_t, std::vector<std::uint32_t>> m_layerBodies; // compound box bodies per layer
     std::map<std::int32_t, std::uint32_t> m_colliders;                // collider id -> body
     std::int32_t m_nextColliderId = 1;
+    std::set<std::string> m_neverShadowPaths;
+    std::set<std::string> m_bakeOnlyShadowPaths;
+    bool m_interiorCullDirty = true; // the draw subsets are recomputed at the next cull
+    float m_fogStart = 0.0f, m_fogEnd = 16000.0f;
+    glm::vec3 m_fogColor{0.7f, 0.8f, 0.9f};
+    float m_windTime = 0.0f, m_windStrength = 0.0f, m_windExtra = 0.0f;
+    float m_visibilityMultiplier = 1.0f;
+    int m_timeOfDay = 0;
     std::unique_ptr<KRSimpleGeometry> m_debugBox;  // built at the first box overlay with something to draw
     std::unique_ptr<KRSimpleGeometry> m_debugTile; // built at the first tile overlay with a map
 };
