@@ -44,6 +44,31 @@ TEST(StaticObjectManager, ObjectsOfOneFileShareAnEntry)
     EXPECT_EQ(f.manager.getEntries().size(), 1u);
 }
 
+TEST(StaticObjectManager, TheFirstAnimationAModelHasIsSetForAllItsCopies)
+{
+    StaticObjectFixture f;
+    const std::shared_ptr<V2MapFile> map = f.terrain.loadFlat();
+    f.manager.initialize(map.get(), nullptr);
+    const std::string rising = f.risingCube();
+    ConfigStaticObject missing = StaticObjectFixture::place(rising, {1, 0, 1});
+    missing.animation = "walk";
+    ConfigStaticObject plain = StaticObjectFixture::place(rising, {2, 0, 1});
+    ConfigStaticObject found = StaticObjectFixture::place(rising, {3, 0, 1});
+    found.animation = "rise";
+    ConfigStaticObject later = found;
+    later.animation = "fall";
+    testing::internal::CaptureStdout();
+    f.manager.loadFromConfig({missing, plain, found, later});
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[StaticObjectManager] Animation 'walk' not found in model: " + rising +
+                       "\n  Available animations: 'rise' \n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[StaticObjectManager] Set animation 'rise' for model: " + rising + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("'fall'"), std::string::npos) << "no name is tried once one is set";
+    EXPECT_EQ(f.manager.getTotalInstanceCount(), 4u);
+}
+
 TEST(StaticObjectManager, WithoutAMapNothingIsLoaded)
 {
     StaticObjectFixture f;

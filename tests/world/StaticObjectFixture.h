@@ -44,6 +44,19 @@ public:
         return write(writer, "cube.gltf", writer.unitCube());
     }
 
+    // The unit cube on a node that rises one unit over a second ("rise").
+    std::string risingCube()
+    {
+        GltfWriter writer;
+        tinygltf::Node node;
+        node.mesh = writer.addMesh({writer.unitCube()});
+        writer.setScene({writer.addNode(node)});
+        writer.addAnimation("rise", 0, "translation", {0, 1}, {0, 0, 0, 0, 1, 0}, TINYGLTF_TYPE_VEC3, "LINEAR");
+        const std::filesystem::path path = folder / "rising.gltf";
+        writer.write(path);
+        return path.string();
+    }
+
     static ConfigStaticObject place(const std::string& file, const glm::vec3& position,
                                     std::int32_t shape = ConfigStaticObject::Box, const std::string& material = "stone")
     {
