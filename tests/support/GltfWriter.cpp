@@ -76,6 +76,27 @@ tinygltf::Primitive GltfWriter::triangle(int material)
     return primitive;
 }
 
+tinygltf::Primitive GltfWriter::indexedTriangles(const std::vector<float>& positions,
+                                                 const std::vector<std::uint32_t>& indices)
+{
+    std::vector<float> normals;
+    for (std::size_t i = 0; i + 2 < positions.size(); i += 3) normals.insert(normals.end(), {0.0f, 1.0f, 0.0f});
+    tinygltf::Primitive primitive;
+    primitive.attributes["POSITION"] = addFloats(positions, TINYGLTF_TYPE_VEC3);
+    primitive.attributes["NORMAL"] = addFloats(normals, TINYGLTF_TYPE_VEC3);
+    primitive.indices = addIndices(indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    return primitive;
+}
+
+tinygltf::Primitive GltfWriter::unitCube()
+{
+    std::vector<float> corners;
+    for (int i = 0; i < 8; ++i) corners.insert(corners.end(), {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+    return indexedTriangles(corners, {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                      2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5});
+}
+
 int GltfWriter::addMesh(const std::vector<tinygltf::Primitive>& primitives)
 {
     tinygltf::Mesh mesh;

@@ -22,6 +22,10 @@ public:
     int addIndices(const std::vector<std::uint32_t>& values, int componentType);
     // A triangle in the z = 0 plane with normals along +z and texture coordinates.
     tinygltf::Primitive triangle(int material = -1);
+    // Indexed triangles over these positions, normals along +y.
+    tinygltf::Primitive indexedTriangles(const std::vector<float>& positions, const std::vector<std::uint32_t>& indices);
+    // The cube from -0.5 to 0.5 on every axis, faces wound outward.
+    tinygltf::Primitive unitCube();
     int addMesh(const std::vector<tinygltf::Primitive>& primitives);
     int addNode(tinygltf::Node node);
     int addMaterial(tinygltf::Material material);

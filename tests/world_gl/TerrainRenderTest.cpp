@@ -16,6 +16,9 @@
 #include "support/ScopedEnvironment.h"
 #include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
+#include "physics/KRPhysicsWorld.h"
+#include "world/KRMapSegmentRuntime.h"
+#include "world/KRStaticObjectManager.h"
 #include "world/KRTerrainChunkDraw.h"
 #include "world/KRTerrainMeshBuilder.h"
 #include "world/TerrainRenderer.h"
@@ -264,6 +267,36 @@ TEST_F(TerrainRender, AFogZoneWhitensTheGroundItCoversOnly)
     EXPECT_GT(redness(clearInside), 100);
     EXPECT_LT(redness(foggedInside), redness(clearInside) / 2) << "white fog over the red ground";
     EXPECT_EQ(foggedOutside, clearOutside) << "no fog beyond the zone";
+}
+
+// A segment box raised over red ground draws its top in its own texture layer, its collider
+// stops shots, and destroying the run-time removes the collider and then the mesh.
+TEST_F(TerrainRender, ASegmentBoxDrawsInItsLayerAndCollidesUntilDestroyed)
+{
+    auto terrain = renderer(LegacyMapWriter(KRMapType::Small));
+    KRStaticObjectManager objects(m_gl->device());
+    KRPhysicsWorld world;
+    objects.registerPhysicsCollision(&world);
+    // Over tiles 2..3 of the view both ways: x and z from 40 to 72, 30 units up.
+    const KRMapSegment::Segment box = KRMapSegment::makeBox({40, 30, 40}, {72, 60, 72}, Blue);
+    auto runtime = KRMapSegmentRuntime::forSession({box}, {&terrain->chunks(), &objects, {}});
+    ASSERT_NE(runtime, nullptr);
+    const Camera camera = topDown(0);
+    const Image withBox = frame(*terrain, camera);
+    EXPECT_EQ(tileHue(withBox, 2, 2, 0.5f, 0.5f), Hue::Blue);
+    EXPECT_EQ(tileHue(withBox, 3, 3, 0.5f, 0.5f), Hue::Blue);
+    EXPECT_EQ(tileHue(withBox, 5, 5, 0.5f, 0.5f), Hue::Red);
+    const KRPhysicsWorld::RaycastResult hit = world.raycastObjects({56, 200, 56}, {56, -50, 56});
+    ASSERT_TRUE(hit.hit);
+    EXPECT_NEAR(hit.point.y, 60.0f, 0.05f);
+
+    bool colliderGoneFirst = false;
+    terrain->chunks().setGroundMeshesChanged([&] { colliderGoneFirst = world.bodyCount() == 0; });
+    runtime.reset();
+    EXPECT_TRUE(colliderGoneFirst);
+    EXPECT_FALSE(world.raycastObjects({56, 200, 56}, {56, -50, 56}).hit);
+    EXPECT_EQ(tileHue(frame(*terrain, camera), 2, 2, 0.5f, 0.5f), Hue::Red);
+    objects.unregisterPhysicsCollision();
 }
 
 } // namespace terrain_render

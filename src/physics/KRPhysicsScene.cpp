@@ -1,0 +1,200 @@
+#include "physics/KRPhysicsScene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <btBulletCollisionCommon.h>
+
+namespace {
+
+constexpr std::uint16_t kLayerZeroBit = 0x20;
+
+btVector3 toBullet(const glm::vec3& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+glm::vec3 fromBullet(const btVector3& v)
+{
+    return {float(v.x()), float(v.y()), float(v.z())};
+}
+
+bool hasArea(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c)
+{
+    const glm::vec3 e1 = b - a, e2 = c - a;
+    const glm::vec3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+    return n.x * n.x + n.y * n.y + n.z * n.z > 1e-12f;
+}
+
+bool strictlyInside(const glm::vec3& p, const KRPhysicsScene::Box& box)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(std::abs(p[axis] - box.center[axis]) < box.halfExtent[axis])) return false;
+    return true;
+}
+
+} // namespace
+
+// One body of the scene with the shapes it owns.
+struct KRPhysicsSceneBody {
+    std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<std::unique_ptr<btCollisionShape>> children;
+    std::unique_ptr<btTriangleMesh> mesh;
+    std::vector<std::int32_t> sourceTriangles; // mesh triangle -> triangle of the caller's list
+    std::vector<KRPhysicsScene::Box> boxes;
+};
+
+using SceneBodies = std::unordered_map<std::uint32_t, KRPhysicsSceneBody>;
+
+struct KRPhysicsScene::Bullet {
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+    SceneBodies bodies;
+    std::uint32_t nextId = 0;
+
+    ~Bullet()
+    {
+        for (auto& [id, body] : bodies) world.removeCollisionObject(body.object.get());
+    }
+
+    std::uint32_t add(KRPhysicsSceneBody body, std::uint16_t group, std::uint16_t mask)
+    {
+        body.object = std::make_unique<btCollisionObject>();
+        body.object->setCollisionShape(body.shape.get());
+        body.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        const std::uint32_t id = nextId++;
+        body.object->setUserIndex(static_cast<int>(id));
+        world.addCollisionObject(body.object.get(), group, mask);
+        bodies.emplace(id, std::move(body));
+        return id;
+    }
+};
+
+namespace {
+
+// Collects every hit of one ray that passes the group and mask rule.
+class AllHits : public btCollisionWorld::RayResultCallback {
+public:
+    AllHits(const SceneBodies& bodies, const btVector3& from,
+            const btVector3& to, std::uint16_t group, std::uint16_t mask)
+        : bodies_(bodies), from_(from), to_(to), group_(group), mask_(mask)
+    {
+        m_flags = 0; // triangles answer from both sides
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return KRPhysicsScene::interacts(group_, mask_, std::uint16_t(proxy->m_collisionFilterGroup),
+                                         std::uint16_t(proxy->m_collisionFilterMask));
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        const auto id = static_cast<std::uint32_t>(result.m_collisionObject->getUserIndex());
+        const KRPhysicsSceneBody& body = bodies_.at(id);
+        KRPhysicsScene::Hit hit;
+        hit.body = id;
+        hit.fraction = float(result.m_hitFraction);
+        hit.point = fromBullet(from_.lerp(to_, result.m_hitFraction));
+        // Bullet numbers the triangle of a mesh, or the child of a compound, as its triangle index.
+        const int part = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        if (!body.boxes.empty() && startsInside(body, part)) return m_closestHitFraction;
+        if (body.mesh && part >= 0) hit.triangle = body.sourceTriangles.at(std::size_t(part));
+        btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                              : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        if (normal.length2() > 0) normal.normalize();
+        if (normal.dot(to_ - from_) > 0) normal = -normal;
+        hit.normal = fromBullet(normal);
+        hits.push_back(hit);
+        m_collisionObject = result.m_collisionObject;
+        return m_closestHitFraction;
+    }
+
+    std::vector<KRPhysicsScene::Hit> hits;
+
+private:
+    bool startsInside(const KRPhysicsSceneBody& body, int box) const
+    {
+        return box >= 0 && std::size_t(box) < body.boxes.size() && strictlyInside(fromBullet(from_), body.boxes[std::size_t(box)]);
+    }
+
+    const SceneBodies& bodies_;
+    btVector3 from_, to_;
+    std::uint16_t group_, mask_;
+};
+
+} // namespace
+
+KRPhysicsScene::KRPhysicsScene() : bullet_(std::make_unique<Bullet>()) {}
+
+KRPhysicsScene::~KRPhysicsScene() = default;
+
+std::uint32_t KRPhysicsScene::addStaticTriangles(const std::vector<glm::vec3>& corners, std::uint16_t group,
+                                                 std::uint16_t mask)
+{
+    KRPhysicsSceneBody body;
+    body.mesh = std::make_unique<btTriangleMesh>();
+    for (std::size_t k = 0; 3 * k + 2 < corners.size(); ++k) {
+        const glm::vec3 &a = corners[3 * k], &b = corners[3 * k + 1], &c = corners[3 * k + 2];
+        if (!hasArea(a, b, c)) continue;
+        body.mesh->addTriangle(toBullet(a), toBullet(b), toBullet(c));
+        body.sourceTriangles.push_back(static_cast<std::int32_t>(k));
+    }
+    if (body.sourceTriangles.empty()) return kInvalidBody;
+    body.shape = std::make_unique<btBvhTriangleMeshShape>(body.mesh.get(), true);
+    return bullet_->add(std::move(body), group, mask);
+}
+
+std::uint32_t KRPhysicsScene::addStaticBoxes(const std::vector<Box>& boxes, std::uint16_t group, std::uint16_t mask)
+{
+    if (boxes.empty()) return kInvalidBody;
+    KRPhysicsSceneBody body;
+    auto compound = std::make_unique<btCompoundShape>(true, int(boxes.size()));
+    for (const Box& box : boxes) {
+        if (!(box.halfExtent.x > 0.0f && box.halfExtent.y > 0.0f && box.halfExtent.z > 0.0f)) return kInvalidBody;
+        auto child = std::make_unique<btBoxShape>(toBullet(box.halfExtent));
+        child->setMargin(std::min({btScalar(0.04), btScalar(box.halfExtent.x), btScalar(box.halfExtent.y), btScalar(box.halfExtent.z)}));
+        btTransform at;
+        at.setIdentity();
+        at.setOrigin(toBullet(box.center));
+        compound->addChildShape(at, child.get());
+        body.children.push_back(std::move(child));
+    }
+    body.shape = std::move(compound);
+    body.boxes = boxes;
+    return bullet_->add(std::move(body), group, mask);
+}
+
+void KRPhysicsScene::removeBody(std::uint32_t body)
+{
+    auto it = bullet_->bodies.find(body);
+    if (it == bullet_->bodies.end()) return;
+    bullet_->world.removeCollisionObject(it->second.object.get());
+    bullet_->bodies.erase(it);
+}
+
+std::size_t KRPhysicsScene::bodyCount() const
+{
+    return bullet_->bodies.size();
+}
+
+void KRPhysicsScene::castRay(const glm::vec3& start, const glm::vec3& end, std::uint16_t group, std::uint16_t mask,
+                             std::vector<Hit>& hits) const
+{
+    hits.clear();
+    AllHits collector(bullet_->bodies, toBullet(start), toBullet(end), group, mask);
+    bullet_->world.rayTest(toBullet(start), toBullet(end), collector);
+    hits = std::move(collector.hits);
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.fraction < b.fraction; });
+}
+
+bool KRPhysicsScene::interacts(std::uint16_t groupA, std::uint16_t maskA, std::uint16_t groupB, std::uint16_t maskB)
+{
+    if ((groupA & maskB) == 0 || (groupB & maskA) == 0) return false;
+    if ((groupA & kLayerZeroBit) && !(maskB & kLayerZeroBit)) return false;
+    return !((groupB & kLayerZeroBit) && !(maskA & kLayerZeroBit));
+}

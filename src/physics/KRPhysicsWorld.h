@@ -1,0 +1,73 @@
+// The query scene of a loaded map: static bodies that stop shots and movement, each tagged
+// with a collision-object record that ray results carry. Never stepped; it only answers queries.
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "physics/KRPhysicsScene.h"
+
+class KRWorldModel;
+
+class KRPhysicsWorld {
+public:
+    static constexpr std::uint32_t kInvalidBody = KRPhysicsScene::kInvalidBody;
+
+    // Collision groups of the bodies and queries of this world.
+    static constexpr std::uint16_t kStaticGroup = 0x02;      // static props and static objects
+    static constexpr std::uint16_t kShotRayGroup = 0x08;     // rays of shots
+    static constexpr std::uint16_t kShotRayMask = 0x46;
+    static constexpr std::uint16_t kPlayerProbeGroup = 0x10; // the hunter's movement and floor probes
+    static constexpr float kShotRayReach = 480.0f;
+
+    struct StaticBox {
+        glm::vec3 center{0.0f};
+        glm::vec3 halfExtent{0.0f};
+    };
+
+    // What a body stands for.
+    struct CollisionObjectInfo {
+        std::int32_t kind = 0;           // 1 a world object of any origin, 2 the water surface
+        std::int32_t modelIndex = -1;    // static objects: the instance's index within its entry
+        std::int32_t instanceIndex = -1;
+        std::string name;                // static objects: their material
+        const KRWorldModel* model = nullptr;
+        glm::vec3 position{0.0f};
+    };
+
+    struct RaycastResult {
+        bool hit = false;
+        glm::vec3 point{0.0f};
+        glm::vec3 normal{0.0f};
+        std::uint32_t bodyId = kInvalidBody;
+        float distance = std::numeric_limits<float>::max();
+        CollisionObjectInfo object;
+        std::int32_t triangleIndex = -1;
+    };
+
+    // Static bodies at the origin; each returns the body id or kInvalidBody when the shape
+    // cannot be built. Masks arrive as the signed 16-bit values of their callers.
+    std::uint32_t addStaticTriangles(const std::vector<glm::vec3>& corners, std::int16_t group, std::int16_t mask);
+    std::uint32_t addStaticBox(const glm::vec3& center, const glm::vec3& halfExtents, std::int16_t group,
+                               std::int16_t mask);
+    std::uint32_t addStaticBoxes(const std::vector<StaticBox>& boxes, std::int16_t group, std::int16_t mask);
+    void removeBody(std::uint32_t bodyId);
+    std::size_t bodyCount() const;
+
+    void registerCollisionObject(std::uint32_t bodyId, const CollisionObjectInfo& info);
+    const CollisionObjectInfo* collisionObject(std::uint32_t bodyId) const;
+
+    // A shot: the nearest body a ray of group 8 and mask 0x46 meets within 480 units.
+    RaycastResult raycastObjects(const glm::vec3& from, const glm::vec3& to) const;
+    // The nearest body the segment meets under the given group and mask.
+    RaycastResult raycastNearest(const glm::vec3& from, const glm::vec3& to, std::uint16_t group,
+                                 std::uint16_t mask) const;
+
+private:
+    KRPhysicsScene scene_;
+    std::unordered_map<std::uint32_t, CollisionObjectInfo> collisionObjects_;
+};
