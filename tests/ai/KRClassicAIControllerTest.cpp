@@ -601,9 +601,11 @@ TEST(KRClassicAIController, TranquilisedBodiesFallAsleepWhenTheirDeathIsOver)
         body->ragdollDriven = row.ragdoll;
         body->knockOutKill = row.knockOut;
         body->ragdollResting = row.resting;
-        body->animationStartTime = krClockSeconds() - (row.sinceDeath > 0.0 ? row.sinceDeath : 0.0);
+        // The death clip started sinceDeath seconds before the frame, on the frame's own clock.
+        const double now = 2.0;
+        body->animationStartTime = now - row.sinceDeath;
         testing::internal::CaptureStdout();
-        body->Process(2.0, 1.0 / 30.0);
+        body->Process(now, 1.0 / 30.0);
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(body->phase, row.phase);
         EXPECT_EQ(body->currentAnimation, row.clip);
