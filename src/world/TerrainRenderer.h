@@ -13,6 +13,7 @@
 #include "world/KRTerrainHeightmap.h"
 #include "world/KRTerrainPrograms.h"
 #include "world/KRTerrainTrails.h"
+#include "world/KRWorldObjectPlacement.h"
 #include "world/KRObjectCharField.h"
 #include "world/KRTrunkFlexField.h"
 
@@ -102,6 +103,11 @@ public:
     static KRRhiFixedFunction objectState(bool blend, bool clip);
     // The trail map the main view fades and uploads; null for none.
     void setTrailMap(std::unique_ptr<KRTerrainTrails> trails) { m_trails = std::move(trails); }
+
+    // ---- world objects ----
+    // The map's objects are placed at construction; the editor rebuilds them after changing them.
+    void rebuildObjects() { m_objectPlacement.rebuildObjects(); }
+    KRWorldObjectPlacement& objectPlacement() { return m_objectPlacement; }
 
     // ---- ray scene ----
     // (Re)builds the scene from the chunks and ground meshes and binds it to the programs.
@@ -194,6 +200,7 @@ private:
     KRTerrainAppearance m_appearance;
     KRTerrainDrawList m_drawList;
     std::unique_ptr<KRTerrainTrails> m_trails;
+    KRWorldObjectPlacement m_objectPlacement;
     std::unique_ptr<KRInstancedWater> m_instancedWater;
     std::unique_ptr<KRTerrainRayScene> m_rayScene;
     std::unique_ptr<KRRhiTexture> m_rotationMap, m_secondaryIndexMap, m_detailNoise, m_textureIndexMap,
