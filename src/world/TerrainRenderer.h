@@ -14,6 +14,8 @@
 #include "world/KRTerrainPrograms.h"
 #include "world/KRTerrainTrails.h"
 #include "world/KRWorldObjectPlacement.h"
+#include "world/KRWorldObjectSurface.h"
+#include "world/KRObjectBillboards.h"
 #include "world/KRObjectCharField.h"
 #include "world/KRTrunkFlexField.h"
 
@@ -108,6 +110,10 @@ public:
     // The map's objects are placed at construction; the editor rebuilds them after changing them.
     void rebuildObjects() { m_objectPlacement.rebuildObjects(); }
     KRWorldObjectPlacement& objectPlacement() { return m_objectPlacement; }
+    // The world objects pass sets the range from the video configuration each frame.
+    KRObjectBillboards& objectBillboards() { return m_objectBillboards; }
+    // The frame loop feeds the wind state and the ground tremor each frame.
+    KRWorldObjectSurface& objectSurface() { return m_objectSurface; }
 
     // ---- ray scene ----
     // (Re)builds the scene from the chunks and ground meshes and binds it to the programs.
@@ -201,6 +207,8 @@ private:
     KRTerrainDrawList m_drawList;
     std::unique_ptr<KRTerrainTrails> m_trails;
     KRWorldObjectPlacement m_objectPlacement;
+    KRObjectBillboards m_objectBillboards;
+    KRWorldObjectSurface m_objectSurface;
     std::unique_ptr<KRInstancedWater> m_instancedWater;
     std::unique_ptr<KRTerrainRayScene> m_rayScene;
     std::unique_ptr<KRRhiTexture> m_rotationMap, m_secondaryIndexMap, m_detailNoise, m_textureIndexMap,
