@@ -39,6 +39,9 @@ class KRRhiTexture;
 class KRInstancedWater;
 class KRRayVisibility;
 class KRShadowManager;
+class KRWorldModel;
+class ShaderProgram;
+struct Frustum;
 class Transform;
 class V2MapFile;
 class V2MapRscFile;
@@ -114,6 +117,10 @@ public:
     KRObjectBillboards& objectBillboards() { return m_objectBillboards; }
     // The frame loop feeds the wind state and the ground tremor each frame.
     KRWorldObjectSurface& objectSurface() { return m_objectSurface; }
+    // The map's objects without shadows (the environment probe's pass).
+    void RenderObjects(const Camera& camera, const KRRhiFixedFunction* state);
+    // The sun's light position of the last shadowed object pass; sent by RenderObjects.
+    glm::vec3 objectLightPosition{4000.0f, 10000.0f, 4000.0f};
 
     // ---- ray scene ----
     // (Re)builds the scene from the chunks and ground meshes and binds it to the programs.
@@ -178,6 +185,13 @@ private:
                                      float time) const;
     void sendTerrainFrameUniforms(KRRhiShaderProgram& program, const KRTerrainFrameValues& values);
     void sendWaterFrameUniforms(const KRTerrainFrameValues& values);
+    KRTerrainFrameValues objectFrameValues(const Camera& camera, double now) const;
+    std::int64_t selectObjectModel(KRWorldModel& model, const Frustum& frustum, const Camera& camera, double now,
+                                   bool& fade);
+    void sendObjectModelUniforms(KRRhiShaderProgram& program, const KRWorldModel& model,
+                                 const KRTerrainFrameValues& values);
+    void drawObjectModel(ShaderProgram& program, KRWorldModel& model, std::int64_t visible, bool fade,
+                         const KRRhiFixedFunction* state);
     void advanceTrails(double now);
     void sendCommonDrawUniforms(KRRhiShaderProgram& program);
     void bindUnderwaterState(KRRhiShaderProgram& program);
