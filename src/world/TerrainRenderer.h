@@ -119,6 +119,11 @@ public:
     KRWorldObjectSurface& objectSurface() { return m_objectSurface; }
     // The map's objects without shadows (the environment probe's pass).
     void RenderObjects(const Camera& camera, const KRRhiFixedFunction* state);
+    // A model's instances beyond the billboard cutoff as sprite crosses with its own object
+    // program, dissolving in across the crossfade band; the shadow switches are restored after.
+    void drawFarSprites(ShaderProgram& program, KRWorldModel& model, const Camera& camera, bool shadowsAfter,
+                        bool creatureShadowsAfter, const KRRhiFixedFunction* state);
+    static void setLodFadeUniforms(KRRhiShaderProgram& program, int mode, float centre, float half);
     // The sun's light position of the last shadowed object pass; sent by RenderObjects.
     glm::vec3 objectLightPosition{4000.0f, 10000.0f, 4000.0f};
 
@@ -190,8 +195,8 @@ private:
                                    bool& fade);
     void sendObjectModelUniforms(KRRhiShaderProgram& program, const KRWorldModel& model,
                                  const KRTerrainFrameValues& values);
-    void drawObjectModel(ShaderProgram& program, KRWorldModel& model, std::int64_t visible, bool fade,
-                         const KRRhiFixedFunction* state);
+    void drawObjectModel(ShaderProgram& program, KRWorldModel& model, const Camera& camera, std::int64_t visible,
+                         bool fade, const KRRhiFixedFunction* state);
     void advanceTrails(double now);
     void sendCommonDrawUniforms(KRRhiShaderProgram& program);
     void bindUnderwaterState(KRRhiShaderProgram& program);

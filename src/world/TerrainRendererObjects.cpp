@@ -13,6 +13,8 @@
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
 #include "world/KRTerrainFrameUniforms.h"
+#include "legacy/KRSimpleGeometry.h"
+#include "legacy/KRTexture.h"
 #include "world/core/KRGeometry.h"
 #include "world/core/KRWorldModel.h"
 
@@ -28,7 +30,69 @@ bool drawsFarSprites(const KRWorldModel& model)
     return model.getFarGeometry() != nullptr && model.impostorReady;
 }
 
+// The sprite's texture: the baked impostor with its own channel order, else the far mesh's texture.
+void bindSpriteTexture(KRRhiShaderProgram& program, const KRSimpleGeometry& far)
+{
+    KRRhiTexture* impostor = far.getImpostorTexture();
+    KRRhiTexture* texture = impostor ? impostor : (far.getTexture() ? far.getTexture()->albedo() : nullptr);
+    program.setInt("basic_texture", 0);
+    if (texture) program.bindTexture("basic_texture", texture);
+    program.setBool("albedoIsBGR", impostor ? far.impostorIsBGR() : true);
+}
+
+// Both quads of the sprite cross, the core or the fringe.
+void drawSpriteCross(KRSimpleGeometry& far, ShaderProgram& program, bool fringe, const KRRhiFixedFunction* state)
+{
+    KRRhiShaderProgram& native = *program.program;
+    native.setBool("uBillboardFringe", fringe);
+    for (int quad = 0; quad < 2; ++quad) {
+        native.setInt("uBillboardQuad", quad);
+        far.DrawInstancesMeshLayout(program, state);
+    }
+}
+
 } // namespace
+
+void TerrainRenderer::drawFarSprites(ShaderProgram& program, KRWorldModel& model, const Camera& camera,
+                                     bool shadowsAfter, bool creatureShadowsAfter, const KRRhiFixedFunction* state)
+{
+    const float cutoff = m_objectBillboards.cutoff(), half = m_objectBillboards.fadeHalf();
+    KRSimpleGeometry* far = model.getFarGeometry();
+    if (cutoff <= 0.0f || !drawsFarSprites(model)) return;
+    const KRObjectBillboards::FarSpriteView& view = m_objectBillboards.farSpriteView(camera);
+    if (model.updateFarVisibleInstances(view.frustum, view.position, cutoff - half - view.slack) == 0) return;
+
+    KRRhiShaderProgram& native = *program.program;
+    native.setBool("uBillboard", true);
+    native.setVec3("uCameraUp", {0.0f, 1.0f, 0.0f});
+    native.setVec3("uBillboardNormal", KRObjectBillboards::billboardNormal(glm::normalize(camera.forward), camera.up));
+    for (const char* off : {"useAnimation", "useAnimatedNormals", "hasCreatureNormalMap", "hasCreatureMaterialMap",
+                            "hasCreatureHeightMap", "enableShadows", "enableCreatureShadows"}) {
+        native.setBool(off, false);
+    }
+    setLodFadeUniforms(native, 2, cutoff, half);
+    bindSpriteTexture(native, *far);
+
+    drawSpriteCross(*far, program, false, state);
+    KRRhiFixedFunction fringe = state ? *state : objectState(false, false);
+    fringe.depth.write = false;
+    drawSpriteCross(*far, program, true, &fringe);
+
+    native.setBool("uBillboardFringe", false);
+    native.setInt("uBillboardQuad", 0);
+    native.setBool("uBillboard", false);
+    native.setBool("albedoIsBGR", KRWorldObjectSurface::meshAlbedoIsBGR(&model));
+    setLodFadeUniforms(native, 0, 0.0f, 0.0f);
+    native.setBool("enableShadows", shadowsAfter);
+    native.setBool("enableCreatureShadows", creatureShadowsAfter);
+}
+
+void TerrainRenderer::setLodFadeUniforms(KRRhiShaderProgram& program, int mode, float centre, float half)
+{
+    program.setInt("uLodFadeMode", mode);
+    program.setFloat("uLodFadeStart", centre - half);
+    program.setFloat("uLodFadeEnd", centre + half);
+}
 
 KRTerrainFrameValues TerrainRenderer::objectFrameValues(const Camera& camera, double now) const
 {
@@ -76,19 +140,15 @@ void TerrainRenderer::sendObjectModelUniforms(KRRhiShaderProgram& program, const
     m_objectSurface.applyWindUniforms(program, &model);
 }
 
-void TerrainRenderer::drawObjectModel(ShaderProgram& program, KRWorldModel& model, std::int64_t visible, bool fade,
-                                      const KRRhiFixedFunction* state)
+void TerrainRenderer::drawObjectModel(ShaderProgram& program, KRWorldModel& model, const Camera& camera,
+                                      std::int64_t visible, bool fade, const KRRhiFixedFunction* state)
 {
     KRRhiShaderProgram& native = *program.program;
+    drawFarSprites(program, model, camera, false, false, state);
     if (visible > 0) {
-        const float cutoff = m_objectBillboards.cutoff(), half = m_objectBillboards.fadeHalf();
-        native.setInt("uLodFadeMode", fade ? 1 : 0);
-        native.setFloat("uLodFadeStart", cutoff - half);
-        native.setFloat("uLodFadeEnd", cutoff + half);
+        setLodFadeUniforms(native, fade ? 1 : 0, m_objectBillboards.cutoff(), m_objectBillboards.fadeHalf());
         model.getGeometry()->DrawInstancesWithShader(&program, state);
-        native.setInt("uLodFadeMode", 0);
-        native.setFloat("uLodFadeStart", 0.0f);
-        native.setFloat("uLodFadeEnd", 0.0f);
+        setLodFadeUniforms(native, 0, 0.0f, 0.0f);
     }
     native.setBool("hasObjectSurface", false);
     native.setBool("albedoIsBGR", true);
@@ -112,6 +172,6 @@ void TerrainRenderer::RenderObjects(const Camera& camera, const KRRhiFixedFuncti
             continue;
         }
         sendObjectModelUniforms(*geometry->shader->program, *model, values);
-        drawObjectModel(*geometry->shader, *model, visible, fade, state);
+        drawObjectModel(*geometry->shader, *model, camera, visible, fade, state);
     }
 }

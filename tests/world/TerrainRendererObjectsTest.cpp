@@ -149,4 +149,55 @@ TEST_F(ObjectPassTest, HiddenModelsAndModelsOutOfViewSendNothing)
     }
 }
 
+TEST_F(ObjectPassTest, BeyondTheBillboardRangeModelsDrawAsSpritesAndBothInTheCrossfadeBand)
+{
+    for (int index : {0, 1}) {
+        ASSERT_NE(model(index).getFarGeometry(), nullptr);
+        model(index).impostorReady = true;   // as the impostor baker leaves it
+    }
+    struct Case {
+        const char* name;
+        float rangeTiles, cameraZ;
+        std::size_t meshDraws, spriteDraws;
+    };
+    // The objects stand about 340 units from the camera at z = 0 and 150 from one at z = 200.
+    const Case cases[] = {
+        {"sprites off", 0, 0, 2, 0},
+        {"beyond the band", 10, 0, 0, 8},
+        {"inside the band", 10, 200, 2, 8},
+        {"well inside the range", 128, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        terrain->objectBillboards().setRange(c.rangeTiles);
+        camera.SetPos({20 * 16, 120, c.cameraZ});
+        krtest::RecordingProgram& program = programOf(0);
+        const std::size_t mark = program.calls.size();
+        const std::size_t drawsBefore = fixture.device.draws.size();
+        terrain->RenderObjects(camera, nullptr);
+
+        std::size_t fringe = 0;
+        for (std::size_t i = drawsBefore; i < fixture.device.draws.size(); ++i) {
+            const auto& fixed = fixture.device.draws[i].pipeline.fixedFunction;
+            fringe += fixed && !fixed->depth.write ? 1 : 0;
+        }
+        EXPECT_EQ(fixture.device.draws.size() - drawsBefore, c.meshDraws + c.spriteDraws);
+        EXPECT_EQ(fringe, c.spriteDraws / 2) << "the fringe writes no depth";
+        EXPECT_EQ(program.sharedSamplerUnits(mark), std::vector<std::string>{});
+        const std::vector<std::string> sent = names(program, mark);
+        if (c.spriteDraws > 0) {
+            EXPECT_TRUE(inOrder(sent, {"uBillboard", "uCameraUp", "uBillboardNormal", "enableCreatureShadows",
+                                       "uLodFadeMode", "uLodFadeStart", "uLodFadeEnd", "basic_texture", "albedoIsBGR",
+                                       "uBillboardFringe", "uBillboardQuad", "uBillboardQuad", "uBillboardFringe",
+                                       "uBillboardQuad", "uBillboardQuad", "uBillboardFringe", "uBillboard",
+                                       "albedoIsBGR", "uLodFadeMode", "enableShadows", "enableCreatureShadows"}))
+                << testing::PrintToString(sent);
+        }
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "uBillboard"), c.spriteDraws > 0 ? 4 : 0)
+            << "on and off for each model";
+        EXPECT_EQ(program.last("uLodFadeMode"), std::vector<float>{0.0f});
+        EXPECT_EQ(program.last("uBillboard").empty() ? 0.0f : program.last("uBillboard")[0], 0.0f);
+    }
+}
+
 } // namespace
