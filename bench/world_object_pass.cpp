@@ -116,9 +116,6 @@ void BM_PreloadObjectMap(benchmark::State& state)
     KRWorldObjectPlacement placement(made.map, made.resources);
     const QuietOutput quiet;
     for (auto _ : state) {
-        state.PauseTiming();
-        for (int kind = 0; kind < kModelKinds; ++kind) made.resources->getWorldModel(kind)->clearInstances();
-        state.ResumeTiming();
         placement.preloadObjectMap();
     }
     state.counters["objects"] = kPlacedObjects;

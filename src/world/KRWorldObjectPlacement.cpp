@@ -105,10 +105,19 @@ void KRWorldObjectPlacement::finishModels(bool firstBuild)
     }
 }
 
+// A resource file shared by an earlier renderer still holds that renderer's placements.
+void KRWorldObjectPlacement::clearModelInstances()
+{
+    for (int index = 0; index < m_rsc->getWorldModelCount(); ++index) {
+        if (KRWorldModel* model = m_rsc->getWorldModel(index)) model->clearInstances();
+    }
+}
+
 void KRWorldObjectPlacement::preloadObjectMap()
 {
     if (!m_map || !m_rsc) return;
     std::cout << "Precalculating world object transforms\n";
+    clearModelInstances();
     m_map->clearObjectBaseY();
     placeGrid(true);
     finishModels(true);
@@ -119,9 +128,7 @@ void KRWorldObjectPlacement::rebuildObjects()
 {
     if (!m_map || !m_rsc) return;
     std::cout << "[TerrainRenderer] Rebuilding object instances..." << std::endl;
-    for (int index = 0; index < m_rsc->getWorldModelCount(); ++index) {
-        if (KRWorldModel* model = m_rsc->getWorldModel(index)) model->clearInstances();
-    }
+    clearModelInstances();
     m_map->clearObjectBaseY();
     placeGrid(false);
     finishModels(false);

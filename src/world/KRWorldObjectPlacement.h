@@ -28,7 +28,7 @@ public:
     // Models draw with the basic program when the ground's shadows are ray-traced.
     void setRayQueryShadows(bool on) { m_rayQueryShadows = on; }
 
-    // Builds every model's instances from the grid; reports each cell naming a missing model.
+    // Builds every model's instances from the grid afresh; reports each cell naming a missing model.
     void preloadObjectMap();
     // Clears every model's instances and builds them again, silently skipping missing models.
     void rebuildObjects();
@@ -37,6 +37,7 @@ public:
     static float yawForRotation(int quarterTurns);
 
 private:
+    void clearModelInstances();
     void placeGrid(bool reportMissing);
     void finishModels(bool firstBuild);
     float waterHeight(int x, int z, float ground) const;

@@ -136,6 +136,11 @@ void TerrainRenderer::sendObjectModelUniforms(KRRhiShaderProgram& program, const
     program.setFloat("waterBobAmount", floats ? 1.0f : 0.0f);
     program.setFloat("opaqueCoverage", model.opaqueCoverage);
     program.setFloat("foliageRatio", model.foliageShare);
+    // The model stages shared with creatures also read the scale, the fade and the impact list.
+    const KRGeometry& geometry = *model.getGeometry();
+    program.setFloat("characterScale", geometry.characterScale);
+    program.setFloat("customAlpha", geometry.customAlpha);
+    geometry.uploadBulletImpacts(geometry.shader.get());
     KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::objectView(), values);
     m_objectSurface.applyWindUniforms(program, &model);
 }
