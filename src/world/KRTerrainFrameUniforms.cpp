@@ -40,6 +40,9 @@ constexpr KRFrameUniform objectLightingList[] = {
     U::ViewDistance, U::CameraPos, U::UwClarity, U::LightPosition, U::ReflectionClipPlane, U::ReflectionClipFloor,
     U::TerrainWidth, U::TerrainHeight, U::TileWidth};
 constexpr KRFrameUniform objectViewList[] = {U::ProjectionView, U::View, U::Projection, U::Time};
+constexpr KRFrameUniform billboardLightingList[] = {U::CameraPos, U::VisibilityMultiplier, U::DawnFogIntensity,
+                                                    U::TimeOfDay, U::SunBlock, U::DistanceColor, U::ViewDistance};
+constexpr KRFrameUniform mapExtentList[] = {U::TerrainWidth, U::TerrainHeight, U::TileWidth};
 
 void sendSunBlock(KRRhiShaderProgram& program)
 {
@@ -74,6 +77,8 @@ std::span<const KRFrameUniform> KRTerrainFrameUniforms::oceanFloor() { return oc
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::waterEditor() { return waterEditorList; }
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::objectLighting() { return objectLightingList; }
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::objectView() { return objectViewList; }
+std::span<const KRFrameUniform> KRTerrainFrameUniforms::billboardLighting() { return billboardLightingList; }
+std::span<const KRFrameUniform> KRTerrainFrameUniforms::mapExtent() { return mapExtentList; }
 
 void KRTerrainFrameUniforms::send(KRRhiShaderProgram& program, std::span<const KRFrameUniform> list,
                                   const KRTerrainFrameValues& values)

@@ -53,6 +53,9 @@ public:
     // A world-object model's lighting block and its view block, sent for every model drawn.
     static std::span<const KRFrameUniform> objectLighting();
     static std::span<const KRFrameUniform> objectView();
+    // The far sprites of the reflection view: their lighting, then the map's size.
+    static std::span<const KRFrameUniform> billboardLighting();
+    static std::span<const KRFrameUniform> mapExtent();
 
     static void send(KRRhiShaderProgram& program, std::span<const KRFrameUniform> list, const KRTerrainFrameValues& values);
 

@@ -124,6 +124,9 @@ public:
     void drawFarSprites(ShaderProgram& program, KRWorldModel& model, const Camera& camera, bool shadowsAfter,
                         bool creatureShadowsAfter, const KRRhiFixedFunction* state);
     static void setLodFadeUniforms(KRRhiShaderProgram& program, int mode, float centre, float half);
+    // Every sprite-capable model's far instances beyond the distance as camera-facing billboards
+    // with the far mesh's own program (the water reflection's cheap object pass).
+    void RenderObjectsBillboard(const Camera& camera, float minDistance, const KRRhiFixedFunction* state);
     // The sun's light position of the last shadowed object pass; sent by RenderObjects.
     glm::vec3 objectLightPosition{4000.0f, 10000.0f, 4000.0f};
 
@@ -195,6 +198,8 @@ private:
                                    bool& fade);
     void sendObjectModelUniforms(KRRhiShaderProgram& program, const KRWorldModel& model,
                                  const KRTerrainFrameValues& values);
+    void sendBillboardUniforms(KRRhiShaderProgram& program, const KRWorldModel& model, const Camera& camera,
+                               const KRTerrainFrameValues& values);
     void drawObjectModel(ShaderProgram& program, KRWorldModel& model, const Camera& camera, std::int64_t visible,
                          bool fade, const KRRhiFixedFunction* state);
     void advanceTrails(double now);

@@ -180,3 +180,42 @@ void TerrainRenderer::RenderObjects(const Camera& camera, const KRRhiFixedFuncti
         drawObjectModel(*geometry->shader, *model, camera, visible, fade, state);
     }
 }
+
+void TerrainRenderer::sendBillboardUniforms(KRRhiShaderProgram& program, const KRWorldModel& model,
+                                            const Camera& camera, const KRTerrainFrameValues& values)
+{
+    const glm::vec3 look = glm::normalize(camera.forward);
+    const glm::vec3 right = glm::normalize(glm::cross(look, camera.up));
+    glm::vec3 up = glm::cross(right, look);
+    if (up.y < 0.0f) up = -up;
+    program.setBool("uBillboard", true);
+    program.setVec3("uCameraRight", right);
+    program.setVec3("uCameraUp", up);
+    program.setBool("enableShadows", false);
+    KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::billboardLighting(), values);
+    if (model.maxRenderDistance >= 0.0f) program.setFloat("view_distance", model.maxRenderDistance * 16.0f);
+    KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::mapExtent(), values);
+    m_fog.setupFogUniforms(&program, false, kObjectFogNoiseUnit, kObjectFogFlowUnit, -1);
+    program.setVec4("reflectionClipPlane", reflectionClipPlane);
+    program.setVec4("reflectionClipFloor", reflectionClipFloor);
+}
+
+void TerrainRenderer::RenderObjectsBillboard(const Camera& camera, float minDistance, const KRRhiFixedFunction* state)
+{
+    if (!m_rsc) return;
+    const Frustum frustum = Frustum::fromMatrix(camera.viewProjection);
+    const KRTerrainFrameValues values = frameValues(camera.viewProjection, glm::mat4(1.0f), camera, 0.0f);
+    for (int index = 0; index < m_rsc->getWorldModelCount(); ++index) {
+        KRWorldModel* model = m_rsc->getWorldModel(index);
+        if (!model || model->hidden || !drawsFarSprites(*model)) continue;
+        KRSimpleGeometry& far = *model->getFarGeometry();
+        ShaderProgram* program = far.getShader();
+        if (!program || model->updateFarVisibleInstances(frustum, camera.position, minDistance) == 0) continue;
+        far.Update(camera);
+        sendBillboardUniforms(*program->program, *model, camera, values);
+        model->renderFarInstances(state);
+        program->program->setBool("uBillboard", false);
+        program->program->setVec4("reflectionClipPlane", glm::vec4(0.0f));
+        program->program->setVec4("reflectionClipFloor", glm::vec4(0.0f));
+    }
+}

@@ -200,4 +200,46 @@ TEST_F(ObjectPassTest, BeyondTheBillboardRangeModelsDrawAsSpritesAndBothInTheCro
     }
 }
 
+TEST_F(ObjectPassTest, TheReflectionsBillboardPassDrawsFarInstancesWithTheFarMeshesProgram)
+{
+    for (int index : {0, 1}) model(index).impostorReady = true;
+    struct Case {
+        const char* name;
+        float minDistance;
+        bool hideFirst;
+        std::size_t draws;
+    };
+    const Case cases[] = {
+        {"everything beyond 0", 0, false, 2},
+        {"the first model hidden", 0, true, 1},
+        {"nothing that far", 3000, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model(0).hidden = c.hideFirst;
+        auto& far = static_cast<krtest::RecordingProgram&>(*model(1).getFarGeometry()->getShader()->program);
+        const std::size_t mark = far.calls.size();
+        const std::size_t drawsBefore = fixture.device.draws.size();
+        terrain->reflectionClipPlane = {0, 1, 0, -40};
+        terrain->RenderObjectsBillboard(camera, c.minDistance, nullptr);
+
+        EXPECT_EQ(fixture.device.draws.size() - drawsBefore, c.draws);
+        const std::vector<std::string> sent = names(far, mark);
+        if (c.draws == 0) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        EXPECT_TRUE(inOrder(sent, {"projection_view", "uBillboard", "uCameraRight", "uCameraUp", "enableShadows",
+                                   "cameraPos", "visibilityMultiplier", "dawnFogIntensity", "timeOfDay", "todPosition",
+                                   "airlightEnabled", "distanceColor", "terrainWidth", "terrainHeight", "tileWidth",
+                                   "numFogZones", "useFogNoise", "reflectionClipPlane", "reflectionClipFloor",
+                                   "uBillboard", "reflectionClipPlane", "reflectionClipFloor"}))
+            << testing::PrintToString(sent);
+        EXPECT_EQ(far.count("fogNoiseTexture"), 0) << "no fog noise on the billboards";
+        EXPECT_GT(far.last("uCameraUp")[1], 0.0f) << "up stays up for a camera looking down";
+        EXPECT_EQ(far.last("uBillboard"), std::vector<float>{0.0f});
+        EXPECT_EQ(far.last("reflectionClipPlane"), (std::vector<float>{0, 0, 0, 0})) << "reset after the draw";
+    }
+}
+
 } // namespace
