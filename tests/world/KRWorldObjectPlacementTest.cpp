@@ -71,6 +71,12 @@ TEST_F(PlacementTest, EveryModelGetsOneInstancePerGridCellNamingItAndMissingMode
     EXPECT_EQ(model(kOnFootprint).getPlacementCount(), 0u);
     EXPECT_EQ(model(kFloating).getPlacementCount(), 1u);
     EXPECT_TRUE(model(kPlain).hasCells());
+    EXPECT_EQ(log.rfind("Precalculating world object transforms\n", 0), 0u);
+
+    testing::internal::CaptureStdout();
+    KRWorldObjectPlacement(map, fixture.resources).preloadObjectMap();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(model(kPlain).getPlacementCount(), 3u) << "a second renderer on the same resource file starts afresh";
 
     map->clearObjectAt(9, 4);
     map->setObjectAt(10, 10, kOnFootprint);
