@@ -3,6 +3,7 @@
 #include "platform/Camera.h"
 
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
 #include <algorithm>
 #include <cstring>

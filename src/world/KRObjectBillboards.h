@@ -6,7 +6,6 @@
 #include "render/core/Frustum.h"
 
 #include <glm/mat4x4.hpp>
-#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 class Camera;
