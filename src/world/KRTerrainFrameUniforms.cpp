@@ -34,6 +34,15 @@ constexpr KRFrameUniform oceanFloorList[] = {
     U::LightAmplificationMode, U::RainIntensity, U::DistanceColor};
 constexpr KRFrameUniform waterEditorList[] = {
     U::MVP, U::Model, U::TerrainWidth, U::TerrainHeight, U::CameraPos, U::ViewDistance, U::Time};
+constexpr KRFrameUniform objectLightingList[] = {
+    U::VisibilityMultiplier, U::HdrEnabled, U::CloudShadowStrength, U::SunStrength, U::SunDayStrength, U::AmbientScale,
+    U::DawnFogIntensity, U::TimeOfDay, U::SunBlock, U::DynamicLights, U::LightAmplificationMode, U::DistanceColor,
+    U::ViewDistance, U::CameraPos, U::UwClarity, U::LightPosition, U::ReflectionClipPlane, U::ReflectionClipFloor,
+    U::TerrainWidth, U::TerrainHeight, U::TileWidth};
+constexpr KRFrameUniform objectViewList[] = {U::ProjectionView, U::View, U::Projection, U::Time};
+constexpr KRFrameUniform billboardLightingList[] = {U::CameraPos, U::VisibilityMultiplier, U::DawnFogIntensity,
+                                                    U::TimeOfDay, U::SunBlock, U::DistanceColor, U::ViewDistance};
+constexpr KRFrameUniform mapExtentList[] = {U::TerrainWidth, U::TerrainHeight, U::TileWidth};
 
 void sendSunBlock(KRRhiShaderProgram& program)
 {
@@ -66,6 +75,10 @@ std::span<const KRFrameUniform> KRTerrainFrameUniforms::waterEdge() { return wat
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::ocean() { return oceanList; }
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::oceanFloor() { return oceanFloorList; }
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::waterEditor() { return waterEditorList; }
+std::span<const KRFrameUniform> KRTerrainFrameUniforms::objectLighting() { return objectLightingList; }
+std::span<const KRFrameUniform> KRTerrainFrameUniforms::objectView() { return objectViewList; }
+std::span<const KRFrameUniform> KRTerrainFrameUniforms::billboardLighting() { return billboardLightingList; }
+std::span<const KRFrameUniform> KRTerrainFrameUniforms::mapExtent() { return mapExtentList; }
 
 void KRTerrainFrameUniforms::send(KRRhiShaderProgram& program, std::span<const KRFrameUniform> list,
                                   const KRTerrainFrameValues& values)
@@ -110,5 +123,9 @@ void KRTerrainFrameUniforms::sendOne(KRRhiShaderProgram& program, KRFrameUniform
     case U::TileWidth: program.setFloat("tileWidth", v.tileWidth); break;
     case U::TerrainWidth: program.setFloat("terrainWidth", v.terrainWidth); break;
     case U::TerrainHeight: program.setFloat("terrainHeight", v.terrainHeight); break;
+    case U::CloudShadowStrength: program.setFloat("cloudShadowStrength", v.cloudShadowStrength); break;
+    case U::SunDayStrength: program.setFloat("sunDayStrength", v.sunDayStrength); break;
+    case U::LightPosition: program.setVec3("lightPosition", v.lightPosition); break;
+    case U::ProjectionView: program.setMat4("projection_view", v.projectionView); break;
     }
 }

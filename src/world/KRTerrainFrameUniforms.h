@@ -26,6 +26,9 @@ struct KRTerrainFrameValues {
     glm::vec3 weatherVeilTint{1.0f};
     glm::vec4 distanceColor{1.0f};
     float tileWidth = 16.0f, terrainWidth = 0.0f, terrainHeight = 0.0f;
+    float cloudShadowStrength = 0.0f, sunDayStrength = 1.0f;
+    glm::vec3 lightPosition{0.0f};
+    glm::mat4 projectionView{1.0f};
 };
 
 enum class KRFrameUniform {
@@ -35,7 +38,8 @@ enum class KRFrameUniform {
     Lightning,         // lightningFlash, lightningDir, lightningColor, lightningReveal
     DynamicLights,     // select, lightGridOn, numDynamicLights and the four arrays when there are lights
     LightAmplificationMode, EditorMode, ReflectionClipPlane, ReflectionClipFloor, RainIntensity, WeatherVeil,
-    WeatherVeilTint, DistanceColor, TileWidth, TerrainWidth, TerrainHeight,
+    WeatherVeilTint, DistanceColor, TileWidth, TerrainWidth, TerrainHeight, CloudShadowStrength, SunDayStrength,
+    LightPosition, ProjectionView,
 };
 
 class KRTerrainFrameUniforms {
@@ -46,6 +50,12 @@ public:
     static std::span<const KRFrameUniform> ocean();
     static std::span<const KRFrameUniform> oceanFloor();
     static std::span<const KRFrameUniform> waterEditor();
+    // A world-object model's lighting block and its view block, sent for every model drawn.
+    static std::span<const KRFrameUniform> objectLighting();
+    static std::span<const KRFrameUniform> objectView();
+    // The far sprites of the reflection view: their lighting, then the map's size.
+    static std::span<const KRFrameUniform> billboardLighting();
+    static std::span<const KRFrameUniform> mapExtent();
 
     static void send(KRRhiShaderProgram& program, std::span<const KRFrameUniform> list, const KRTerrainFrameValues& values);
 

@@ -55,7 +55,7 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
     : m_device(device), m_map(std::move(map)), m_rsc(std::move(rsc)), m_shaderFolder(options.shaderFolder()),
       m_dataFolder(options.dataFolder()), m_edgeBlending(options.edgeBlending),
       m_chunks(std::make_unique<KRTerrainChunks>(device, m_map, KRTerrainChunks::slimGeometryRequested())),
-      m_heightmap(device, m_map), m_fog(device, *m_map, m_rsc), m_classic(device)
+      m_heightmap(device, m_map), m_fog(device, *m_map, m_rsc), m_classic(device), m_objectPlacement(m_map, m_rsc)
 {
     m_trunkFlexField.rebindMap(m_map, m_rsc);
     const KRRhiCaps& caps = device.caps();
@@ -71,6 +71,8 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
     m_chunks->build();
     buildSurfaceTextures();
     loadShader();
+    m_objectPlacement.setRayQueryShadows(m_rays.rayQueryShadows);
+    m_objectPlacement.preloadObjectMap();
     loadFogFields();
     if (m_rays.rayQueryShadows || m_rays.rayQueryReflections) {
         buildRayScene();

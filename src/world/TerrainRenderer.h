@@ -13,6 +13,9 @@
 #include "world/KRTerrainHeightmap.h"
 #include "world/KRTerrainPrograms.h"
 #include "world/KRTerrainTrails.h"
+#include "world/KRWorldObjectPlacement.h"
+#include "world/KRWorldObjectSurface.h"
+#include "world/KRObjectBillboards.h"
 #include "world/KRObjectCharField.h"
 #include "world/KRTrunkFlexField.h"
 
@@ -36,6 +39,9 @@ class KRRhiTexture;
 class KRInstancedWater;
 class KRRayVisibility;
 class KRShadowManager;
+class KRWorldModel;
+class ShaderProgram;
+struct Frustum;
 class Transform;
 class V2MapFile;
 class V2MapRscFile;
@@ -103,6 +109,27 @@ public:
     // The trail map the main view fades and uploads; null for none.
     void setTrailMap(std::unique_ptr<KRTerrainTrails> trails) { m_trails = std::move(trails); }
 
+    // ---- world objects ----
+    // The map's objects are placed at construction; the editor rebuilds them after changing them.
+    void rebuildObjects() { m_objectPlacement.rebuildObjects(); }
+    KRWorldObjectPlacement& objectPlacement() { return m_objectPlacement; }
+    // The world objects pass sets the range from the video configuration each frame.
+    KRObjectBillboards& objectBillboards() { return m_objectBillboards; }
+    // The frame loop feeds the wind state and the ground tremor each frame.
+    KRWorldObjectSurface& objectSurface() { return m_objectSurface; }
+    // The map's objects without shadows (the environment probe's pass).
+    void RenderObjects(const Camera& camera, const KRRhiFixedFunction* state);
+    // A model's instances beyond the billboard cutoff as sprite crosses with its own object
+    // program, dissolving in across the crossfade band; the shadow switches are restored after.
+    void drawFarSprites(ShaderProgram& program, KRWorldModel& model, const Camera& camera, bool shadowsAfter,
+                        bool creatureShadowsAfter, const KRRhiFixedFunction* state);
+    static void setLodFadeUniforms(KRRhiShaderProgram& program, int mode, float centre, float half);
+    // Every sprite-capable model's far instances beyond the distance as camera-facing billboards
+    // with the far mesh's own program (the water reflection's cheap object pass).
+    void RenderObjectsBillboard(const Camera& camera, float minDistance, const KRRhiFixedFunction* state);
+    // The sun's light position of the last shadowed object pass; sent by RenderObjects.
+    glm::vec3 objectLightPosition{4000.0f, 10000.0f, 4000.0f};
+
     // ---- ray scene ----
     // (Re)builds the scene from the chunks and ground meshes and binds it to the programs.
     void buildRayScene();
@@ -166,6 +193,15 @@ private:
                                      float time) const;
     void sendTerrainFrameUniforms(KRRhiShaderProgram& program, const KRTerrainFrameValues& values);
     void sendWaterFrameUniforms(const KRTerrainFrameValues& values);
+    KRTerrainFrameValues objectFrameValues(const Camera& camera, double now) const;
+    std::int64_t selectObjectModel(KRWorldModel& model, const Frustum& frustum, const Camera& camera, double now,
+                                   bool& fade);
+    void sendObjectModelUniforms(KRRhiShaderProgram& program, const KRWorldModel& model,
+                                 const KRTerrainFrameValues& values);
+    void sendBillboardUniforms(KRRhiShaderProgram& program, const KRWorldModel& model, const Camera& camera,
+                               const KRTerrainFrameValues& values);
+    void drawObjectModel(ShaderProgram& program, KRWorldModel& model, const Camera& camera, std::int64_t visible,
+                         bool fade, const KRRhiFixedFunction* state);
     void advanceTrails(double now);
     void sendCommonDrawUniforms(KRRhiShaderProgram& program);
     void bindUnderwaterState(KRRhiShaderProgram& program);
@@ -194,6 +230,9 @@ private:
     KRTerrainAppearance m_appearance;
     KRTerrainDrawList m_drawList;
     std::unique_ptr<KRTerrainTrails> m_trails;
+    KRWorldObjectPlacement m_objectPlacement;
+    KRObjectBillboards m_objectBillboards;
+    KRWorldObjectSurface m_objectSurface;
     std::unique_ptr<KRInstancedWater> m_instancedWater;
     std::unique_ptr<KRTerrainRayScene> m_rayScene;
     std::unique_ptr<KRRhiTexture> m_rotationMap, m_secondaryIndexMap, m_detailNoise, m_textureIndexMap,

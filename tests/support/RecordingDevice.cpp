@@ -165,6 +165,28 @@ KRRhiTexture* RecordingProgram::boundTexture(std::string_view name) const
     return nullptr;
 }
 
+std::vector<std::string> RecordingProgram::sharedSamplerUnits(std::size_t first) const
+{
+    std::map<std::string, int> unitOf;                  // integer last written under each name
+    std::map<int, std::vector<std::string>> samplers;   // unit -> samplers bound on it
+    for (std::size_t i = first; i < calls.size(); ++i) {
+        const Call& call = calls[i];
+        if (call.what == "int") unitOf[call.name] = static_cast<int>(call.values.front());
+        const auto unit = unitOf.find(call.name);
+        if (call.what != "texture" || unit == unitOf.end()) continue;
+        std::vector<std::string>& names = samplers[unit->second];
+        if (std::find(names.begin(), names.end(), call.name) == names.end()) names.push_back(call.name);
+    }
+    std::vector<std::string> shared;
+    for (const auto& [unit, names] : samplers) {
+        if (names.size() < 2) continue;
+        std::string line = "unit " + std::to_string(unit) + ":";
+        for (std::size_t n = 0; n < names.size(); ++n) line += (n ? ", " : " ") + names[n];
+        shared.push_back(line);
+    }
+    return shared;
+}
+
 void RecordingProgram::setBool(std::string_view name, bool value) { record("bool", name, {value ? 1.0f : 0.0f}); }
 void RecordingProgram::setInt(std::string_view name, int value) { record("int", name, {static_cast<float>(value)}); }
 void RecordingProgram::setFloat(std::string_view name, float value) { record("float", name, {value}); }

@@ -37,6 +37,10 @@ public:
     int count(std::string_view name) const;
     // The texture last bound under the name, or null.
     KRRhiTexture* boundTexture(std::string_view name) const;
+    // Units that carry two or more samplers among the calls from `first` on, each as
+    // "unit N: a, b" (sampler names in the order first bound); a sampler's unit is the last
+    // integer written under its name before it was bound. Empty when every sampler has its own.
+    std::vector<std::string> sharedSamplerUnits(std::size_t first = 0) const;
 
     void setBool(std::string_view name, bool value) override;
     void setInt(std::string_view name, int value) override;
