@@ -3,6 +3,7 @@
 #include "platform/KRProfiler.h"
 #include "platform/shell/KRDebugUIRenderer.h"
 #include "platform/shell/KRDebugVisualization.h"
+#include "rhi/null/KRRhiNullDevice.h"
 #include "support/ScriptedClock.h"
 
 #include <gtest/gtest.h>
@@ -319,4 +320,21 @@ TEST(DebugUIPhysicsSwitch, ThePhysicsWorldIsToldOncePerChange)
     }
     EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(drawn, 3);
+}
+
+TEST_F(OverlayFrames, AFrameRendersOnTheNullDevice)
+{
+    KRRhiNullDevice device({});
+    auto imgui = device.createImGui();
+    const std::vector<TrophySlotDebug> slots{{glm::vec3(0), glm::vec3(0.5f, 0, 0), glm::vec3(0, 1, 0), 1, "Stag"}};
+    KRDebugUIRenderer renderer;
+    DebugUIContext context;
+    context.trophySlots = &slots;
+    frames(renderer, context);
+    KRRhiPassDesc pass;
+    device.cmd().beginPass(pass);
+    imgui->render(ImGui::GetDrawData());
+    device.cmd().endPass();
+    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
+    EXPECT_TRUE(drawListUses(foreground(), IM_COL32(0, 255, 255, 255)));
 }
