@@ -1,9 +1,11 @@
 // The debug overlay drawn in headless ImGui frames: what each window says (read back from the
 // glyphs it drew), the colours it says it in, the foreground drawings, and the physics debug switch.
+#include "ai/KRNavData.h"
 #include "platform/KRProfiler.h"
 #include "platform/shell/KRDebugUIRenderer.h"
 #include "platform/shell/KRDebugVisualization.h"
 #include "rhi/null/KRRhiNullDevice.h"
+#include "support/NavGridRows.h"
 #include "support/ScriptedClock.h"
 
 #include <gtest/gtest.h>
@@ -337,4 +339,59 @@ TEST_F(OverlayFrames, AFrameRendersOnTheNullDevice)
     device.cmd().endPass();
     EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
     EXPECT_TRUE(drawListUses(foreground(), IM_COL32(0, 255, 255, 255)));
+}
+
+namespace {
+
+// A walled corridor whose channel graph has nodes at cells (2, 2), (31, 2) and (26, 2), joined
+// 1-3 and 2-3; every node and edge is 2 wide.
+KRNavData corridorGraph()
+{
+    const std::string wall(34, '#');
+    const std::string open = "#" + std::string(32, '.') + "#";
+    KRNavData grid;
+    testing::internal::CaptureStdout();
+    grid.initAndRunPipeline(34, 5, krtest::navFlagsFrom({wall, open, open, open, wall}), 0);
+    testing::internal::GetCapturedStdout();
+    return grid;
+}
+
+} // namespace
+
+TEST_F(OverlayFrames, NavEdgesShowWhenAnEndIsWithin960Units)
+{
+    const KRNavData grid = corridorGraph();
+    ASSERT_EQ(grid.getChannelNodeCount(), 3u);
+    const KRNavChannelOverlay::Source source{&grid, [](float, float) { return 0.0f; }, 16.0f};
+    // Screen x covers world x from -1000 to 1000; the nodes stand at x = 40, 504 and 424, z = 40.
+    glm::mat4 viewProjection(1.0f);
+    viewProjection[0][0] = 1.0f / 1000.0f;
+    viewProjection[2][2] = 0.0f;
+    viewProjection[1][1] = 1.0f / 1000.0f;
+    struct Case {
+        float viewerX;
+        int lines, nodes;
+    };
+    // At exactly 960 units from node 1 its edge to node 3 is drawn (node 3 is not near); just
+    // beyond, nothing is near. From x = 40 everything is near.
+    const Case cases[] = {{40.0f - 960.0f, 1, 1}, {40.0f - 960.5f, 0, 0}, {40.0f, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewerX);
+        KRDebugUIRenderer renderer;
+        renderer.showNavChannels = true;
+        DebugUIContext context;
+        context.navChannels = &source;
+        context.viewProjection = viewProjection;
+        context.viewerPosition = glm::vec3(c.viewerX, 0.0f, 40.0f);
+        frames(renderer, context);
+        const ImU32 edgeColour = IM_COL32(255 - 80, 80, 80, 100);
+        const ImU32 nodeColour = IM_COL32(100, 80, 255, 180);
+        int lines = 0, nodes = 0;
+        for (const ImDrawVert& v : foreground().VtxBuffer) {
+            lines += v.col == edgeColour;
+            nodes += v.col == nodeColour;
+        }
+        EXPECT_EQ(lines / 4, c.lines);   // a line is one quad
+        EXPECT_EQ(nodes > 0, c.nodes > 0);
+    }
 }

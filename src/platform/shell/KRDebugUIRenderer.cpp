@@ -171,8 +171,15 @@ void KRDebugUIRenderer::render(const DebugUIContext& context)
         ScopeGuard scope(context.profiler, "Debug_Profiler");
         renderProfiler(context);
     }
-    ScopeGuard scope(context.profiler, "Debug_TrophySlotDebug");
-    renderTrophySlots(context);
+    {
+        ScopeGuard scope(context.profiler, "Debug_TrophySlotDebug");
+        renderTrophySlots(context);
+    }
+    if (showNavChannels && context.navChannels != nullptr) {
+        ScopeGuard scope(context.profiler, "Debug_NavChannelDebug");
+        KRNavChannelOverlay::draw(*ImGui::GetForegroundDrawList(), *context.navChannels, context.viewProjection,
+                                  context.viewerPosition, ImGui::GetIO().DisplaySize);
+    }
 }
 
 ImVec4 KRDebugUIRenderer::fpsColor(std::int32_t fps, std::int32_t targetFps)

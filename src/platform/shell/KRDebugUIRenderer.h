@@ -5,6 +5,7 @@
 // the ImGui frame.
 #pragma once
 #include "platform/shell/KRDebugVisualization.h"
+#include "platform/shell/KRNavChannelOverlay.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +39,8 @@ struct DebugUIContext {
     const std::vector<VisualImpactMarker>* impactMarkers = nullptr;
     const std::vector<TrophySlotDebug>* trophySlots = nullptr;
     glm::mat4 viewProjection{1.0f};
-    glm::vec3 viewerPosition{0.0f};
+    glm::vec3 viewerPosition{0.0f};   // the player's position
+    const KRNavChannelOverlay::Source* navChannels = nullptr;
     bool physicsDebug = false;
     bool raycastDebug = false;
     const KRPhysicsDebugHooks* physics = nullptr;
