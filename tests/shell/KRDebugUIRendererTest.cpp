@@ -395,3 +395,32 @@ TEST_F(OverlayFrames, NavEdgesShowWhenAnEndIsWithin960Units)
         EXPECT_EQ(nodes > 0, c.nodes > 0);
     }
 }
+
+TEST(DebugUIHealthColours, ShareOfMaximumDecidesAndTheDeadAreGrey)
+{
+    struct Case {
+        float health;
+        bool dead;
+        ImVec4 color;
+    };
+    const ImVec4 orange(1, 0.6f, 0, 1);
+    const Case cases[] = {
+        {100.0f, false, kGreen}, {75.1f, false, kGreen}, {75.0f, false, kYellow}, {50.1f, false, kYellow},
+        {50.0f, false, orange},  {25.1f, false, orange}, {25.0f, false, kRed},    {0.0f, false, kRed},
+        {100.0f, true, ImVec4(0.5f, 0.5f, 0.5f, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.health << (c.dead ? " dead" : ""));
+        const ImVec4 got = KRDebugUIRenderer::healthColor(c.health, 100.0f, c.dead);
+        EXPECT_EQ(std::tie(got.x, got.y, got.z, got.w), std::tie(c.color.x, c.color.y, c.color.z, c.color.w));
+    }
+}
+
+TEST_F(OverlayFrames, TheHealthMonitorCountsEveryEntryButListsOnlyCreatures)
+{
+    const std::vector<KRClassicAIController*> creatures{nullptr};
+    KRDebugUIRenderer renderer;
+    DebugUIContext context;
+    context.creatures = &creatures;
+    EXPECT_TRUE(hasLine(frames(renderer, context), "Active AI: 1"));
+}

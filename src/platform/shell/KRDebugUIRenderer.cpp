@@ -1,5 +1,6 @@
 #include "platform/shell/KRDebugUIRenderer.h"
 
+#include "ai/KRClassicAIController.h"
 #include "platform/KRProfiler.h"
 
 #include <algorithm>
@@ -164,6 +165,10 @@ void KRDebugUIRenderer::render(const DebugUIContext& context)
         renderImpactHistory(context);
     }
     {
+        ScopeGuard scope(context.profiler, "Debug_AIHealthMonitor");
+        renderAIHealthMonitor(context);
+    }
+    {
         ScopeGuard scope(context.profiler, "Debug_RaycastDebug");
         renderRaycastWindow(context.now);
     }
@@ -237,6 +242,44 @@ void KRDebugUIRenderer::renderImpactHistory(const DebugUIContext& context)
             ImGui::Text("Recent Impacts: %zu", m_impactCount);
             ImGui::Separator();
             renderLatestImpact(context.recentImpacts->front(), context.now);
+        }
+    }
+    ImGui::End();
+}
+
+ImVec4 KRDebugUIRenderer::healthColor(float health, float maxHealth, bool dead)
+{
+    if (dead) {
+        return ImVec4(0.5f, 0.5f, 0.5f, 1);
+    }
+    const float percent = health / maxHealth * 100.0f;
+    if (percent > 75.0f) {
+        return kGreen;
+    }
+    if (percent > 50.0f) {
+        return kYellow;
+    }
+    return percent > 25.0f ? ImVec4(1, 0.6f, 0, 1) : kRed;
+}
+
+void KRDebugUIRenderer::renderAIHealthMonitor(const DebugUIContext& context)
+{
+    if (context.creatures == nullptr || context.creatures->empty()) {
+        return;
+    }
+    if (beginOverlay("AI Health Monitor", ImVec2(10, 400))) {
+        ImGui::Text("Active AI: %zu", context.creatures->size());
+        ImGui::Separator();
+        for (const KRClassicAIController* creature : *context.creatures) {
+            if (creature == nullptr) {
+                continue;
+            }
+            ImGui::TextColored(healthColor(creature->health, creature->maxHealth, creature->dead), "[C] %s: %.0f/%.0f",
+                               creature->spawnName.c_str(), creature->health, creature->maxHealth);
+            if (creature->dead) {
+                ImGui::SameLine(0.0f, 0.0f);
+                ImGui::TextColored(kRed, " [DEAD]");
+            }
         }
     }
     ImGui::End();

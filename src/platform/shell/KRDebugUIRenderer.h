@@ -18,6 +18,7 @@
 #include <glm/vec3.hpp>
 #include <imgui.h>
 
+class KRClassicAIController;
 class KRLocalPlayerController;
 class KRProfiler;
 
@@ -35,6 +36,7 @@ struct DebugUIContext {
     float limiterWaitMs = 0.0f;
     std::int32_t screenWidth = 0;
     KRLocalPlayerController* player = nullptr;
+    const std::vector<KRClassicAIController*>* creatures = nullptr;
     const std::vector<ImpactEvent>* recentImpacts = nullptr;
     const std::vector<VisualImpactMarker>* impactMarkers = nullptr;
     const std::vector<TrophySlotDebug>* trophySlots = nullptr;
@@ -61,6 +63,9 @@ public:
 
     // The frame-rate colour: green from 0.8 of the target, yellow from 0.6, else red; always green without a cap.
     static ImVec4 fpsColor(std::int32_t fps, std::int32_t targetFps);
+    // A creature's health line colour: grey when dead, else by share of its maximum: green above
+    // 75 %, yellow above 50 %, orange above 25 %, else red.
+    static ImVec4 healthColor(float health, float maxHealth, bool dead);
     // "Performance: %.0f%% of target", or none without a cap.
     static std::optional<std::string> performanceLine(float percent, std::int32_t targetFps);
     // A scope name cut to its first 19 characters and "..." when longer than 22.
@@ -74,6 +79,7 @@ public:
 private:
     void renderPerformanceMonitor(const DebugUIContext& context);
     void renderImpactHistory(const DebugUIContext& context);
+    static void renderAIHealthMonitor(const DebugUIContext& context);
     static void renderRaycastWindow(double now);
     static void renderProfiler(const DebugUIContext& context);
     static void renderTrophySlots(const DebugUIContext& context);
