@@ -179,32 +179,6 @@ std::string rerootText(std::string_view text, std::string_view parent)
     return result;
 }
 
-// Writes text to file + ".reroot" and renames it over file; on any failure the file is unchanged.
-bool replaceFileContent(const fs::path& file, const std::string& text)
-{
-    fs::path temporary = file;
-    temporary += ".reroot";
-    std::error_code error;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    fs::rename(temporary, file, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
-
 // Rewrites one saved JSON file; true when it changed.
 bool rerootFile(const fs::path& file, const std::string& parent)
 {
@@ -215,7 +189,7 @@ bool rerootFile(const fs::path& file, const std::string& parent)
     const std::string text = readWholeFile(in);
     in.close();
     const std::string rewritten = rerootText(text, parent);
-    if (rewritten == text || !replaceFileContent(file, rewritten)) {
+    if (rewritten == text || !KRPathUtilities::replaceFileContent(file, rewritten, ".reroot")) {
         return false;
     }
     std::fprintf(stderr, "[Startup] Pointed saved paths in %s at the %s folder\n", file.filename().c_str(),
@@ -369,6 +343,32 @@ std::string KRPathUtilities::enterInstallDirectory(const fs::path& executablePat
         return {};
     }
     return "started in " + started.string() + ", which has no config.json; working directory " + folder.string();
+}
+
+bool KRPathUtilities::replaceFileContent(const fs::path& file, const std::string& text,
+                                         const std::string& temporarySuffix)
+{
+    fs::path temporary = file;
+    temporary += temporarySuffix;
+    std::error_code error;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            return false;
+        }
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temporary, error);
+            return false;
+        }
+    }
+    fs::rename(temporary, file, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
 }
 
 bool KRPathUtilities::filesHaveSameBytes(const fs::path& a, const fs::path& b)

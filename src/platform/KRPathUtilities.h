@@ -45,6 +45,10 @@ public:
     // program's folder has one. Returns what to report, empty when nothing changed.
     static std::string enterInstallDirectory(const std::filesystem::path& executablePath);
 
+    // Writes text to file + temporarySuffix and renames it over file: true only when every write,
+    // the close and the rename succeeded; on any failure the file is unchanged.
+    static bool replaceFileContent(const std::filesystem::path& file, const std::string& text,
+                                   const std::string& temporarySuffix);
     // Whether both files exist and hold exactly the same bytes.
     static bool filesHaveSameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
