@@ -148,7 +148,6 @@ protected:
     int backToHunterCalls = 0;
 };
 
-} // namespace
 
 TEST_F(CreatorHud, TheMainButtonSaysWhyItCannotBePressed)
 {
@@ -309,3 +308,5 @@ TEST(CreatorHudScaleLine, ShowsTheAuthoredScaleOnlyBeyondATenThousandth)
         EXPECT_EQ(KRCreatorToolsHud::scaleLine(c.scale, c.authored), c.line);
     }
 }
+
+} // namespace

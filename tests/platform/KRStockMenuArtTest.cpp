@@ -33,7 +33,6 @@ struct StockArtTree : testing::Test {
     std::string log;
 };
 
-} // namespace
 
 TEST_F(StockArtTree, FindsMenuFilesIgnoringCaseAndOnlyRegularFiles)
 {
@@ -145,7 +144,6 @@ TEST_F(StockArtTree, AModNamingAMissingCompassLeavesItToTheNextFolder)
     EXPECT_EQ(art.windGauge, (alpha / "WIND.CAR").string());   // the entry names no wind gauge
 }
 
-namespace {
 
 struct TextRows : testing::Test {
     ImGuiContext* context = ImGui::CreateContext();
