@@ -174,7 +174,6 @@ struct TextRows : testing::Test {
     }
 };
 
-} // namespace
 
 TEST_F(TextRows, ARowTwiceTooWideIsDrawnAtHalfSize)
 {
@@ -228,3 +227,5 @@ TEST_F(TextRows, OpacityIsClampedAndColoursDefaultByHighlight)
     }
     KRStockMenuArt::drawRows(nullptr, ImVec2(0, 0), 1.0f, 400.0f, {{{"Award", false, 0}}}, 1.0f);
 }
+
+} // namespace
