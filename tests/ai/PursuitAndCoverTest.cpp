@@ -215,8 +215,9 @@ TEST(CoverScan, DeepWaterEndsARayAndWithoutSensesTheScanEndsEmpty)
         scan.progressScan(rig.context());
     }
     for (const ai::CoverScanBehavior::RayResult& ray : scan.rays()) {
-        // The shore lies 60 units east: rays within about 72.5° of east reach it in 200 units.
-        const bool intoTheLake = std::abs(ray.angleOffset) < 1.3f;
+        // The shore lies 60 units east: the rays up to 66.5° off east reach it within 200 units,
+        // those 74.3° off and more stay dry.
+        const bool intoTheLake = std::abs(ray.angleOffset) < 1.2f;
         EXPECT_EQ(ray.valid, !intoTheLake) << ray.angleOffset;
     }
     EXPECT_FALSE(scan.result().flankFound) << "every valid ray scores 1 against a direct score of 1";
