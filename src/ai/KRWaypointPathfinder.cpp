@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <map>
 #include <queue>
-#include <set>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -19,7 +20,13 @@ struct SearchNode {
     float h = 0.0f;
     float f = 0.0f;
     const SearchNode* parent = nullptr;
+    bool closed = false;
 };
+
+std::int64_t cellKey(const KRWaypointPathfinder::Cell& cell)
+{
+    return (static_cast<std::int64_t>(cell.first) << 32) | static_cast<std::uint32_t>(cell.second);
+}
 
 struct HigherF {
     bool operator()(const SearchNode* a, const SearchNode* b) const { return a->f > b->f; }
@@ -161,10 +168,10 @@ KRWaypointPathfinder::WaypointPath KRWaypointPathfinder::generatePath(const glm:
 std::vector<glm::vec3> KRWaypointPathfinder::searchCells(const Cell& start, const Cell& goal, int maxIterations,
                                                          bool avoidWater) const
 {
-    std::map<Cell, SearchNode> nodes;
-    std::set<Cell> closed;
+    // Nodes keep their addresses while the table grows, so parents and the heap may point at them.
+    std::unordered_map<std::int64_t, SearchNode> nodes;
     std::priority_queue<SearchNode*, std::vector<SearchNode*>, HigherF> open;
-    SearchNode& first = nodes[start];
+    SearchNode& first = nodes[cellKey(start)];
     first.cell = start;
     first.g = 0.0f;
     first.h = first.f = heuristic(start, goal);
@@ -180,14 +187,14 @@ std::vector<glm::vec3> KRWaypointPathfinder::searchCells(const Cell& start, cons
             std::reverse(route.begin(), route.end());
             return route;
         }
-        if (!closed.insert(current->cell).second) {
+        if (std::exchange(current->closed, true)) {
             continue;
         }
         for (const Cell& next : getNeighbors(current->cell, avoidWater)) {
-            if (closed.count(next) != 0) {
+            SearchNode& node = nodes[cellKey(next)];
+            if (node.closed) {
                 continue;
             }
-            SearchNode& node = nodes[next];
             node.cell = next;
             const bool diagonal = next.first != current->cell.first && next.second != current->cell.second;
             const float g = current->g + (diagonal ? std::sqrt(2.0f) : 1.0f);
