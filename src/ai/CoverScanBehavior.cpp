@@ -13,7 +13,7 @@ namespace {
 constexpr float kBlockingWaterDepth = 5.0f;
 constexpr float kHiddenCover = 0.7f;
 constexpr float kOffsetPenalty = 0.3f;
-constexpr float kDegrees = 0.017453292519943295f;
+constexpr float kScanDegrees = 0.017453292519943295f;
 
 } // namespace
 
@@ -131,7 +131,7 @@ void CoverScanBehavior::finalizeScan()
 
 float CoverScanBehavior::fanHalfAngleRadians() const
 {
-    return m_config.fanHalfAngle * kDegrees;
+    return m_config.fanHalfAngle * kScanDegrees;
 }
 
 } // namespace ai

@@ -12,7 +12,7 @@ namespace ai {
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kFleeFullTurn = 2.0f * std::numbers::pi_v<float>;
 constexpr int kSteepDirectionCount = 16;
 constexpr float kSteepReplanSeconds = 0.15f;
 
@@ -82,7 +82,7 @@ glm::vec3 FleeBehavior::calculateFleeTarget(const BehaviorContext& context)
     glm::vec3 best(0.0f);
     float bestScore = -std::numeric_limits<float>::infinity();
     for (int i = 0; i < count; ++i) {
-        const float angle = straightAway + (kTwoPi / count) * static_cast<float>(i - count / 2);
+        const float angle = straightAway + (kFleeFullTurn / count) * static_cast<float>(i - count / 2);
         const glm::vec3 candidate(position.x + std::sin(angle) * m_config.fleeDistance, position.y,
                                   position.z + std::cos(angle) * m_config.fleeDistance);
         const float score = scoreFleeDirection(context, candidate, angle);
@@ -137,7 +137,7 @@ glm::vec3 FleeBehavior::awayFromThreat(const BehaviorContext& context)
     if (length > 0.01f) {
         return away / length;
     }
-    const float angle = kTwoPi * static_cast<float>(unitDraw(m_random));
+    const float angle = kFleeFullTurn * static_cast<float>(unitDraw(m_random));
     return {std::sin(angle), 0.0f, std::cos(angle)};
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr float kModelToWorld = 0.0625f;
-constexpr std::uint16_t kLastObjectIndex = 0xFFFD;
+constexpr std::uint16_t kLastCoverObject = 0xFFFD;
 
 } // namespace
 
@@ -35,7 +35,7 @@ float KRGameHelpers::calculatePlayerCoverFactorImpl(const glm::vec3& position, c
                 continue;
             }
             const std::uint16_t object = map->getObjectAt(ox + oz * map->getWidth());
-            const KRWorldModel* model = object <= kLastObjectIndex ? resources->getWorldModel(object) : nullptr;
+            const KRWorldModel* model = object <= kLastCoverObject ? resources->getWorldModel(object) : nullptr;
             if (model == nullptr) {
                 continue;
             }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kSightClearance = 2.0f;
 constexpr int kMaxSightSteps = 50;
-constexpr std::uint16_t kLastObjectIndex = 65533;
+constexpr std::uint16_t kLastVegetationObject = 65533;
 constexpr std::int32_t kFoliageFlag = 0x80;
 constexpr std::int32_t kBushFlag = 0x100;
 constexpr std::int32_t kSolidFlag = 0x40;
@@ -68,7 +68,7 @@ bool SensoryQueryImpl::isInVegetation(const glm::vec3& position) const
         return false;
     }
     const std::uint16_t object = m_map->getObjectAt(ox + m_map->getWidth() * oz);
-    if (object > kLastObjectIndex) {
+    if (object > kLastVegetationObject) {
         return false;
     }
     const KRWorldModel* model = m_resources->getWorldModel(object);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kDefaultTileLength = 16.0f;
 constexpr int kDefaultMapSide = 256;
-constexpr float kDegrees = 0.017453292519943295f;
+constexpr float kRingDegrees = 0.017453292519943295f;
 
 // The 17 slope samples around (x, z): centre, outer ring at r, inner ring at r/2 between them.
 std::array<glm::vec2, 17> slopeSamplePoints(float x, float z, float r)
@@ -22,8 +22,8 @@ std::array<glm::vec2, 17> slopeSamplePoints(float x, float z, float r)
     std::array<glm::vec2, 17> points{};
     points[0] = {x, z};
     for (int k = 0; k < 8; ++k) {
-        const float outer = k * 45.0f * kDegrees;
-        const float inner = (22.5f + k * 45.0f) * kDegrees;
+        const float outer = k * 45.0f * kRingDegrees;
+        const float inner = (22.5f + k * 45.0f) * kRingDegrees;
         points[1 + k] = {x + r * std::cos(outer), z + r * std::sin(outer)};
         points[9 + k] = {x + 0.5f * r * std::cos(inner), z + 0.5f * r * std::sin(inner)};
     }
@@ -222,8 +222,8 @@ bool TerrainQueryImpl::sampleHazards(float x, float z, float radiusTiles, bool c
     const float h = getTileLength() * radiusTiles;
     float weight = 0.0f, sumX = 0.0f, sumZ = 0.0f;
     const auto sample = [&](float angleDegrees, float distance, float pointWeight) {
-        const float px = x + std::cos(angleDegrees * kDegrees) * distance;
-        const float pz = z + std::sin(angleDegrees * kDegrees) * distance;
+        const float px = x + std::cos(angleDegrees * kRingDegrees) * distance;
+        const float pz = z + std::sin(angleDegrees * kRingDegrees) * distance;
         if (holdsHazardWater(px, pz, minDepth)) {
             weight += pointWeight;
             sumX += pointWeight * px;
