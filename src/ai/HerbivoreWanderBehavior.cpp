@@ -87,7 +87,7 @@ float HerbivoreWanderBehavior::scoreCandidate(const glm::vec3& candidate, const 
         return s + m_config.coverWeight * cover + (slope < kGentleGrazingSlope ? 0.1f : 0.0f);
     }
     if (drive == Herd) {
-        if (context.memory->herdKnown) {
+        if (context.memory != nullptr && context.memory->herdKnown) {
             const float off = std::abs(groundDistance(candidate, context.memory->herdCentre) - m_config.herdDistance);
             s += m_config.herdWeight * (1.0f - std::min(off / m_config.herdDistance, 1.0f));
         }

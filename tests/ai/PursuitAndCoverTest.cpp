@@ -196,6 +196,35 @@ TEST(CoverScan, AFlankMustBeatTheDirectApproachByMinImprovement)
     }
 }
 
+TEST(CoverScan, ASingleRayAimsStraightAndRaysTooShortToSampleAreValid)
+{
+    ScriptedTerrain terrain;
+    ScriptedSenses senses;
+    struct Case {
+        int rayCount;
+        float maxRayLength;
+        float firstOffset;
+    };
+    for (const Case c : {Case{1, 200.0f, 0.0f}, Case{3, 4.0f, -kPursuitPi / 2}}) {
+        ai::CoverScanBehavior::Config config;
+        config.rayCount = c.rayCount;
+        config.maxRayLength = c.maxRayLength;
+        ai::CoverScanBehavior scan(config, &terrain);
+        scan.setSensoryQuery(&senses);
+        scan.startScan({1000, 0, 1000}, {1000, 0, 1400});
+        ContextRig rig;
+        scan.progressScan(rig.context());
+        ASSERT_TRUE(scan.scanDone());
+        ASSERT_EQ(scan.rays().size(), static_cast<std::size_t>(c.rayCount));
+        EXPECT_NEAR(scan.rays()[0].angleOffset, c.firstOffset, 1e-6f);
+        for (const ai::CoverScanBehavior::RayResult& ray : scan.rays()) {
+            EXPECT_TRUE(ray.valid);
+        }
+        EXPECT_FALSE(scan.result().flankFound);
+    }
+    EXPECT_EQ(senses.coverQueries, 25) << "only the single 200-unit ray samples";
+}
+
 TEST(CoverScan, DeepWaterEndsARayAndWithoutSensesTheScanEndsEmpty)
 {
     const krtest::SteeringMap lake = krtest::makeSteeringMap(krtest::SteeringTerrain::Lake);
