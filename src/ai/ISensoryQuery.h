@@ -1,5 +1,4 @@
-// What a creature's steering asks about seeing and hiding: sight lines over the ground, cover,
-// vegetation and light. Queries never change anything and may be asked from any thread.
+// What the steering behaviours ask about sight and hiding places.
 #pragma once
 #include <glm/vec3.hpp>
 
@@ -9,11 +8,12 @@ class ISensoryQuery {
 public:
     virtual ~ISensoryQuery() = default;
 
+    // Whether the ground leaves the line between the points open.
     virtual bool hasLineOfSight(const glm::vec3& from, const glm::vec3& to) const = 0;
-    // 0 (in the open) .. 1 (fully hidden).
-    virtual float getCoverFactorAt(const glm::vec3& point) const = 0;
-    virtual bool isInVegetation(const glm::vec3& point) const = 0;
-    virtual float getLightLevelAt(const glm::vec3& point) const = 0;
+    // How well the objects around a point hide a body standing there, 0 … 1.
+    virtual float getCoverFactorAt(const glm::vec3& position) const = 0;
+    virtual bool isInVegetation(const glm::vec3& position) const = 0;
+    virtual float getLightLevelAt(const glm::vec3& position) const = 0;
 };
 
 } // namespace ai

@@ -1,6 +1,5 @@
-// A creature's sensory query over the loaded legacy map and its resource file: sight lines over
-// the terrain alone, cover, whether a place lies in vegetation, and the light (always full).
-// Cover is not counted yet: every place answers as open ground.
+// The steering sensory query over a loaded legacy map and its resource file: terrain-only sight,
+// the cover of the map's objects (no spread foliage), vegetation under a point and full light.
 #pragma once
 #include "ai/ISensoryQuery.h"
 
@@ -11,17 +10,16 @@ class V2MapRscFile;
 
 namespace ai {
 
-class SensoryQueryImpl final : public ISensoryQuery {
+class SensoryQueryImpl : public ISensoryQuery {
 public:
     SensoryQueryImpl(std::shared_ptr<V2MapFile> map, std::shared_ptr<V2MapRscFile> resources);
 
-    // Samples the ground between the two points (at most 50 samples, half a tile apart; only the
-    // midpoint for short sights) against the sight line raised by 2 units.
+    // True without a map and between points less than 1 unit apart on the ground plane.
     bool hasLineOfSight(const glm::vec3& from, const glm::vec3& to) const override;
-    float getCoverFactorAt(const glm::vec3& point) const override;
-    // Whether the world object on the point's object tile is plant-like by its flags.
-    bool isInVegetation(const glm::vec3& point) const override;
-    float getLightLevelAt(const glm::vec3& point) const override;
+    float getCoverFactorAt(const glm::vec3& position) const override;
+    // Whether the object over the point is plant-like by its object-info flags.
+    bool isInVegetation(const glm::vec3& position) const override;
+    float getLightLevelAt(const glm::vec3& position) const override;
 
 private:
     std::shared_ptr<V2MapFile> m_map;

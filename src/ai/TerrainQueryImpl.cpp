@@ -1,11 +1,12 @@
 #include "ai/TerrainQueryImpl.h"
 
 #include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numbers>
-#include <utility>
+#include <glm/geometric.hpp>
 
 namespace ai {
 
@@ -13,8 +14,21 @@ namespace {
 
 constexpr float kDefaultTileLength = 16.0f;
 constexpr int kDefaultMapSide = 256;
-constexpr float kFlatGradient = 0.001f;
-constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+constexpr float kRingDegrees = 0.017453292519943295f;
+
+// The 17 slope samples around (x, z): centre, outer ring at r, inner ring at r/2 between them.
+std::array<glm::vec2, 17> slopeSamplePoints(float x, float z, float r)
+{
+    std::array<glm::vec2, 17> points{};
+    points[0] = {x, z};
+    for (int k = 0; k < 8; ++k) {
+        const float outer = k * 45.0f * kRingDegrees;
+        const float inner = (22.5f + k * 45.0f) * kRingDegrees;
+        points[1 + k] = {x + r * std::cos(outer), z + r * std::sin(outer)};
+        points[9 + k] = {x + 0.5f * r * std::cos(inner), z + 0.5f * r * std::sin(inner)};
+    }
+    return points;
+}
 
 } // namespace
 
@@ -30,18 +44,19 @@ float TerrainQueryImpl::getHeightAt(float x, float z) const
 
 float TerrainQueryImpl::getWaterHeightAt(float x, float z) const
 {
-    if (!m_map) return -1.0f;
-    int tileX = 0, tileZ = 0;
-    worldToTile(x, z, tileX, tileZ);
-    return m_map->hasWaterAt(tileX, tileZ) ? m_map->getWaterHeightAt(tileX, tileZ) : -1.0f;
+    int tx = 0, tz = 0;
+    worldToTile(x, z, tx, tz);
+    if (!m_map || !m_map->hasWaterAt(tx, tz)) {
+        return -1.0f;
+    }
+    return m_map->getWaterHeightAt(tx, tz);
 }
 
 float TerrainQueryImpl::getSlopeAngleAt(float x, float z) const
 {
-    if (!m_map) return 0.0f;
-    int tileX = 0, tileZ = 0;
-    worldToTile(x, z, tileX, tileZ);
-    return m_map->getGroundAngleAt(tileX, tileZ);
+    int tx = 0, tz = 0;
+    worldToTile(x, z, tx, tz);
+    return m_map ? m_map->getGroundAngleAt(tx, tz) : 0.0f;
 }
 
 float TerrainQueryImpl::getInterpolatedSlopeAngle(float x, float z) const
@@ -51,46 +66,47 @@ float TerrainQueryImpl::getInterpolatedSlopeAngle(float x, float z) const
 
 glm::vec3 TerrainQueryImpl::getSlopeDirectionAt(float x, float z) const
 {
-    if (!m_map) return glm::vec3(0.0f);
-    return computeSlidingDirection(x / getTileLength(), z / getTileLength());
+    const float tile = getTileLength();
+    return computeSlidingDirection(x / tile, z / tile);
 }
 
 bool TerrainQueryImpl::isWaterAt(float x, float z) const
 {
-    if (!m_map) return false;
-    int tileX = 0, tileZ = 0;
-    worldToTile(x, z, tileX, tileZ);
-    return m_map->hasWaterAt(tileX, tileZ);
+    int tx = 0, tz = 0;
+    worldToTile(x, z, tx, tz);
+    return m_map && m_map->hasWaterAt(tx, tz);
 }
 
 float TerrainQueryImpl::getWaterDepthAt(float x, float z) const
 {
-    if (!m_map) return 0.0f;
-    int tileX = 0, tileZ = 0;
-    worldToTile(x, z, tileX, tileZ);
-    if (!m_map->hasWaterAt(tileX, tileZ)) return 0.0f;
-    return m_map->getWaterDepth(tileX, tileZ, m_resources.get());
+    int tx = 0, tz = 0;
+    worldToTile(x, z, tx, tz);
+    return waterDepthOfTile(tx, tz);
 }
 
 bool TerrainQueryImpl::isValidPosition(float x, float z) const
 {
-    if (!m_map) return false;
-    int tileX = 0, tileZ = 0;
-    worldToTile(x, z, tileX, tileZ);
-    return insideMap(tileX, tileZ);
+    int tx = 0, tz = 0;
+    worldToTile(x, z, tx, tz);
+    return m_map && insideMap(tx, tz);
 }
 
 bool TerrainQueryImpl::hasCollisionAt(float x, float z, float y) const
 {
-    if (!m_map) return false;
-    int tileX = 0, tileZ = 0;
-    worldToTile(x, z, tileX, tileZ);
-    if (m_map->isNoWayAt(tileX, tileZ)) return true;
+    if (!m_map) {
+        return false;
+    }
+    int tx = 0, tz = 0;
+    worldToTile(x, z, tx, tz);
+    if (insideMap(tx, tz) && m_map->isNoWayAt(tx, tz)) {
+        return true;
+    }
     const glm::vec2 objectTile = V2MapFile::getObjectTileAt(x, z);
-    const int objectX = static_cast<int>(objectTile.x);
-    const int objectZ = static_cast<int>(objectTile.y);
-    if (!insideMap(objectX, objectZ)) return false;
-    const int index = objectX + m_map->getWidth() * objectZ;
+    const int ox = static_cast<int>(objectTile.x), oz = static_cast<int>(objectTile.y);
+    if (!insideMap(ox, oz)) {
+        return false;
+    }
+    const int index = ox + m_map->getWidth() * oz;
     const float objectHeight = m_map->getObjectHeightAt(index);
     return objectHeight > 0.0f && y < m_map->getHeightAt(index) + objectHeight;
 }
@@ -112,15 +128,120 @@ int TerrainQueryImpl::getMapHeight() const
 
 void TerrainQueryImpl::worldToTile(float x, float z, int& tileX, int& tileZ) const
 {
-    tileX = static_cast<int>(x / getTileLength());
-    tileZ = static_cast<int>(z / getTileLength());
+    const float tile = getTileLength();
+    tileX = static_cast<int>(x / tile);
+    tileZ = static_cast<int>(z / tile);
 }
 
 void TerrainQueryImpl::tileToWorld(int tileX, int tileZ, float& x, float& z) const
 {
     const float tile = getTileLength();
-    x = static_cast<float>(tileX) * tile + tile / 2.0f;
-    z = static_cast<float>(tileZ) * tile + tile / 2.0f;
+    x = tileX * tile + tile / 2.0f;
+    z = tileZ * tile + tile / 2.0f;
+}
+
+bool TerrainQueryImpl::isNearWater(int tileX, int tileZ, int radius) const
+{
+    return anyTileAround(tileX, tileZ, radius, [this](int x, int z) { return m_map->hasWaterAt(x, z); });
+}
+
+bool TerrainQueryImpl::isNearSteepSlope(int tileX, int tileZ, int radius, float minAngle) const
+{
+    return anyTileAround(tileX, tileZ, radius,
+                         [this, minAngle](int x, int z) { return m_map->getGroundAngleAt(x, z) >= minAngle; });
+}
+
+bool TerrainQueryImpl::isNearDeepWater(int tileX, int tileZ, int radius, float minDepth) const
+{
+    if (minDepth <= 0.0f) {
+        return isNearWater(tileX, tileZ, radius);
+    }
+    return anyTileAround(tileX, tileZ, radius, [this, minDepth](int x, int z) {
+        return m_map->hasWaterAt(x, z) && waterDepthOfTile(x, z) > minDepth;
+    });
+}
+
+glm::vec3 TerrainQueryImpl::computeSlidingDirection(float tileX, float tileZ) const
+{
+    if (!m_map) {
+        return glm::vec3(0.0f);
+    }
+    const int last = m_map->getWidth() - 1;
+    const int fx = static_cast<int>(std::floor(tileX)), fz = static_cast<int>(std::floor(tileZ));
+    const int i0 = std::clamp(fx, 0, last), j0 = std::clamp(fz, 0, last);
+    const int i1 = std::clamp(fx + 1, 0, last), j1 = std::clamp(fz + 1, 0, last);
+    const float h00 = cornerHeight(i0, j0), h10 = cornerHeight(i1, j0);
+    const float h01 = cornerHeight(i0, j1), h11 = cornerHeight(i1, j1);
+    const float d = 2.0f * getTileLength();
+    const float gx = -((h10 - h00) + (h11 - h01)) / d;
+    const float gz = -((h01 - h00) + (h11 - h10)) / d;
+    if (std::sqrt(gx * gx + gz * gz) > 0.001f) {
+        return glm::normalize(glm::vec3(gx, 0.0f, gz));
+    }
+    return glm::vec3(0.0f);
+}
+
+float TerrainQueryImpl::computeMultiPointSlope(float x, float z, float radius) const
+{
+    if (!m_map) {
+        return 0.0f;
+    }
+    float steepest = -1.0f;
+    for (const glm::vec2& p : slopeSamplePoints(x, z, radius)) {
+        steepest = std::max(steepest, m_map->getInterpolatedSlopeAngle(p.x, p.y));
+    }
+    return steepest;
+}
+
+glm::vec3 TerrainQueryImpl::computeMultiPointSlidingDirection(float x, float z, float radius) const
+{
+    if (!m_map) {
+        return glm::vec3(0.0f);
+    }
+    const auto points = slopeSamplePoints(x, z, radius);
+    glm::vec2 steepestPoint = points[0];
+    float steepest = m_map->getInterpolatedSlopeAngle(steepestPoint.x, steepestPoint.y);
+    for (const glm::vec2& p : points) {
+        const float angle = m_map->getInterpolatedSlopeAngle(p.x, p.y);
+        if (angle > steepest) {
+            steepest = angle;
+            steepestPoint = p;
+        }
+    }
+    const float tile = getTileLength();
+    return computeSlidingDirection(steepestPoint.x / tile, steepestPoint.y / tile);
+}
+
+bool TerrainQueryImpl::sampleHazards(float x, float z, float radiusTiles, bool checkWater, glm::vec3& hazardPosition,
+                                     int& found, float minDepth) const
+{
+    found = 0;
+    if (!m_map || !checkWater) {
+        return false;
+    }
+    const float h = getTileLength() * radiusTiles;
+    float weight = 0.0f, sumX = 0.0f, sumZ = 0.0f;
+    const auto sample = [&](float angleDegrees, float distance, float pointWeight) {
+        const float px = x + std::cos(angleDegrees * kRingDegrees) * distance;
+        const float pz = z + std::sin(angleDegrees * kRingDegrees) * distance;
+        if (holdsHazardWater(px, pz, minDepth)) {
+            weight += pointWeight;
+            sumX += pointWeight * px;
+            sumZ += pointWeight * pz;
+        }
+    };
+    for (int k = 0; k < 8; ++k) {
+        sample(k * 45.0f, h, 1.0f);
+    }
+    for (int k = 0; k < 8; ++k) {
+        sample(22.5f + k * 45.0f, h / 2.0f, 2.0f);
+    }
+    if (weight <= 0.0f) {
+        return false;
+    }
+    hazardPosition = glm::vec3(sumX / weight, 0.0f, sumZ / weight);
+    found = 1;
+    return true;
 }
 
 bool TerrainQueryImpl::insideMap(int tileX, int tileZ) const
@@ -128,116 +249,43 @@ bool TerrainQueryImpl::insideMap(int tileX, int tileZ) const
     return tileX >= 0 && tileZ >= 0 && tileX < getMapWidth() && tileZ < getMapHeight();
 }
 
-template <typename Test>
-bool TerrainQueryImpl::anyTileNear(int tileX, int tileZ, int radius, Test test) const
+float TerrainQueryImpl::waterDepthOfTile(int tileX, int tileZ) const
 {
-    if (!m_map || radius < 0) return false;
+    if (!m_map || !m_map->hasWaterAt(tileX, tileZ)) {
+        return 0.0f;
+    }
+    return m_map->getWaterDepth(tileX, tileZ, m_resources.get());
+}
+
+float TerrainQueryImpl::cornerHeight(int tileX, int tileZ) const
+{
+    return m_map->getHeightAt(tileX + tileZ * m_map->getWidth());
+}
+
+bool TerrainQueryImpl::holdsHazardWater(float x, float z, float minDepth) const
+{
+    const float tile = getTileLength();
+    const int tx = static_cast<int>(x / tile), tz = static_cast<int>(z / tile);
+    if (!insideMap(tx, tz) || !m_map->hasWaterAt(tx, tz)) {
+        return false;
+    }
+    return minDepth <= 0.0f || waterDepthOfTile(tx, tz) > minDepth;
+}
+
+template <typename Test>
+bool TerrainQueryImpl::anyTileAround(int tileX, int tileZ, int radius, Test test) const
+{
+    if (!m_map || radius < 0) {
+        return false;
+    }
     for (int z = tileZ - radius; z <= tileZ + radius; ++z) {
         for (int x = tileX - radius; x <= tileX + radius; ++x) {
-            if (insideMap(x, z) && test(x, z)) return true;
+            if (insideMap(x, z) && test(x, z)) {
+                return true;
+            }
         }
     }
     return false;
-}
-
-bool TerrainQueryImpl::isNearWater(int tileX, int tileZ, int radius) const
-{
-    return anyTileNear(tileX, tileZ, radius, [this](int x, int z) { return m_map->hasWaterAt(x, z); });
-}
-
-bool TerrainQueryImpl::isNearSteepSlope(int tileX, int tileZ, int radius, float minAngle) const
-{
-    return anyTileNear(tileX, tileZ, radius,
-                       [this, minAngle](int x, int z) { return m_map->getGroundAngleAt(x, z) >= minAngle; });
-}
-
-bool TerrainQueryImpl::isNearDeepWater(int tileX, int tileZ, int radius, float minDepth) const
-{
-    if (minDepth <= 0.0f) return isNearWater(tileX, tileZ, radius);
-    return anyTileNear(tileX, tileZ, radius, [this, minDepth](int x, int z) {
-        return m_map->hasWaterAt(x, z) && m_map->getWaterDepth(x, z, m_resources.get()) > minDepth;
-    });
-}
-
-glm::vec3 TerrainQueryImpl::computeSlidingDirection(float tileX, float tileZ) const
-{
-    if (!m_map) return glm::vec3(0.0f);
-    const int side = m_map->getWidth();
-    const auto clampTile = [side](float value) { return std::clamp(static_cast<int>(std::floor(value)), 0, side - 1); };
-    const int i0 = clampTile(tileX), j0 = clampTile(tileZ);
-    const int i1 = clampTile(tileX + 1.0f), j1 = clampTile(tileZ + 1.0f);
-    const auto height = [&](int i, int j) { return m_map->getHeightAt(i + j * side); };
-    const float h00 = height(i0, j0), h10 = height(i1, j0), h01 = height(i0, j1), h11 = height(i1, j1);
-    const float span = 2.0f * getTileLength();
-    const float gx = -((h10 - h00) + (h11 - h01)) / span;
-    const float gz = -((h01 - h00) + (h11 - h10)) / span;
-    const float length = std::sqrt(gx * gx + gz * gz);
-    if (!(length > kFlatGradient)) return glm::vec3(0.0f);
-    return {gx / length, 0.0f, gz / length};
-}
-
-void TerrainQueryImpl::slopeSamples(float x, float z, float radius, glm::vec3 (&points)[17])
-{
-    points[0] = {x, 0.0f, z};
-    for (int k = 0; k < 8; ++k) {
-        const float outer = static_cast<float>(k) * 45.0f * kDegrees;
-        const float inner = (22.5f + static_cast<float>(k) * 45.0f) * kDegrees;
-        points[1 + k] = {x + radius * std::cos(outer), 0.0f, z + radius * std::sin(outer)};
-        points[9 + k] = {x + radius / 2.0f * std::cos(inner), 0.0f, z + radius / 2.0f * std::sin(inner)};
-    }
-}
-
-float TerrainQueryImpl::computeMultiPointSlope(float x, float z, float radius) const
-{
-    if (!m_map) return 0.0f;
-    glm::vec3 points[17];
-    slopeSamples(x, z, radius, points);
-    float steepest = m_map->getInterpolatedSlopeAngle(points[0].x, points[0].z);
-    for (const glm::vec3& point : points) steepest = std::max(steepest, m_map->getInterpolatedSlopeAngle(point.x, point.z));
-    return steepest;
-}
-
-glm::vec3 TerrainQueryImpl::computeMultiPointSlidingDirection(float x, float z, float radius) const
-{
-    if (!m_map) return glm::vec3(0.0f);
-    glm::vec3 points[17];
-    slopeSamples(x, z, radius, points);
-    const glm::vec3* steepest = &points[0];
-    float steepestAngle = m_map->getInterpolatedSlopeAngle(points[0].x, points[0].z);
-    for (const glm::vec3& point : points) {
-        const float angle = m_map->getInterpolatedSlopeAngle(point.x, point.z);
-        if (angle > steepestAngle) {
-            steepestAngle = angle;
-            steepest = &point;
-        }
-    }
-    return computeSlidingDirection(steepest->x / getTileLength(), steepest->z / getTileLength());
-}
-
-bool TerrainQueryImpl::sampleHazards(float x, float z, float radiusTiles, bool checkWater, glm::vec3& hazardPos,
-                                     int& found, float minDepth) const
-{
-    found = 0;
-    if (!m_map || !checkWater) return false;
-    const float tile = getTileLength();
-    const float reach = tile * radiusTiles;
-    float weight = 0.0f, sumX = 0.0f, sumZ = 0.0f;
-    const auto sample = [&](float distance, float degrees, float pointWeight) {
-        const float px = x + std::cos(degrees * kDegrees) * distance;
-        const float pz = z + std::sin(degrees * kDegrees) * distance;
-        const int tileX = static_cast<int>(px / tile), tileZ = static_cast<int>(pz / tile);
-        if (!insideMap(tileX, tileZ) || !m_map->hasWaterAt(tileX, tileZ)) return;
-        if (minDepth > 0.0f && !(m_map->getWaterDepth(tileX, tileZ, m_resources.get()) > minDepth)) return;
-        weight += pointWeight;
-        sumX += pointWeight * px;
-        sumZ += pointWeight * pz;
-    };
-    for (int k = 0; k < 8; ++k) sample(reach, static_cast<float>(k) * 45.0f, 1.0f);
-    for (int k = 0; k < 8; ++k) sample(reach / 2.0f, 22.5f + static_cast<float>(k) * 45.0f, 2.0f);
-    if (!(weight > 0.0f)) return false;
-    hazardPos = {sumX / weight, 0.0f, sumZ / weight};
-    found = 1;
-    return true;
 }
 
 } // namespace ai

@@ -1,5 +1,6 @@
-// A creature's terrain query over the loaded legacy map and its resource file. Without a map every
-// query gives its neutral answer (no height, no water, a 256-tile map of 16-unit tiles).
+// The steering terrain query over a loaded legacy map and its resource file. Either may be
+// missing; every query then gives its neutral answer. Holds no mutable state, so creatures on
+// several AI workers may share the map behind their own queries.
 #pragma once
 #include "ai/ITerrainQuery.h"
 
@@ -10,7 +11,7 @@ class V2MapRscFile;
 
 namespace ai {
 
-class TerrainQueryImpl final : public ITerrainQuery {
+class TerrainQueryImpl : public ITerrainQuery {
 public:
     TerrainQueryImpl(std::shared_ptr<V2MapFile> map, std::shared_ptr<V2MapRscFile> resources);
 
@@ -31,28 +32,27 @@ public:
     bool isNearWater(int tileX, int tileZ, int radius) const override;
     bool isNearSteepSlope(int tileX, int tileZ, int radius, float minAngle) const override;
 
-    // The downhill unit direction from the four corner heights around the tile position, or zero
-    // where the ground is flat.
+    // Downhill unit direction at a point given in tiles, from the four corners around it.
     glm::vec3 computeSlidingDirection(float tileX, float tileZ) const;
-    // The steepest interpolated slope of 17 samples: the centre, 8 at the radius (world units)
-    // from 0 degrees and 8 at half of it from 22.5 degrees.
+    // The steepest interpolated slope of 17 samples: the centre, 8 at the radius, 8 at half of it.
     float computeMultiPointSlope(float x, float z, float radius) const;
-    // The sliding direction at the steepest of those samples (the first wins a tie).
+    // The sliding direction at the steepest of those samples.
     glm::vec3 computeMultiPointSlidingDirection(float x, float z, float radius) const;
-    // The weighted centre of the water (deeper than minDepth when that is positive) on a ring at
-    // radiusTiles (weight 1) and one at half of it (weight 2); found is 1 when there is any.
-    bool sampleHazards(float x, float z, float radiusTiles, bool checkWater, glm::vec3& hazardPos, int& found,
+    // The weighted centre of the water on two rings (radiusTiles and half of it, the inner ring
+    // weighing double); water counts only deeper than minDepth when that is positive.
+    bool sampleHazards(float x, float z, float radiusTiles, bool checkWater, glm::vec3& hazardPosition, int& found,
                        float minDepth) const;
     // As isNearWater, counting only water deeper than minDepth when that is positive.
     bool isNearDeepWater(int tileX, int tileZ, int radius, float minDepth) const;
 
 private:
     bool insideMap(int tileX, int tileZ) const;
-    // Whether any tile of the square inside the map passes the test.
+    float waterDepthOfTile(int tileX, int tileZ) const;
+    float cornerHeight(int tileX, int tileZ) const;
+    // Whether the tile of a world point holds water deeper than minDepth (any water at 0 or less).
+    bool holdsHazardWater(float x, float z, float minDepth) const;
     template <typename Test>
-    bool anyTileNear(int tileX, int tileZ, int radius, Test test) const;
-    // The 17 sample points of the multi-point slope, in order.
-    static void slopeSamples(float x, float z, float radius, glm::vec3 (&points)[17]);
+    bool anyTileAround(int tileX, int tileZ, int radius, Test test) const;
 
     std::shared_ptr<V2MapFile> m_map;
     std::shared_ptr<V2MapRscFile> m_resources;

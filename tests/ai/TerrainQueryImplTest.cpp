@@ -1,196 +1,201 @@
-// The steering's terrain and sensory queries on the creature test world's maps, and their neutral
-// answers without a map.
-#include "ai/SensoryQueryImpl.h"
-#include "ai/TerrainQueryImpl.h"
+// The steering terrain query over generated legacy maps.
+#include "SteeringFixtureMaps.h"
 
-#include "legacy/KRTexture.h"
+#include "ai/TerrainQueryImpl.h"
 #include "legacy/assets/V2MapFile.h"
-#include "legacy/assets/V2MapRscFile.h"
-#include "support/CreatureTestWorld.h"
-#include "support/ModelDeviceScope.h"
-#include "support/RecordingDevice.h"
-#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
+#include <thread>
 
 namespace {
 
-using krtest::CreatureTestWorld;
-using QueryMap = CreatureTestWorld::Map;
+using krtest::makeSteeringMap;
+using krtest::SteeringTerrain;
 
-// One of the test world's maps with its resource file.
-class QueryWorld {
-public:
-    explicit QueryWorld(QueryMap which) : world(folder.path())
-    {
-        KRTexture::setDevice(&device);
-        const auto path = world.writeMap(which);
-        testing::internal::CaptureStdout();
-        resources = std::make_shared<V2MapRscFile>(device, CreatureTestWorld::mapType(which),
-                                                   CreatureTestWorld::rscPathOf(path).string(), folder.path().string());
-        map = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(which), path.string(), resources, false);
-        testing::internal::GetCapturedStdout();
-    }
-    ~QueryWorld() { KRTexture::setDevice(nullptr); }
-
-    ai::TerrainQueryImpl terrain() const { return ai::TerrainQueryImpl(map, resources); }
-    ai::SensoryQueryImpl senses() const { return ai::SensoryQueryImpl(map, resources); }
-
-    krtest::ModelDeviceScope devices;
-    krtest::TempDirectory folder;
-    krtest::RecordingDevice device;
-    CreatureTestWorld world;
-    std::shared_ptr<V2MapRscFile> resources;
-    std::shared_ptr<V2MapFile> map;
-};
-
-float tileCentre(int tile)
+ai::TerrainQueryImpl queryOver(SteeringTerrain terrain)
 {
-    return static_cast<float>(tile) * 16.0f + 8.0f;
+    const krtest::SteeringMap fixture = makeSteeringMap(terrain);
+    return ai::TerrainQueryImpl(fixture.map, fixture.rsc);
+}
+
+TEST(TerrainQueryImpl, WorldToTileTruncatesTowardZero)
+{
+    const ai::TerrainQueryImpl terrain = queryOver(SteeringTerrain::Flat);
+    struct Case {
+        float x, z;
+        int tileX, tileZ;
+        bool valid;
+    };
+    const Case cases[] = {
+        {-1.0f, 5.0f, 0, 0, true},          {-15.9f, -15.9f, 0, 0, true}, {-16.0f, 5.0f, -1, 0, false},
+        {17.0f, 33.0f, 1, 2, true},         {4095.9f, 0.0f, 255, 0, true}, {4096.0f, 0.0f, 256, 0, false},
+    };
+    for (const Case& c : cases) {
+        int tileX = 99, tileZ = 99;
+        terrain.worldToTile(c.x, c.z, tileX, tileZ);
+        EXPECT_EQ(tileX, c.tileX) << c.x;
+        EXPECT_EQ(tileZ, c.tileZ) << c.z;
+        EXPECT_EQ(terrain.isValidPosition(c.x, c.z), c.valid) << c.x << ", " << c.z;
+    }
+    float x = 0.0f, z = 0.0f;
+    terrain.tileToWorld(3, 7, x, z);
+    EXPECT_FLOAT_EQ(x, 56.0f);
+    EXPECT_FLOAT_EQ(z, 120.0f);
+}
+
+TEST(TerrainQueryImpl, WaterQueriesOverDryGroundAndBothHalvesOfTheLake)
+{
+    const ai::TerrainQueryImpl terrain = queryOver(SteeringTerrain::Lake);
+    struct Case {
+        float tileX, tileZ;
+        bool water;
+        float depth;
+    };
+    const Case cases[] = {{50.5f, 50.5f, false, 0.0f}, {70.5f, 70.5f, true, krtest::kDeepWater},
+                          {90.5f, 70.5f, true, krtest::kShallowWater}};
+    for (const Case& c : cases) {
+        const float x = c.tileX * 16.0f, z = c.tileZ * 16.0f;
+        EXPECT_EQ(terrain.isWaterAt(x, z), c.water) << c.tileX;
+        EXPECT_FLOAT_EQ(terrain.getWaterDepthAt(x, z), c.depth) << c.tileX;
+    }
+    EXPECT_FLOAT_EQ(terrain.getWaterHeightAt(50.5f * 16.0f, 50.5f * 16.0f), -1.0f);
+}
+
+TEST(TerrainQueryImpl, NeighbourhoodSearchesCompareSteepnessInclusivelyAndDepthStrictly)
+{
+    const ai::TerrainQueryImpl ramp = queryOver(SteeringTerrain::Ramp);
+    EXPECT_TRUE(ramp.isNearSteepSlope(98, 50, 2, krtest::kRampTableAngle));
+    EXPECT_FALSE(ramp.isNearSteepSlope(98, 50, 1, krtest::kRampTableAngle));
+    EXPECT_FALSE(ramp.isNearSteepSlope(98, 50, 2, krtest::kRampTableAngle + 0.1f));
+    EXPECT_FALSE(ramp.isNearSteepSlope(98, 50, -1, 0.0f));
+
+    const ai::TerrainQueryImpl lake = queryOver(SteeringTerrain::Lake);
+    struct Case {
+        int tileX, tileZ, radius;
+        float minDepth;
+        bool near;
+    };
+    const Case cases[] = {
+        {58, 70, 2, krtest::kDeepWater, false},           {58, 70, 2, krtest::kDeepWater - 0.1f, true},
+        {58, 70, 1, 0.0f, false},                          {58, 70, 2, 0.0f, true},
+        {85, 58, 2, krtest::kShallowWater, false},         {85, 58, 2, krtest::kShallowWater - 0.1f, true},
+        {58, 70, -1, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lake.isNearDeepWater(c.tileX, c.tileZ, c.radius, c.minDepth), c.near)
+            << c.tileX << "," << c.tileZ << " r " << c.radius << " depth " << c.minDepth;
+    }
+    EXPECT_TRUE(lake.isNearWater(58, 70, 2));
+    EXPECT_FALSE(lake.isNearWater(58, 70, 1));
+}
+
+TEST(TerrainQueryImpl, SlidingDirectionPointsDownhillAndVanishesOnFlatGround)
+{
+    const ai::TerrainQueryImpl ramp = queryOver(SteeringTerrain::Ramp);
+    const glm::vec3 down = ramp.computeSlidingDirection(110.5f, 50.5f);
+    EXPECT_NEAR(down.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(down.z, 0.0f, 1e-5f);
+    EXPECT_EQ(down.y, 0.0f);
+    EXPECT_EQ(ramp.computeSlidingDirection(50.5f, 50.5f), glm::vec3(0.0f));
+    EXPECT_EQ(ramp.getSlopeDirectionAt(110.5f * 16.0f, 50.5f * 16.0f), down);
+    const float rampAngle = std::atan(20.0f / 16.0f) * 57.29578f;
+    EXPECT_NEAR(ramp.computeMultiPointSlope(110.5f * 16.0f, 50.5f * 16.0f, 8.0f), rampAngle, 0.01f);
+    // Heights sit at tile centres, so the ramp begins at x 1608: beside its foot only the samples
+    // that reach it are steep, and the direction is theirs.
+    EXPECT_NEAR(ramp.computeMultiPointSlope(1604.0f, 800.0f, 8.0f), rampAngle, 0.01f);
+    EXPECT_NEAR(ramp.computeMultiPointSlidingDirection(1604.0f, 800.0f, 8.0f).x, -1.0f, 1e-5f);
+    EXPECT_EQ(ramp.computeMultiPointSlope(800.0f, 800.0f, 8.0f), 0.0f);
+}
+
+TEST(TerrainQueryImpl, HazardRingsReportTheCentreOfTheWaterTheyCross)
+{
+    const ai::TerrainQueryImpl lake = queryOver(SteeringTerrain::Lake);
+    glm::vec3 hazard(-7.0f);
+    int found = -1;
+    // 20 units west of the deep shore: three outer points (east, north-east, south-east) reach it.
+    ASSERT_TRUE(lake.sampleHazards(940.0f, 1280.0f, 2.0f, true, hazard, found, 8.75f));
+    EXPECT_EQ(found, 1);
+    const float diagonal = 32.0f * std::cos(0.7853982f);
+    EXPECT_NEAR(hazard.x, (972.0f + 2.0f * (940.0f + diagonal)) / 3.0f, 1e-3f);
+    EXPECT_NEAR(hazard.z, 1280.0f, 1e-3f);
+    EXPECT_EQ(hazard.y, 0.0f);
+
+    EXPECT_FALSE(lake.sampleHazards(940.0f, 1280.0f, 2.0f, false, hazard, found, 0.0f));
+    EXPECT_EQ(found, 0);
+    // Beside the shallow half: 8 units of water count only without a depth floor above 8.
+    EXPECT_FALSE(lake.sampleHazards(1620.0f, 1280.0f, 2.0f, true, hazard, found, 8.75f));
+    EXPECT_TRUE(lake.sampleHazards(1620.0f, 1280.0f, 2.0f, true, hazard, found, 0.0f));
+    // Close to the shore the inner ring (double weight) joins in and pulls the centre nearer.
+    ASSERT_TRUE(lake.sampleHazards(955.0f, 1280.0f, 2.0f, true, hazard, found, 8.75f));
+    EXPECT_LT(hazard.x, 955.0f + 32.0f);
+    EXPECT_GT(hazard.x, 960.0f);
+}
+
+TEST(TerrainQueryImpl, ObjectsAndTheirHeightsCollide)
+{
+    const ai::TerrainQueryImpl wall = queryOver(SteeringTerrain::LeafyWall);
+    struct Case {
+        float x, z, y;
+        bool collides;
+    };
+    // The object of cell (20, 128) covers x 328 … 344, z 2056 … 2072 up to 24 above the ground.
+    const Case cases[] = {{336.0f, 2064.0f, 140.0f, true},  {336.0f, 2064.0f, 160.0f, false},
+                          {352.0f, 2064.0f, 140.0f, false}, {-400.0f, 2064.0f, 0.0f, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(wall.hasCollisionAt(c.x, c.z, c.y), c.collides) << c.x << " y " << c.y;
+    }
+}
+
+TEST(TerrainQueryImpl, WithoutAMapEveryQueryGivesItsNeutralAnswer)
+{
+    const ai::TerrainQueryImpl none(nullptr, nullptr);
+    EXPECT_EQ(none.getHeightAt(10, 10), 0.0f);
+    EXPECT_EQ(none.getWaterHeightAt(10, 10), -1.0f);
+    EXPECT_EQ(none.getSlopeAngleAt(10, 10), 0.0f);
+    EXPECT_EQ(none.getSlopeDirectionAt(10, 10), glm::vec3(0.0f));
+    EXPECT_FALSE(none.isWaterAt(10, 10));
+    EXPECT_FALSE(none.isValidPosition(10, 10));
+    EXPECT_FALSE(none.hasCollisionAt(10, 10, 0));
+    EXPECT_EQ(none.getTileLength(), 16.0f);
+    EXPECT_EQ(none.getMapWidth(), 256);
+    EXPECT_FALSE(none.isNearWater(1, 1, 3));
+    glm::vec3 hazard(0.0f);
+    int found = 5;
+    EXPECT_FALSE(none.sampleHazards(10, 10, 2, true, hazard, found, 0));
+    EXPECT_EQ(found, 0);
+    int tileX = 0, tileZ = 0;
+    none.worldToTile(-3.0f, 40.0f, tileX, tileZ);
+    EXPECT_EQ(tileX, 0);
+    EXPECT_EQ(tileZ, 2);
+}
+
+TEST(TerrainQueryImpl, ReadsFromEightThreadsChangeNothing)
+{
+    const ai::TerrainQueryImpl lake = queryOver(SteeringTerrain::Lake);
+    const auto sweep = [&lake] {
+        double sum = 0.0;
+        for (float x = 800.0f; x < 1700.0f; x += 7.0f) {
+            glm::vec3 hazard(0.0f);
+            int found = 0;
+            lake.sampleHazards(x, 1200.0f, 2.0f, true, hazard, found, 0.0f);
+            sum += hazard.x + lake.getWaterDepthAt(x, 1200.0f) + lake.computeMultiPointSlope(x, 1200.0f, 8.0f);
+        }
+        return sum;
+    };
+    const double serial = sweep();
+    std::vector<double> results(8, 0.0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = sweep(); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (const double r : results) {
+        EXPECT_EQ(r, serial);
+    }
 }
 
 } // namespace
-
-TEST(TerrainQueryImpl, WithoutAMapEveryQueryAnswersNeutrally)
-{
-    const ai::TerrainQueryImpl terrain(nullptr, nullptr);
-    EXPECT_EQ(terrain.getHeightAt(100, 100), 0.0f);
-    EXPECT_EQ(terrain.getWaterHeightAt(100, 100), -1.0f);
-    EXPECT_EQ(terrain.getSlopeAngleAt(100, 100), 0.0f);
-    EXPECT_EQ(terrain.getInterpolatedSlopeAngle(100, 100), 0.0f);
-    EXPECT_EQ(terrain.getSlopeDirectionAt(100, 100), glm::vec3(0.0f));
-    EXPECT_FALSE(terrain.isWaterAt(100, 100));
-    EXPECT_EQ(terrain.getWaterDepthAt(100, 100), 0.0f);
-    EXPECT_FALSE(terrain.isValidPosition(100, 100));
-    EXPECT_FALSE(terrain.hasCollisionAt(100, 100, 0));
-    EXPECT_EQ(terrain.getTileLength(), 16.0f);
-    EXPECT_EQ(terrain.getMapWidth(), 256);
-    EXPECT_EQ(terrain.getMapHeight(), 256);
-    EXPECT_FALSE(terrain.isNearWater(10, 10, 3));
-    EXPECT_EQ(terrain.computeMultiPointSlope(100, 100, 32), 0.0f);
-    glm::vec3 hazard(7.0f);
-    int found = 5;
-    EXPECT_FALSE(terrain.sampleHazards(100, 100, 2, true, hazard, found, 0));
-    EXPECT_EQ(found, 0);
-    int tileX = 0, tileZ = 0;
-    terrain.worldToTile(40.0f, -20.0f, tileX, tileZ);
-    EXPECT_EQ(tileX, 2);
-    EXPECT_EQ(tileZ, -1);
-    float x = 0, z = 0;
-    terrain.tileToWorld(2, 3, x, z);
-    EXPECT_EQ(x, 40.0f);
-    EXPECT_EQ(z, 56.0f);
-
-    const ai::SensoryQueryImpl senses(nullptr, nullptr);
-    EXPECT_TRUE(senses.hasLineOfSight({0, 0, 0}, {500, 0, 500}));
-    EXPECT_EQ(senses.getCoverFactorAt({1, 2, 3}), 0.0f);
-    EXPECT_FALSE(senses.isInVegetation({1, 2, 3}));
-    EXPECT_EQ(senses.getLightLevelAt({1, 2, 3}), 1.0f);
-}
-
-TEST(TerrainQueryImpl, TilesTruncateAndWaterIsFoundByTileAndNeighbourhood)
-{
-    const QueryWorld lake(QueryMap::Water);
-    const ai::TerrainQueryImpl terrain = lake.terrain();
-    const int edge = CreatureTestWorld::kLakeMin;
-    const struct {
-        float x, z;
-        bool valid;
-    } positions[] = {{-1.0f, 5.0f, true}, {-16.0f, 5.0f, false}, {4095.0f, 4095.0f, true}, {4096.0f, 5.0f, false}};
-    for (const auto& row : positions) {
-        SCOPED_TRACE(testing::Message() << row.x << ", " << row.z);
-        EXPECT_EQ(terrain.isValidPosition(row.x, row.z), row.valid);
-    }
-
-    const float wet = tileCentre(edge + 4), dry = tileCentre(edge - 4);
-    EXPECT_TRUE(terrain.isWaterAt(wet, wet));
-    EXPECT_GT(terrain.getWaterDepthAt(wet, wet), 0.0f);
-    EXPECT_EQ(terrain.getWaterHeightAt(wet, wet), lake.map->getWaterHeightAt(edge + 4, edge + 4));
-    EXPECT_FALSE(terrain.isWaterAt(dry, dry));
-    EXPECT_EQ(terrain.getWaterHeightAt(dry, dry), -1.0f);
-    EXPECT_EQ(terrain.getWaterDepthAt(dry, dry), 0.0f);
-
-    const float depth = lake.map->getWaterDepth(edge, edge, lake.resources.get());
-    const struct {
-        int tile, radius;
-        float minDepth;
-        bool water, deep;
-    } near[] = {{edge - 1, 1, 0.0f, true, true},         {edge - 1, 0, 0.0f, false, false},
-                {edge - 1, -1, 0.0f, false, false},      {edge - 1, 1, depth - 0.5f, true, true},
-                {edge - 1, 1, depth + 1000.0f, true, false}, {edge - 3, 1, 0.0f, false, false}};
-    for (const auto& row : near) {
-        SCOPED_TRACE(testing::Message() << "tile " << row.tile << " radius " << row.radius << " deeper than "
-                                        << row.minDepth);
-        EXPECT_EQ(terrain.isNearWater(row.tile, row.tile, row.radius), row.water);
-        EXPECT_EQ(terrain.isNearDeepWater(row.tile, row.tile, row.radius, row.minDepth), row.deep);
-    }
-}
-
-TEST(TerrainQueryImpl, HazardsAreTheWeightedCentreOfTheWetSamples)
-{
-    const QueryWorld lake(QueryMap::Water);
-    const ai::TerrainQueryImpl terrain = lake.terrain();
-    // Standing 20 units west of the lake, looking 4 tiles out: wet are the outer samples at 0 and
-    // +-45 degrees (weight 1) and the inner ones at +-22.5 degrees (weight 2).
-    const float x = static_cast<float>(CreatureTestWorld::kLakeMin) * 16.0f - 20.0f;
-    const float z = tileCentre(128);
-    glm::vec3 hazard(0.0f);
-    int found = 0;
-    ASSERT_TRUE(terrain.sampleHazards(x, z, 4.0f, true, hazard, found, 0.0f));
-    EXPECT_EQ(found, 1);
-    const float outerDiagonal = 64.0f * std::cos(0.7853982f), innerNear = 32.0f * std::cos(0.3926991f);
-    EXPECT_NEAR(hazard.x, x + (64.0f + 2.0f * outerDiagonal + 4.0f * innerNear) / 7.0f, 1e-2f);
-    EXPECT_NEAR(hazard.z, z, 1e-2f);
-    EXPECT_EQ(hazard.y, 0.0f);
-    EXPECT_FALSE(terrain.sampleHazards(x, z, 4.0f, false, hazard, found, 0.0f));
-    EXPECT_EQ(found, 0);
-    EXPECT_FALSE(terrain.sampleHazards(x, z, 4.0f, true, hazard, found, 1e6f)) << "no water that deep";
-}
-
-TEST(TerrainQueryImpl, SlopesPointDownhillAndSteepGroundIsFoundInclusively)
-{
-    const QueryWorld slopes(QueryMap::Slopes);
-    const ai::TerrainQueryImpl terrain = slopes.terrain();
-    int step = 0;   // a column of the gentle slope whose eastern neighbour is a step higher
-    while (step < CreatureTestWorld::kGentleSlopeEnd &&
-           !(slopes.map->getHeightAt(step + 1 + 128 * 256) > slopes.map->getHeightAt(step + 128 * 256)))
-        ++step;
-    ASSERT_LT(step, CreatureTestWorld::kGentleSlopeEnd);
-    const glm::vec3 gentle = terrain.getSlopeDirectionAt(tileCentre(step), tileCentre(128));
-    EXPECT_NEAR(gentle.x, -1.0f, 1e-4f) << "the gentle slope rises toward +x";
-    EXPECT_NEAR(gentle.z, 0.0f, 1e-4f);
-    EXPECT_EQ(terrain.getSlopeDirectionAt(tileCentre(140), tileCentre(128)), glm::vec3(0.0f)) << "flat between";
-    const glm::vec3 cliff = terrain.computeMultiPointSlidingDirection(tileCentre(156), tileCentre(128), 64.0f);
-    EXPECT_NEAR(cliff.x, -1.0f, 1e-4f);
-    EXPECT_GE(terrain.computeMultiPointSlope(tileCentre(156), tileCentre(128), 64.0f),
-              terrain.getInterpolatedSlopeAngle(tileCentre(156), tileCentre(128)));
-
-    const int cliffTile = CreatureTestWorld::kCliffStart + 2;
-    const float steep = slopes.map->getGroundAngleAt(cliffTile, 128);
-    EXPECT_EQ(terrain.getSlopeAngleAt(tileCentre(cliffTile), tileCentre(128)), steep);
-    EXPECT_TRUE(terrain.isNearSteepSlope(cliffTile - 1, 128, 1, steep)) << "an angle equal to the limit counts";
-    EXPECT_FALSE(terrain.isNearSteepSlope(cliffTile - 1, 128, 1, 90.01f));
-}
-
-TEST(TerrainQueryImpl, NoWayTilesCollideAndSightLinesMeetTheCliff)
-{
-    const QueryWorld blocked(QueryMap::NoWayAndBlocked);
-    const ai::TerrainQueryImpl terrain = blocked.terrain();
-    EXPECT_TRUE(terrain.hasCollisionAt(tileCentre(CreatureTestWorld::kNoWayColumn), tileCentre(100), 1e6f));
-    EXPECT_FALSE(terrain.hasCollisionAt(tileCentre(20), tileCentre(20), 0.0f));
-
-    const QueryWorld slopes(QueryMap::Slopes);
-    const ai::SensoryQueryImpl senses = slopes.senses();
-    const auto ground = [&](int column) { return slopes.map->getInterpolatedGroundHeight(tileCentre(column), tileCentre(128)); };
-    const glm::vec3 below(tileCentre(140), ground(140) + 5.0f, tileCentre(128));
-    const glm::vec3 beyond(tileCentre(200), ground(200) + 5.0f, tileCentre(128));
-    ASSERT_GT(ground(200), ground(140) + 100.0f);
-    EXPECT_FALSE(senses.hasLineOfSight(below, beyond + glm::vec3(0.0f, -ground(200) + ground(140), 0.0f)))
-        << "the cliff rises between two points at the foot's height";
-    EXPECT_TRUE(senses.hasLineOfSight(below + glm::vec3(0.0f, 5000.0f, 0.0f), beyond + glm::vec3(0.0f, 5000.0f, 0.0f)));
-    EXPECT_TRUE(senses.hasLineOfSight(glm::vec3(tileCentre(170), -1000.0f, 0.0f), glm::vec3(tileCentre(170) + 0.5f, -1000.0f, 0.0f)))
-        << "shorter than one unit is always clear";
-}

@@ -1,0 +1,24 @@
+// Map measures the creature AI and the steering queries share.
+#pragma once
+#include <glm/vec3.hpp>
+
+class V2MapFile;
+class V2MapRscFile;
+class KRWorldModel;
+
+class KRGameHelpers {
+public:
+    // How well the leafy objects of the 3 × 3 object tiles around a body standing at the
+    // position hide it, 0 … 1: full inside 60 % of a canopy's radius, fading to none at its rim,
+    // scaled by how the object's top compares with the body's height (a body at ground level
+    // counts as standing). 0 without the map or the resource file.
+    static float calculatePlayerCoverFactorImpl(const glm::vec3& position, const V2MapFile* map,
+                                                const V2MapRscFile* resources);
+
+private:
+    // One object's cover for a body of height bodyHeight whose feet stand at ground.
+    static float objectCover(const KRWorldModel& model, const glm::vec3& anchor, float anchorGround,
+                             const glm::vec3& position, float ground, float bodyHeight);
+    // Widest horizontal reach of the model's box from its anchor (model units).
+    static float canopyRadius(const KRWorldModel& model);
+};
