@@ -1,15 +1,27 @@
 // The debug overlay drawn in headless ImGui frames: what each window says (read back from the
 // glyphs it drew), the colours it says it in, the foreground drawings, and the physics debug switch.
+#include "ai/KRClassicAIController.h"
 #include "ai/KRNavData.h"
+#include "legacy/KRTexture.h"
+#include "legacy/assets/V2CarFile.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
 #include "platform/KRProfiler.h"
 #include "platform/shell/KRDebugUIRenderer.h"
 #include "platform/shell/KRDebugVisualization.h"
+#include "platform/shell/KRFogDebugWindow.h"
+#include "player/KRLocalPlayerController.h"
 #include "rhi/null/KRRhiNullDevice.h"
+#include "support/CreatureTestWorld.h"
+#include "support/ModelDeviceScope.h"
 #include "support/NavGridRows.h"
+#include "support/RecordingDevice.h"
 #include "support/ScriptedClock.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <imgui_internal.h>
 
 #include <cmath>
@@ -423,4 +435,217 @@ TEST_F(OverlayFrames, TheHealthMonitorCountsEveryEntryButListsOnlyCreatures)
     DebugUIContext context;
     context.creatures = &creatures;
     EXPECT_TRUE(hasLine(frames(renderer, context), "Active AI: 1"));
+}
+
+namespace {
+
+using krtest::CreatureTestWorld;
+
+// The creature test world's files loaded on a recording device: its creature model and a map.
+class OverlayWorldRig {
+public:
+    OverlayWorldRig() : world(folder.path())
+    {
+        KRTexture::setDevice(&device);
+        testing::internal::CaptureStdout();
+        model = std::make_shared<V2CarFile>(world.writeModel().string());
+        testing::internal::GetCapturedStdout();
+    }
+    ~OverlayWorldRig()
+    {
+        KRClassicAIController::s_geoTemplateCache.clear();   // its models' textures go with this device
+        KRTexture::setDevice(nullptr);
+    }
+
+    std::shared_ptr<V2MapFile> map(CreatureTestWorld::Map which)
+    {
+        const auto path = world.writeMap(which);
+        testing::internal::CaptureStdout();
+        resources = std::make_shared<V2MapRscFile>(device, CreatureTestWorld::mapType(which),
+                                                   CreatureTestWorld::rscPathOf(path).string(), folder.path().string());
+        auto loaded = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(which), path.string(), resources, false);
+        testing::internal::GetCapturedStdout();
+        return loaded;
+    }
+
+    std::unique_ptr<KRClassicAIController> creature(BehaviorType archetype, const std::string& name)
+    {
+        auto made = std::make_unique<KRClassicAIController>(CreatureTestWorld::record(archetype), nullptr, model,
+                                                            nullptr, nullptr);
+        made->setSpawnName(name);
+        return made;
+    }
+
+    krtest::ModelDeviceScope devices;
+    krtest::TempDirectory folder;
+    krtest::RecordingDevice device;
+    CreatureTestWorld world;
+    std::shared_ptr<V2CarFile> model;
+    std::shared_ptr<V2MapRscFile> resources;
+};
+
+// Straight down onto a ground point from high above, 64 units across the display's width.
+glm::mat4 lookingDownOn(const glm::vec3& point)
+{
+    return glm::ortho(-32.0f, 32.0f, -25.6f, 25.6f, 1.0f, 8000.0f) *
+           glm::lookAt(point + glm::vec3(0, 4000, 0), point, glm::vec3(0, 0, -1));
+}
+
+// A hunter standing at a place (the camera is its position).
+class StandingHunter : public KRLocalPlayerController {
+public:
+    explicit StandingHunter(const glm::vec3& place, const glm::vec3& looking = glm::vec3(0, 0, 1))
+    {
+        getCamera()->position = place;
+        getCamera()->forward = looking;
+    }
+};
+
+} // namespace
+
+TEST_F(OverlayFrames, TheHealthMonitorListsLivingAndDeadCreaturesByName)
+{
+    OverlayWorldRig rig;
+    auto grazer = rig.creature(BehaviorType::PURE_HERBIVORE, "Grazer");
+    auto hunter = rig.creature(BehaviorType::AGGRESSIVE_PREDATOR, "Stalker");
+    grazer->maxHealth = 200.0f;
+    grazer->health = 50.0f;
+    hunter->dead = true;
+    hunter->health = 0.0f;
+    const std::vector<KRClassicAIController*> creatures{grazer.get(), nullptr, hunter.get()};
+    KRDebugUIRenderer renderer;
+    DebugUIContext context;
+    context.creatures = &creatures;
+    const std::string text = frames(renderer, context);
+
+    EXPECT_TRUE(hasLine(text, "Active AI: 3")) << text;
+    EXPECT_TRUE(hasLine(text, "[C] Grazer: 50/200")) << text;
+    char dead[64];
+    std::snprintf(dead, sizeof dead, "[C] Stalker: 0/%.0f [DEAD]", hunter->maxHealth);
+    EXPECT_TRUE(hasLine(text, dead)) << text;
+    EXPECT_TRUE(windowUses("AI Health Monitor", kRed));                      // 25 % is red, and so is the dead mark
+    EXPECT_TRUE(windowUses("AI Health Monitor", ImVec4(0.5f, 0.5f, 0.5f, 1)));   // the dead creature's line
+}
+
+TEST_F(OverlayFrames, TheCollisionWindowKeepsTheHuntersPlaceForATenthOfASecond)
+{
+    StandingHunter hunter(glm::vec3(100.3f, 20.0f, -3.5f), glm::vec3(0.6f, 0.0f, 0.8f));
+    const std::vector<VisualImpactMarker> markers(2);
+    KRDebugUIRenderer renderer;
+    DebugUIContext context;
+    context.player = &hunter;
+    context.impactMarkers = &markers;
+    context.now = 10.0;
+    std::string text = frames(renderer, context);
+    for (const char* line : {"Player Pos: 100.3, 20.0, -3.5", "Facing: 0.60, 0.00, 0.80", "Impact Markers: 2"}) {
+        EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+    }
+
+    hunter.getCamera()->position = glm::vec3(1, 2, 3);
+    context.now = 10.1;
+    EXPECT_TRUE(hasLine(frames(renderer, context), "Player Pos: 100.3, 20.0, -3.5"));
+    context.now = 10.2;
+    EXPECT_TRUE(hasLine(frames(renderer, context), "Player Pos: 1.0, 2.0, 3.0"));
+}
+
+TEST_F(OverlayFrames, TheGroundUnderTheHunterShowsItsCellAndWhetherItSlides)
+{
+    struct Case {
+        float column, row;   // tiles, with the place inside the cell
+        const char* tileLine;
+        const char* slide;
+        ImU32 foot;
+        bool arrow;
+    };
+    const Case cases[] = {
+        {40.25f, 100.5f, "Tile: 40,100 (0.25,0.50)", "Slide: none", IM_COL32(100, 255, 100, 255), false},
+        {170.75f, 30.0f, "Tile: 170,30 (0.75,0.00)", "Slide: ACTIVE", IM_COL32(255, 100, 100, 255), true},
+    };
+    OverlayWorldRig rig;
+    const auto map = rig.map(CreatureTestWorld::Map::Slopes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tileLine);
+        const glm::vec3 place(c.column * 16.0f + 8.0f, 0.0f, c.row * 16.0f + 8.0f);
+        const auto ground = KRPlayerGroundOverlay::measure(*map, place);
+        StandingHunter hunter(glm::vec3(place.x, ground.foot.y + 10.0f, place.z));
+        KRDebugUIRenderer renderer;
+        DebugUIContext context;
+        context.player = &hunter;
+        context.map = map.get();
+        context.viewProjection = lookingDownOn(ground.foot);
+        frames(renderer, context);
+        const std::string text = drawnText(foreground());
+        EXPECT_TRUE(hasLine(text, c.tileLine)) << text;
+        EXPECT_TRUE(hasLine(text, c.slide)) << text;
+        EXPECT_TRUE(drawListUses(foreground(), c.foot));
+        EXPECT_EQ(drawListUses(foreground(), IM_COL32(255, 50, 50, 200)), c.arrow);
+        if (c.arrow) {
+            EXPECT_LT(ground.downhill.x, -0.99f);   // the slope rises with x
+        }
+    }
+}
+
+TEST_F(OverlayFrames, TheCellCornersAreReadRowByRowAndTheGradientFromThem)
+{
+    OverlayWorldRig rig;
+    const auto map = rig.map(CreatureTestWorld::Map::Slopes);
+    const int column = CreatureTestWorld::kCliffStart + 2, row = 7;
+    const auto ground = KRPlayerGroundOverlay::measure(*map, glm::vec3(column * 16.0f + 12.0f, 0.0f, row * 16.0f + 12.0f));
+    const float west = map->getHeightAt(row * map->getWidth() + column);
+    const float east = map->getHeightAt(row * map->getWidth() + column + 1);
+    EXPECT_GT(east, west);
+    EXPECT_EQ(ground.corners, (std::array<float, 4>{west, east, west, east}));
+    EXPECT_NEAR(ground.slope, std::atan((east - west) / 16.0f) * 180.0f / 3.14159265f, 1e-3f);
+    EXPECT_GE(ground.maxSlope, ground.slope);
+}
+
+TEST(DebugUIFogDepths, TheHunterAndTheGroundAreMeasuredDownFromTheCeiling)
+{
+    struct Case {
+        float playerY, terrainHeight;
+        float camera, terrain, normalizedSum, fogValue;
+        bool above;
+    };
+    const Case cases[] = {
+        {60.0f, 20.0f, 40.0f, 80.0f, 30.0f, 15.0f, false},
+        {150.0f, 80.0f, 0.0f, 20.0f, 5.0f, 2.5f, false},   // the hunter above, the ground in it
+        {150.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f, true},
+    };
+    KRTerrainFog::Zone zone;
+    zone.altitude = 100.0f;
+    zone.transparency = 50.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.playerY << " over " << c.terrainHeight);
+        const auto depths = KRFogDebugWindow::depths(zone, c.playerY, c.terrainHeight);
+        EXPECT_FLOAT_EQ(depths.camera, c.camera);
+        EXPECT_FLOAT_EQ(depths.terrain, c.terrain);
+        EXPECT_FLOAT_EQ(depths.normalizedSum, c.normalizedSum);
+        EXPECT_FLOAT_EQ(depths.distanceFactor, 0.5f);
+        EXPECT_FLOAT_EQ(depths.fogValue, c.fogValue);
+        EXPECT_EQ(depths.aboveFog(), c.above);
+    }
+}
+
+TEST_F(OverlayFrames, TheFogWindowSaysWhenThereIsNoFogUnderTheHunter)
+{
+    OverlayWorldRig rig;
+    const auto map = rig.map(CreatureTestWorld::Map::Flat);
+    const KRTerrainFog fog(rig.device, *map, rig.resources);
+    const glm::vec3 place(40 * 16.0f + 8.0f, 0.0f, 50 * 16.0f + 8.0f);
+    const float ground = map->getInterpolatedTerrainHeight(place.x, place.z);
+    StandingHunter hunter(place + glm::vec3(0, ground + 12.5f, 0));
+    KRDebugUIRenderer renderer;
+    DebugUIContext context;
+    context.player = &hunter;
+    context.map = map.get();
+    context.fog = &fog;
+    context.now = 1.0;
+    context.screenWidth = 1000;
+    const std::string text = frames(renderer, context);
+    char terrainLine[64];
+    std::snprintf(terrainLine, sizeof terrainLine, "Terrain Height: %.2f", ground);
+    for (const char* line : {"=== FOG DEBUG ===", static_cast<const char*>(terrainLine), "Height Above Terrain: 12.50",
+                             "Fog Zone Index: -1", "No fog at this location", "All Fog Zones (0):"}) {
+        EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+    }
 }

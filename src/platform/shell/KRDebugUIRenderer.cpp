@@ -2,6 +2,9 @@
 
 #include "ai/KRClassicAIController.h"
 #include "platform/KRProfiler.h"
+#include "platform/shell/KRFogDebugWindow.h"
+#include "player/KRLocalPlayerController.h"
+#include "world/KRStaticObjectManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +17,7 @@ constexpr ImGuiWindowFlags kOverlayFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWi
                                            ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                            ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
 constexpr double kPerformanceRefresh = 0.5;
+constexpr double kCollisionRefresh = 0.1;
 constexpr double kImpactRefresh = 0.2;
 constexpr double kRaycastShownFor = 5.0;
 const ImVec4 kGreen(0, 1, 0, 1);
@@ -161,6 +165,14 @@ void KRDebugUIRenderer::render(const DebugUIContext& context)
         renderPerformanceMonitor(context);
     }
     {
+        ScopeGuard scope(context.profiler, "Debug_CollisionDebug");
+        renderCollisionDebug(context);
+    }
+    {
+        ScopeGuard scope(context.profiler, "Debug_FogDebug");
+        renderFogDebug(context);
+    }
+    {
         ScopeGuard scope(context.profiler, "Debug_ImpactHistory");
         renderImpactHistory(context);
     }
@@ -175,6 +187,10 @@ void KRDebugUIRenderer::render(const DebugUIContext& context)
     {
         ScopeGuard scope(context.profiler, "Debug_Profiler");
         renderProfiler(context);
+    }
+    {
+        ScopeGuard scope(context.profiler, "Debug_PlayerGroundDebug");
+        renderPlayerGround(context);
     }
     {
         ScopeGuard scope(context.profiler, "Debug_TrophySlotDebug");
@@ -223,6 +239,32 @@ void KRDebugUIRenderer::renderPerformanceMonitor(const DebugUIContext& context)
         ImGui::Checkbox("Nav channels (slow)", &showNavChannels);
     }
     ImGui::End();
+}
+
+void KRDebugUIRenderer::renderCollisionDebug(const DebugUIContext& context)
+{
+    if (context.now - m_lastCollisionUpdate > kCollisionRefresh) {
+        if (context.player != nullptr) {
+            m_playerPosition = context.player->getPosition();
+            m_facing = context.player->getCamera()->forward;
+        }
+        m_lastCollisionUpdate = context.now;
+    }
+    if (beginOverlay("Collision Debug", ImVec2(10, 80))) {
+        ImGui::Text("Player Pos: %.1f, %.1f, %.1f", m_playerPosition.x, m_playerPosition.y, m_playerPosition.z);
+        ImGui::Text("Facing: %.2f, %.2f, %.2f", m_facing.x, m_facing.y, m_facing.z);
+        if (context.impactMarkers != nullptr) {
+            ImGui::Text("Impact Markers: %zu", context.impactMarkers->size());
+        }
+    }
+    ImGui::End();
+}
+
+void KRDebugUIRenderer::renderFogDebug(const DebugUIContext& context) const
+{
+    if (context.fog != nullptr && context.map != nullptr) {
+        KRFogDebugWindow::render(*context.fog, *context.map, m_playerPosition, context.screenWidth);
+    }
 }
 
 void KRDebugUIRenderer::renderImpactHistory(const DebugUIContext& context)
@@ -371,7 +413,35 @@ void KRDebugUIRenderer::renderTrophySlots(const DebugUIContext& context)
     }
 }
 
+void KRDebugUIRenderer::renderPlayerGround(const DebugUIContext& context)
+{
+    if (context.player == nullptr || context.map == nullptr) {
+        return;
+    }
+    const auto ground = KRPlayerGroundOverlay::measure(*context.map, context.player->getPosition());
+    KRPlayerGroundOverlay::draw(*ImGui::GetForegroundDrawList(), ground, context.viewProjection);
+}
+
 void KRDebugUIRenderer::renderWorldDebugGeometry(const DebugUIContext& context)
+{
+    renderStaticObjectGeometry(context);
+    applyPhysicsDebug(context);
+}
+
+void KRDebugUIRenderer::renderStaticObjectGeometry(const DebugUIContext& context)
+{
+    if (context.staticObjects == nullptr) {
+        return;
+    }
+    if (context.showBounds) {
+        context.staticObjects->renderDebugAABBs(context.viewProjection);
+    }
+    if (context.showBlockedTiles) {
+        context.staticObjects->renderDebugBlockedTiles(context.viewProjection);
+    }
+}
+
+void KRDebugUIRenderer::applyPhysicsDebug(const DebugUIContext& context)
 {
     const KRPhysicsDebugHooks* physics = context.physics;
     if (physics == nullptr) {

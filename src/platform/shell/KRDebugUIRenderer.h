@@ -1,11 +1,13 @@
-// The engine's debug overlay: small ImGui windows (frame rate, impacts, the last raycast, the
-// profiler) and screen-space drawings on ImGui's foreground draw list (trophy slots, the last
-// raycast), plus the physics world's debug view switched through hooks the entry point installs.
-// It owns no game state: every frame the entry point fills a DebugUIContext. Main thread, inside
-// the ImGui frame.
+// The engine's debug overlay: small ImGui windows (frame rate, the hunter's position, the ground
+// fog under the hunter, impacts, the last raycast, the profiler) and screen-space drawings on
+// ImGui's foreground draw list (the ground under the hunter, trophy slots, the last raycast), plus
+// world-space debug geometry: the static objects' boxes and blocked tiles, and the physics world's
+// debug view switched through hooks the entry point installs. It owns no game state: every frame
+// the entry point fills a DebugUIContext. Main thread, inside the ImGui frame.
 #pragma once
 #include "platform/shell/KRDebugVisualization.h"
 #include "platform/shell/KRNavChannelOverlay.h"
+#include "platform/shell/KRPlayerGroundOverlay.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +23,9 @@
 class KRClassicAIController;
 class KRLocalPlayerController;
 class KRProfiler;
+class KRTerrainFog;
+class KRStaticObjectManager;
+class V2MapFile;
 
 // How the overlay reaches the physics world's debug drawing without depending on it.
 struct KRPhysicsDebugHooks {
@@ -36,6 +41,9 @@ struct DebugUIContext {
     float limiterWaitMs = 0.0f;
     std::int32_t screenWidth = 0;
     KRLocalPlayerController* player = nullptr;
+    const V2MapFile* map = nullptr;
+    const KRTerrainFog* fog = nullptr;   // the terrain renderer's fog zones
+    KRStaticObjectManager* staticObjects = nullptr;
     const std::vector<KRClassicAIController*>* creatures = nullptr;
     const std::vector<ImpactEvent>* recentImpacts = nullptr;
     const std::vector<VisualImpactMarker>* impactMarkers = nullptr;
@@ -43,6 +51,8 @@ struct DebugUIContext {
     glm::mat4 viewProjection{1.0f};
     glm::vec3 viewerPosition{0.0f};   // the player's position
     const KRNavChannelOverlay::Source* navChannels = nullptr;
+    bool showBounds = false;         // the input manager's bounding-box toggle
+    bool showBlockedTiles = false;   // the debug section's staticObjectTileDebug
     bool physicsDebug = false;
     bool raycastDebug = false;
     const KRPhysicsDebugHooks* physics = nullptr;
@@ -78,16 +88,24 @@ public:
 
 private:
     void renderPerformanceMonitor(const DebugUIContext& context);
+    void renderCollisionDebug(const DebugUIContext& context);
+    void renderFogDebug(const DebugUIContext& context) const;
     void renderImpactHistory(const DebugUIContext& context);
     static void renderAIHealthMonitor(const DebugUIContext& context);
     static void renderRaycastWindow(double now);
     static void renderProfiler(const DebugUIContext& context);
     static void renderTrophySlots(const DebugUIContext& context);
+    static void renderPlayerGround(const DebugUIContext& context);
+    static void renderStaticObjectGeometry(const DebugUIContext& context);
+    void applyPhysicsDebug(const DebugUIContext& context);
 
     double m_lastPerformanceUpdate = 0.0;
     std::int32_t m_shownFps = 0;
     double m_shownFrameMs = 0.0;
     float m_shownPercent = 0.0f;
+    double m_lastCollisionUpdate = 0.0;
+    glm::vec3 m_playerPosition{0.0f};
+    glm::vec3 m_facing{0.0f};
     double m_lastImpactUpdate = 0.0;
     bool m_hasImpacts = false;
     std::size_t m_impactCount = 0;
