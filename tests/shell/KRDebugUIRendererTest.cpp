@@ -2,6 +2,7 @@
 // glyphs it drew), the colours it says it in, the foreground drawings, and the physics debug switch.
 #include "ai/KRClassicAIController.h"
 #include "ai/KRNavData.h"
+#include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
 #include "legacy/assets/V2MapFile.h"
@@ -18,6 +19,7 @@
 #include "support/RecordingDevice.h"
 #include "support/ScriptedClock.h"
 #include "support/TempDirectory.h"
+#include "world/KRStaticObjectManager.h"
 
 #include <gtest/gtest.h>
 
@@ -648,4 +650,29 @@ TEST_F(OverlayFrames, TheFogWindowSaysWhenThereIsNoFogUnderTheHunter)
                              "Fog Zone Index: -1", "No fog at this location", "All Fog Zones (0):"}) {
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     }
+}
+
+TEST(DebugUIWorldGeometry, BlockedTilesAreDrawnOnlyWhileTheirSwitchIsOn)
+{
+    OverlayWorldRig rig;
+    KRSimpleGeometry::setShaderDevice(&rig.device);
+    const auto map = rig.map(CreatureTestWorld::Map::Flat);
+    map->setWalkableFlagsAt({10.0f, 12.0f}, 2);   // blocked for creatures
+    KRStaticObjectManager objects(rig.device);
+    objects.initialize(map.get(), nullptr);
+    KRDebugUIRenderer renderer;
+    DebugUIContext context;
+    context.staticObjects = &objects;
+    for (const bool blockedTiles : {false, true}) {
+        SCOPED_TRACE(blockedTiles ? "blocked tiles on" : "blocked tiles off");
+        rig.device.draws.clear();
+        context.showBounds = true;   // no colliding objects: no boxes
+        context.showBlockedTiles = blockedTiles;
+        renderer.renderWorldDebugGeometry(context);
+        ASSERT_EQ(rig.device.draws.size(), blockedTiles ? 1U : 0U);
+        if (blockedTiles) {
+            EXPECT_EQ(rig.device.draws.front().instanceCount, 1);
+        }
+    }
+    KRSimpleGeometry::setShaderDevice(nullptr);
 }
