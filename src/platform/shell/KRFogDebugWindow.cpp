@@ -25,7 +25,10 @@ KRFogDebugWindow::Depths KRFogDebugWindow::depths(const KRTerrainFog::Zone& zone
 
 void KRFogDebugWindow::render(const KRTerrainFog& fog, const V2MapFile& map, const glm::vec3& player, int screenWidth)
 {
-    static bool fogDebugOpen = true;
+    static bool fogDebugOpen = true;   // once closed, it stays closed for the process
+    if (!fogDebugOpen) {
+        return;
+    }
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(screenWidth) - 350.0f, 10.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.85f);
     if (ImGui::Begin("Fog Debug", &fogDebugOpen, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing)) {
