@@ -141,7 +141,6 @@ const ImVec4 kGreen(0, 1, 0, 1);
 const ImVec4 kYellow(1, 1, 0, 1);
 const ImVec4 kRed(1, 0, 0, 1);
 
-} // namespace
 
 TEST_F(OverlayFrames, TheFrameRateIsColouredAgainstItsTargetAndNoCapShowsNoPercentage)
 {
@@ -355,7 +354,6 @@ TEST_F(OverlayFrames, AFrameRendersOnTheNullDevice)
     EXPECT_TRUE(drawListUses(foreground(), IM_COL32(0, 255, 255, 255)));
 }
 
-namespace {
 
 // A walled corridor whose channel graph has nodes at cells (2, 2), (31, 2) and (26, 2), joined
 // 1-3 and 2-3; every node and edge is 2 wide.
@@ -370,7 +368,6 @@ KRNavData corridorGraph()
     return grid;
 }
 
-} // namespace
 
 TEST_F(OverlayFrames, NavEdgesShowWhenAnEndIsWithin960Units)
 {
@@ -439,7 +436,6 @@ TEST_F(OverlayFrames, TheHealthMonitorCountsEveryEntryButListsOnlyCreatures)
     EXPECT_TRUE(hasLine(frames(renderer, context), "Active AI: 1"));
 }
 
-namespace {
 
 using krtest::CreatureTestWorld;
 
@@ -503,7 +499,6 @@ public:
     }
 };
 
-} // namespace
 
 TEST_F(OverlayFrames, TheHealthMonitorListsLivingAndDeadCreaturesByName)
 {
@@ -676,3 +671,5 @@ TEST(DebugUIWorldGeometry, BlockedTilesAreDrawnOnlyWhileTheirSwitchIsOn)
     }
     KRSimpleGeometry::setShaderDevice(nullptr);
 }
+
+} // namespace
