@@ -36,7 +36,6 @@ glm::vec3 scaleOf(const glm::mat4& m)
     return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
 }
 
-} // namespace
 
 TEST_F(DebugStores, TheEleventhImpactDropsTheOldestAndTheNewestLeads)
 {
@@ -245,7 +244,6 @@ TEST(DebugMarkerMesh, FootContactRampRunsCyanYellowRed)
     }
 }
 
-namespace {
 
 struct TextureDeviceScope {
     explicit TextureDeviceScope(KRRhiDevice& device) { KRTexture::setDevice(&device); }
@@ -268,7 +266,6 @@ struct MarkerDraws : DebugStores {
     }
 };
 
-} // namespace
 
 TEST_F(MarkerDraws, ImpactMarkersAreOneInstancedDrawOnlyWhenEnabled)
 {
@@ -311,3 +308,5 @@ TEST_F(MarkerDraws, FootContactsShowWithTheSwitchEvenWhenNotEnabled)
     renderDebugMarkers(camera, true);
     EXPECT_EQ(device.draws.size(), 3u);   // the sphere, then both contacts
 }
+
+} // namespace
