@@ -64,8 +64,9 @@ TEST(GeneratedCloudsRender, ALayerCoversTheSkyAboveTheHorizonOnly)
         const std::size_t at = (static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4;
         return std::vector<int>{window[at], window[at + 1], window[at + 2]};
     };
-    // Looking along -z with a 90-degree view: rows below the middle look under the horizon.
-    for (const int y : {0, 10, 30}) {
+    // Looking along -z with a 90-degree view: rows below the middle look under the horizon (the
+    // half-resolution layer's upsample reaches a texel past the horizon, so the test stays clear of it).
+    for (const int y : {0, 10, 26}) {
         EXPECT_EQ(pixel(kSide / 2, y), (std::vector<int>{0, 0, 255})) << "below the horizon, row " << y;
     }
     for (const int y : {50, 63}) {
