@@ -5,7 +5,6 @@
 #include <random>
 #include <string>
 
-#include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
 #include "platform/KRClock.h"
