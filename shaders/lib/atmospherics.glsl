@@ -75,13 +75,42 @@ float krHorizonRingSky(float s)
     return max(1.0 - smoothstep(0.0, 0.14, s), ring * ring);
 }
 
+// Dusk and night weights 0..1 of the time-of-day inputs (continuous: position 0 night, 1 dusk, 2 day).
+float krDuskWeight(float todPosition, int timeOfDay, bool todContinuous)
+{
+    if (todContinuous) return clamp(1.0 - abs(todPosition - 1.0), 0.0, 1.0);
+    return timeOfDay == 1 ? 1.0 : 0.0;
+}
+
+float krNightWeight(float todPosition, int timeOfDay, bool todContinuous)
+{
+    if (todContinuous) return clamp(1.0 - todPosition, 0.0, 1.0);
+    return timeOfDay == 2 ? 1.0 : 0.0;
+}
+
+// The sun's beam loses KR_SUN_EXTINCTION x KR_SUN_EXTINCTION_RGB per air mass.
+const float KR_SUN_EXTINCTION = 1.0;
+const vec3 KR_SUN_EXTINCTION_RGB = vec3(0.018, 0.045, 0.11);
+
+// Air masses the beam crosses at a sun elevation (sine); about 1 with the sun high.
+float krSunAirmass(float sinElevation)
+{
+    return 1.0 / max(sinElevation + 0.15, 0.05);
+}
+
 // The colour sunlight keeps through the air at a sun elevation (sine): reddened and dimmed near
 // the horizon, white high up.
 vec3 krSunExtinction(float sinElevation)
 {
-    float airMass = 1.0 / max(sinElevation + 0.15, 0.05);
-    vec3 transmittance = exp(-vec3(0.018, 0.045, 0.11) * airMass);
-    return transmittance / exp(-vec3(0.018, 0.045, 0.11));
+    vec3 perMass = KR_SUN_EXTINCTION * KR_SUN_EXTINCTION_RGB;
+    return exp(-perMass * krSunAirmass(sinElevation)) / exp(-perMass);
+}
+
+// The Henyey-Greenstein phase function (per steradian) of the cosine to the light and asymmetry g.
+float krHenyeyGreenstein(float cosAngle, float g)
+{
+    float g2 = g * g;
+    return (1.0 - g2) / (4.0 * KR_PI * pow(max(1.0 + g2 - 2.0 * g * cosAngle, 1e-4), 1.5));
 }
 
 // HDR radiance of the halo of forward-scattered sunlight around the sun, for the cosine of the

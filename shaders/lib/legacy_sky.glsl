@@ -11,12 +11,24 @@ float krSkyNightShare(int timeOfDay, float todPosition, bool todContinuous)
     return timeOfDay == 2 ? 1.0 : (timeOfDay == 1 ? 0.35 : 0.0);
 }
 
+// Rain greys and darkens the colour.
+vec3 krSkyRain(vec3 colour, float rainIntensity)
+{
+    float grey = dot(colour, vec3(0.299, 0.587, 0.114));
+    return mix(colour, vec3(grey * 0.6), clamp(rainIntensity, 0.0, 1.0) * 0.7);
+}
+
+// The sky colour of the hour as the sky box paints it before the weather: the map's colour, darkened
+// or brightened by the visibility multiplier.
+vec3 krSkyLook(vec3 skyColour, int timeOfDay, float visibilityMultiplier, float todPosition, bool todContinuous)
+{
+    return skyColour * clamp(visibilityMultiplier, 0.25, 2.0);
+}
+
 // Rain greys and darkens, the visibility multiplier darkens or brightens, lightning flashes blue-white.
 vec3 krSkyWeather(vec3 colour, float rainIntensity, float lightningFlash, float visibilityMultiplier)
 {
-    float rain = clamp(rainIntensity, 0.0, 1.0);
-    float grey = dot(colour, vec3(0.299, 0.587, 0.114));
-    colour = mix(colour, vec3(grey * 0.6), rain * 0.7);
+    colour = krSkyRain(colour, rainIntensity);
     colour *= clamp(visibilityMultiplier, 0.25, 2.0);
     return colour + vec3(0.8, 0.85, 1.0) * clamp(lightningFlash, 0.0, 1.0);
 }

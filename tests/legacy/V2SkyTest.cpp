@@ -236,7 +236,9 @@ TEST(V2Sky, GeneratedCloudsHandOutTheRenderersCoverTexture)
     renderer->mainViewCloudTexture = cover.get();
     EXPECT_EQ(day->cloudCoverTexture(), cover.get());
     day->RenderClouds(camera());
-    EXPECT_EQ(day->cloudCoverTexture(), nullptr) << "the main view's draw replaced the cover";
+    EXPECT_NE(day->cloudCoverTexture(), cover.get()) << "the main view's draw replaced the cover";
+    EXPECT_NE(renderer->mainViewCloudTexture, nullptr) << "at half scale the main view is drawn off-screen";
+    EXPECT_EQ(day->cloudCoverTexture(), renderer->mainViewCloudTexture);
     day->setCloudsEnabled(false);
     renderer->mainViewCloudTexture = cover.get();
     EXPECT_EQ(day->cloudCoverTexture(), nullptr);

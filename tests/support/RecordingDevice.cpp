@@ -268,8 +268,8 @@ public:
 
     void beginPass(const KRRhiPassDesc& pass) override { m_owner.passes.push_back({pass, 0}); }
     void endPass() override {}
-    KRRhiBoundTarget boundTarget() const override { return {}; }
-    void rebindTarget(const KRRhiBoundTarget&) override {}
+    KRRhiBoundTarget boundTarget() const override { return m_owner.bound; }
+    void rebindTarget(const KRRhiBoundTarget& bound) override { m_owner.rebinds.push_back(bound); }
     void setViewport(int, int, int, int, float, float) override {}
     void setScissor(int x, int y, int width, int height) override { m_owner.scissors.push_back({x, y, width, height}); }
     void clearScissor() override { ++m_owner.scissorClears; }

@@ -142,6 +142,8 @@ public:
     std::vector<ScriptedElapsedQuery*> elapsedQueries;   // every timer query made, in order (owned by the caller)
     std::vector<ScriptedElapsedQuery*> elapsedBegun;     // the queries begun on the command list, in order
     int elapsedEnds = 0;
+    KRRhiBoundTarget bound;                              // what boundTarget answers
+    std::vector<KRRhiBoundTarget> rebinds;               // every target given back, in order
 
     // The last texture made with this label, or null.
     std::shared_ptr<TextureRecord> last(std::string_view label) const;

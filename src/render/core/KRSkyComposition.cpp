@@ -5,14 +5,6 @@
 
 namespace {
 
-std::uint32_t xorshift32(std::uint32_t& x)
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
-
 float unitDraw(std::uint32_t draw)
 {
     return static_cast<float>(draw & 0xFFFFFFu) / 16777216.0f;
@@ -97,4 +89,12 @@ float KRSkyComposition::amount(int kind, const Inputs& inputs) const
     default: result = base * (0.05f + 0.95f * ss((s - 0.05f) / 0.4f)) * (1.0f - ss((c - 0.4f) / 0.3f)); break;
     }
     return std::clamp(result, 0.0f, 1.0f);
+}
+
+std::uint32_t KRSkyComposition::xorshift32(std::uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
 }

@@ -23,6 +23,8 @@ public:
     // The regime's name as logged.
     static const char* regimeName(Regime regime);
     float amount(int kind, const Inputs& inputs) const;
+    // The seeded draws: advances the state by one xorshift32 step and returns it.
+    static std::uint32_t xorshift32(std::uint32_t& state);
 
     std::uint32_t seed = 0;
     Regime regime = Clear;
