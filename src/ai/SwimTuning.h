@@ -12,6 +12,7 @@ struct SwimTuning {
     std::string runAnimation;
     std::string restAnimation;
     std::string deathAnimation;
+    bool wades = false;   // walks through water instead of swimming
 
     // Whether the clip is the burst clip (the run clip, else the cruise clip) and that differs
     // from the cruise clip (the swim clip, else the walk clip); never for an empty name.
