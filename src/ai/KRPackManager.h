@@ -67,8 +67,10 @@ public:
 
     static KRPackManager& instance();
 
-    // Replaces the source of pack size draws; null restores the standard library's rand().
+    // Replaces the source of pack size draws (shared by the spawners and their placement rolls);
+    // null restores the standard library's rand().
     void setRandomSource(RandomSource source);
+    double drawRandom();
 
     std::uint32_t createPack(const PackConfig& config);
     PackAssignment startPack(const std::string& groupKey, const PackConfig& config);
@@ -113,8 +115,6 @@ public:
     void clear();
 
 private:
-    double drawRandom();
-
     mutable std::mutex m_mutex;   // detections and the deferred removals
     RandomSource m_random;
     std::uint32_t m_nextPackId = 1;
