@@ -168,6 +168,16 @@ public:
     void bindWaterSunShadows(ShaderProgram* program, KRRhiTexture* fallback);
     void bindWaterSurfaceMaterials(ShaderProgram* program);
 
+    // ---- water draws ----
+    enum class WaterDraw { Surface, Editor, EdgeSkirt, OceanPlane, OceanFloor, Rays };
+    static KRRhiFixedFunction waterState(WaterDraw draw);
+    // The main view's water without a planar reflection (the editor's own draw in editor mode).
+    void RenderWater();
+    // The surface quads in view with the planar reflection captured with reflectionVP (null: none).
+    void RenderWater(KRRhiTexture* reflectionTexture, const glm::mat4& reflectionVP);
+    // The map size, tile length and sky colour of the surface and rays programs.
+    void setWaterMapUniforms(const glm::vec4& skyColor);
+
     // ---- what the rest of the game reads ----
     KRTerrainChunks& chunks() { return *m_chunks; }
     KRTerrainFog& fog() { return m_fog; }

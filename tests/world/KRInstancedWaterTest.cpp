@@ -401,4 +401,43 @@ TEST(WaterSwitches, ReadTheDebugModeAndTheRefractionSwitchFromTheirValues)
     }
 }
 
+TEST_F(WaterUniformsTest, TheMainViewDrawsTheSurfaceInViewBlendedAndPulledForwardAndTheEditorItsOwnProgram)
+{
+    // Looking straight down at the pond at (4, 4).
+    const glm::mat4 view = glm::lookAt(glm::vec3(72, 1000, 72), glm::vec3(72, 0, 72), glm::vec3(0, 0, -1));
+    renderer->frameMVP = glm::ortho(-60.0f, 60.0f, -60.0f, 60.0f, 1.0f, 2000.0f) * view;
+    struct Case {
+        bool editor;
+        ShaderProgram* program;
+        TerrainRenderer::WaterDraw state;
+    };
+    for (const Case c : {Case{false, renderer->programs().waterSurface.get(), TerrainRenderer::WaterDraw::Surface},
+                         Case{true, renderer->programs().waterEditor.get(), TerrainRenderer::WaterDraw::Editor}}) {
+        SCOPED_TRACE(c.editor);
+        renderer->editorMode = c.editor;
+        const std::size_t before = fixture.device.draws.size();
+        renderer->RenderWater();
+        ASSERT_EQ(fixture.device.draws.size() - before, 1u);
+        const auto& draw = fixture.device.draws[before];
+        EXPECT_EQ(draw.pipeline.program, c.program->program.get());
+        EXPECT_EQ(draw.instanceCount, 4);
+        EXPECT_TRUE(draw.pipeline.fixedFunction == TerrainRenderer::waterState(c.state));
+    }
+    const KRRhiFixedFunction surface = TerrainRenderer::waterState(TerrainRenderer::WaterDraw::Surface);
+    EXPECT_TRUE(surface.blend && surface.depth.write && surface.cull == 0);
+    EXPECT_EQ(surface.dstColor, KRRhiBlendFactor::OneMinusSrcAlpha);
+    EXPECT_EQ(std::pair(surface.depthBias, surface.slopeBias), std::pair(-1.0f, -1.0f));
+    const KRRhiFixedFunction editor = TerrainRenderer::waterState(TerrainRenderer::WaterDraw::Editor);
+    EXPECT_EQ(std::pair(editor.depthBias, editor.slopeBias), std::pair(0.0f, 0.0f));
+    EXPECT_FALSE(TerrainRenderer::waterState(TerrainRenderer::WaterDraw::EdgeSkirt).depth.write);
+    EXPECT_FALSE(TerrainRenderer::waterState(TerrainRenderer::WaterDraw::Rays).blend);
+
+    renderer->editorMode = false;
+    renderer->frameMVP = glm::ortho(-60.0f, 60.0f, -60.0f, 60.0f, 1.0f, 2000.0f) *
+                         glm::lookAt(glm::vec3(3000, 1000, 3000), glm::vec3(3000, 0, 3000), glm::vec3(0, 0, -1));
+    const std::size_t before = fixture.device.draws.size();
+    renderer->RenderWater();
+    EXPECT_EQ(fixture.device.draws.size(), before) << "no water in view";
+}
+
 } // namespace
