@@ -178,6 +178,11 @@ public:
     // The map size, tile length and sky colour of the surface and rays programs.
     void setWaterMapUniforms(const glm::vec4& skyColor);
 
+    // Rebuilds the water after its cells changed and refreshes the underwater state texture.
+    void rebuildWater();
+    // Re-uploads the underwater state (three floats a map cell); a list of another length is refused.
+    void updateUnderwaterStateTexture(const std::vector<float>& state);
+
     // ---- what the rest of the game reads ----
     KRTerrainChunks& chunks() { return *m_chunks; }
     KRTerrainFog& fog() { return m_fog; }

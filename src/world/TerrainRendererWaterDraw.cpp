@@ -7,6 +7,8 @@
 #include "rhi/KRRhiDevice.h"
 #include "world/KRInstancedWater.h"
 
+#include <iostream>
+
 KRRhiFixedFunction TerrainRenderer::waterState(WaterDraw draw)
 {
     KRRhiFixedFunction state;
@@ -69,4 +71,23 @@ void TerrainRenderer::setWaterMapUniforms(const glm::vec4& skyColor)
         p.setFloat("tileWidth", m_map->getTileLength());
         p.setVec4("skyColor", skyColor);
     }
+}
+
+void TerrainRenderer::rebuildWater()
+{
+    if (!m_instancedWater) return;
+    const std::vector<float> state = m_instancedWater->rebuild();
+    if (!state.empty()) updateUnderwaterStateTexture(state);
+}
+
+void TerrainRenderer::updateUnderwaterStateTexture(const std::vector<float>& state)
+{
+    if (!m_underwaterState || !m_map) return;
+    const std::size_t expected = std::size_t(m_map->getWidth()) * std::size_t(m_map->getHeight()) * 3;
+    if (state.size() != expected) {
+        std::cout << "[TerrainRenderer] underwater state rebuild has " << state.size() << " floats, expected "
+                  << expected << "; kept the old state" << std::endl;
+        return;
+    }
+    m_underwaterState->upload(0, 0, state.data(), state.size() * sizeof(float));
 }

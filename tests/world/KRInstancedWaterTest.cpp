@@ -32,21 +32,21 @@ using krtest::LegacyRscWriter;
 constexpr float kLowest = std::numeric_limits<float>::lowest();
 constexpr int kSide = krtest::kTerrainSide;
 
-struct Instance {
+struct WaterQuadInstance {
     int x, z, layer;
     bool danger;
     std::int8_t offsets[4];
 };
 
-std::vector<Instance> instancesOf(const krtest::RecordingDevice& device, const KRRhiBuffer* buffer)
+std::vector<WaterQuadInstance> instancesOf(const krtest::RecordingDevice& device, const KRRhiBuffer* buffer)
 {
-    std::vector<Instance> instances;
+    std::vector<WaterQuadInstance> instances;
     for (const auto& record : device.buffers) {
         if (record->buffer != buffer) continue;
         for (std::size_t at = 0; at + 8 <= record->bytes.size(); at += 8) {
             std::uint32_t tile = 0;
             std::memcpy(&tile, record->bytes.data() + at, 4);
-            Instance instance{int(tile & 0xFFF), int((tile >> 12) & 0xFFF), int((tile >> 24) & 0x7F), (tile >> 31) != 0, {}};
+            WaterQuadInstance instance{int(tile & 0xFFF), int((tile >> 12) & 0xFFF), int((tile >> 24) & 0x7F), (tile >> 31) != 0, {}};
             std::memcpy(instance.offsets, record->bytes.data() + at + 4, 4);
             instances.push_back(instance);
         }
@@ -75,7 +75,7 @@ struct KRInstancedWaterTest : ::testing::Test {
     std::set<std::pair<int, int>> quadCorners(int body) const
     {
         std::set<std::pair<int, int>> corners;
-        for (const Instance& i : instancesOf(fixture.device, water.entities()[body].instanceBuffer.get())) {
+        for (const WaterQuadInstance& i : instancesOf(fixture.device, water.entities()[body].instanceBuffer.get())) {
             corners.insert({i.x, i.z});
         }
         return corners;
@@ -91,7 +91,7 @@ TEST_F(KRInstancedWaterTest, ALoneWaterCellGivesFourLevelQuadsWithItsShoreRing)
     EXPECT_EQ(body.fogColor, glm::vec3(1.0f, 1.0f, 0.0f)) << "red in the low byte";
     EXPECT_EQ(water.totalInstances(), 4);
     EXPECT_EQ(quadCorners(0), (std::set<std::pair<int, int>>{{9, 11}, {10, 11}, {9, 12}, {10, 12}}));
-    for (const Instance& i : instancesOf(fixture.device, body.instanceBuffer.get())) {
+    for (const WaterQuadInstance& i : instancesOf(fixture.device, body.instanceBuffer.get())) {
         EXPECT_EQ(i.layer, 3);
         EXPECT_FALSE(i.danger);
         for (std::int8_t offset : i.offsets) EXPECT_EQ(offset, 0);
@@ -126,7 +126,7 @@ TEST_F(KRInstancedWaterTest, WhereBodiesMeetTheQuadTakesTheLowerOneAndItsCorners
         // lower body and (21, 21) the higher one (the last wet neighbour wins).
         build({{1, c.lowLevel, 0}, {2, c.highLevel, 0}}, {{20, 20, 1}, {21, 20, 0}});
         bool found = false;
-        for (const Instance& i : instancesOf(fixture.device, water.entities()[0].instanceBuffer.get())) {
+        for (const WaterQuadInstance& i : instancesOf(fixture.device, water.entities()[0].instanceBuffer.get())) {
             if (i.x != 20 || i.z != 20) continue;
             found = true;
             EXPECT_EQ(i.layer, 1) << "the lower corner gives the texture";
@@ -287,6 +287,32 @@ TEST_F(TerrainWaterTest, WaterIsInViewWhenABodyBoxIsInsideTheFrustum)
 
     const auto dry = terrain(LegacyMapWriter(KRMapType::Small), false);
     EXPECT_FALSE(dry->isAnyWaterVisible(lookingAt(168, 168))) << "no quads at all";
+}
+
+TEST_F(TerrainWaterTest, RebuildingAfterAWaterEditRefreshesTheUnderwaterStateAndRefusesAListOfTheWrongLength)
+{
+    LegacyRscWriter rsc(4);
+    fixture.loadResources(rsc.water(0, 25, 1.0f, 0).water(0, 40, 1.0f, 0));
+    const auto map = fixture.load(LegacyMapWriter(KRMapType::Small));
+    KRTerrainRendererOptions options;
+    options.basePath = fixture.folder.path().string();
+    TerrainRenderer renderer(fixture.device, map, fixture.resources, options);
+    const auto state = fixture.device.last("Terrain underwater state");
+    ASSERT_TRUE(state);
+
+    map->setWaterIndexAt(30, 30, 1);
+    renderer.rebuildWater();
+    EXPECT_FLOAT_EQ(state->writes.back().floats()[(30 + 30 * kSide) * 3], 160.0f);
+    EXPECT_FLOAT_EQ(renderer.getHighestWaterLevelAt(30 * 16 + 8, 30 * 16 + 8), 160.0f);
+
+    const std::size_t writes = state->writes.size();
+    testing::internal::CaptureStdout();
+    renderer.updateUnderwaterStateTexture(std::vector<float>(12, 1.0f));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(state->writes.size(), writes) << "the old state stays";
+    EXPECT_NE(log.find("[TerrainRenderer] underwater state rebuild has 12 floats, expected 196608; kept the old state"),
+              std::string::npos)
+        << log;
 }
 
 // ---- the water surface program's uniforms ----
