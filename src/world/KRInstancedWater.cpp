@@ -1,13 +1,313 @@
 #include "world/KRInstancedWater.h"
 
+#include "legacy/KRMapType.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "rhi/KRRhiDevice.h"
+#include "world/KRTerrainTextureUpload.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+struct KRInstancedWater::BuildGrids {
+    int width = 0, height = 0;
+    float tile = 16.0f;
+    std::vector<std::int16_t> entityOf;
+    std::vector<std::uint8_t> waterFlag, textureId, danger;
+    std::vector<std::uint8_t> mapR, mapG, mapB;
+    std::vector<float> underwater;
+    std::vector<std::uint8_t> fogTexels;
+    std::vector<std::vector<std::uint32_t>> tileWords, offsetWords;   // per body
+    int flagged = 0, ring = 0, quads = 0, sloped = 0;
+
+    BuildGrids(int w, int h, float t, std::size_t bodies)
+        : width(w), height(h), tile(t), entityOf(cells(), -1), waterFlag(cells(), 0), textureId(cells(), 0),
+          danger(cells(), 0), mapR(cells(), 0), mapG(cells(), 0), mapB(cells(), 0), underwater(cells() * 3, 0.0f),
+          fogTexels(cells() * 4, 0), tileWords(bodies), offsetWords(bodies)
+    {
+    }
+    std::size_t cells() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+    int index(int x, int z) const { return x + z * width; }
+};
+
+namespace {
+
+constexpr int kLoggedTiles = 10;
+constexpr float kReflectionMargin = 1.0f;
+
+std::uint32_t packTile(int x, int z, std::uint8_t textureId, std::uint8_t danger)
+{
+    return (static_cast<std::uint32_t>(x) & 0xFFFu) | (static_cast<std::uint32_t>(z) & 0xFFFu) << 12 |
+           (static_cast<std::uint32_t>(textureId) & 0x7Fu) << 24 | (danger != 0 ? 1u : 0u) << 31;
+}
+
+int blocksAlong(int cells)
+{
+    return (cells + KRInstancedWater::blockTiles - 1) / KRInstancedWater::blockTiles;
+}
+
+} // namespace
+
 KRInstancedWater::KRInstancedWater(KRRhiDevice& device) : m_device(device) {}
 
-std::vector<float> KRInstancedWater::build(const V2MapFile&, const V2MapRscFile*)
+KRInstancedWater::~KRInstancedWater() = default;
+
+void KRInstancedWater::cleanup()
 {
-    return {};
+    m_entities.clear();
+    m_totalInstances = 0;
+    m_quadVertices.reset();
+    m_quadIndices.reset();
+    m_waterMap.reset();
+    m_underwaterFogColor.reset();
+}
+
+std::vector<float> KRInstancedWater::rebuild()
+{
+    if (!m_map || !m_resources) {
+        return {};
+    }
+    return build(*m_map, m_resources);
 }
 
 void KRInstancedWater::loadFlowMapTexture(const std::string& path)
 {
     m_flowMapPath = path;
+}
+
+void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame)
+{
+    WaterEntity entity;
+    entity.textureIndex = record.textureIndex;
+    entity.rawLevel = record.level;
+    entity.level = heightScale * static_cast<float>(record.level);
+    entity.transparency = record.transparency;
+    entity.minSurfaceOpacity = firstGame ? 0.55f : 0.0f;
+    const auto channel = [&](int shift) { return static_cast<float>((record.fogColor >> shift) & 0xFF) / 255.0f; };
+    entity.fogColor = glm::vec3(channel(0), channel(8), channel(16));
+    m_entities.push_back(std::move(entity));
+}
+
+std::vector<float> KRInstancedWater::build(const V2MapFile& map, const V2MapRscFile* resources)
+{
+    cleanup();
+    m_map = &map;
+    m_resources = resources;
+    const bool firstGame = map.isV1();
+    if (resources) {
+        for (int j = 0; j < resources->getWaterCount(); ++j) {
+            appendEntity(resources->getWater(j), map.getHeightmapScale(), firstGame);
+        }
+    }
+    createQuad();
+    BuildGrids grids(map.getWidth(), map.getHeight(), map.getTileLength(), m_entities.size());
+    classifyWaterVertices(grids);
+    spreadRing(grids);
+    buildQuads(grids);
+    buildReflectionBlocks(grids);
+    createEntityBuffers(grids);
+    createTextures(grids);
+    std::cout << "[KRInstancedWater] Built: " << grids.quads << " water quads, " << m_totalInstances
+              << " total instances across " << m_entities.size() << " entities" << std::endl;
+    return std::move(grids.underwater);
+}
+
+// Cells that hold water by the map's own flag, each with its body, water texture and danger.
+void KRInstancedWater::classifyWaterVertices(BuildGrids& grids) const
+{
+    if (m_entities.empty()) {
+        return;
+    }
+    for (int z = 0; z < grids.height; ++z) {
+        for (int x = 0; x < grids.width; ++x) {
+            const int i = grids.index(x, z);
+            if (!m_map->hasWaterAt(i)) {
+                continue;
+            }
+            int body = m_map->isV1() ? 0 : m_map->getWaterAt(i);
+            if (body < 0 || body >= static_cast<int>(m_entities.size())) {
+                body = 0;
+            }
+            const int bodyTexture = m_resources->getWater(body).textureIndex;
+            grids.entityOf[i] = static_cast<std::int16_t>(body);
+            grids.waterFlag[i] = 1;
+            grids.textureId[i] = static_cast<std::uint8_t>(m_map->getWaterTextureIDAt(i, bodyTexture) & 0xFF);
+            grids.danger[i] = m_map->hasDangerTileAt(m_resources, glm::ivec2(x, z)) ? 1 : 0;
+            if (grids.flagged < kLoggedTiles) {
+                std::cout << "[KRInstancedWater] Tile (" << x << "," << z << ") entityIdx=" << body
+                          << " tileTexId=" << int(grids.textureId[i]) << " rawTexA=-1 rawTexB=-1 danger="
+                          << int(grids.danger[i]) << std::endl;
+            }
+            ++grids.flagged;
+        }
+    }
+}
+
+// Dry cells next to water take the body of their last wet neighbour, so the surface reaches the shore.
+void KRInstancedWater::spreadRing(BuildGrids& grids)
+{
+    static constexpr int offsets[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int z = 1; z <= grids.height - 2; ++z) {
+        for (int x = 1; x <= grids.width - 2; ++x) {
+            const int i = grids.index(x, z);
+            if (grids.waterFlag[i] != 0) {
+                continue;
+            }
+            for (const auto& offset : offsets) {
+                const int n = grids.index(x + offset[0], z + offset[1]);
+                if (grids.waterFlag[n] == 1) {
+                    grids.entityOf[i] = grids.entityOf[n];
+                    grids.textureId[i] = grids.textureId[n];
+                    grids.danger[i] = grids.danger[n];
+                }
+            }
+            grids.ring += grids.entityOf[i] >= 0 ? 1 : 0;
+        }
+    }
+}
+
+void KRInstancedWater::buildQuads(BuildGrids& grids)
+{
+    const bool firstGame = m_map->isV1();
+    for (int z = 0; z < grids.height; ++z) {
+        for (int x = 0; x < grids.width; ++x) {
+            const int x1 = std::min(x + 1, grids.width - 1), z1 = std::min(z + 1, grids.height - 1);
+            const int corners[4] = {grids.index(x, z), grids.index(x1, z), grids.index(x, z1), grids.index(x1, z1)};
+            if (std::any_of(std::begin(corners), std::end(corners), [&](int c) { return grids.entityOf[c] < 0; })) {
+                continue;
+            }
+            int chosen = corners[0];
+            for (int c : corners) {
+                if (m_entities[grids.entityOf[c]].level < m_entities[grids.entityOf[chosen]].level) chosen = c;
+            }
+            const WaterEntity& body = m_entities[grids.entityOf[chosen]];
+            std::uint32_t offsets = 0;
+            bool sloped = false;
+            for (int k = 0; k < 4; ++k) {
+                float h = m_entities[grids.entityOf[corners[k]]].level;
+                if (firstGame && grids.waterFlag[corners[k]] == 0) h = std::min(h, m_map->getHeightAt(corners[k]));
+                const long rounded = std::lround(h - body.level);
+                sloped = sloped || rounded != 0;
+                const auto clamped = static_cast<std::int8_t>(std::clamp<long>(rounded, -127, 127));
+                offsets |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(clamped)) << (8 * k);
+            }
+            const int q = grids.entityOf[chosen];
+            grids.tileWords[q].push_back(packTile(x, z, grids.textureId[chosen], grids.danger[chosen]));
+            grids.offsetWords[q].push_back(offsets);
+            const int i = corners[0];
+            grids.mapR[i] = static_cast<std::uint8_t>(q + 1);
+            grids.mapG[i] = grids.danger[chosen];
+            grids.mapB[i] = grids.textureId[chosen];
+            grids.underwater[static_cast<std::size_t>(i) * 3] = body.level;
+            for (int c = 0; c < 3; ++c) {
+                grids.fogTexels[static_cast<std::size_t>(i) * 4 + c] = static_cast<std::uint8_t>(body.fogColor[c] * 255.0f);
+            }
+            grids.fogTexels[static_cast<std::size_t>(i) * 4 + 3] = 255;
+            ++grids.quads;
+            grids.sloped += sloped ? 1 : 0;
+        }
+    }
+    std::cout << "[KRInstancedWater] Water vertices: " << grids.flagged << " flagged + " << grids.ring << " ring; "
+              << grids.quads << " quad(s)";
+    if (grids.sloped > 0) std::cout << "; " << grids.sloped << " sloped at a corner";
+    std::cout << std::endl;
+}
+
+// One box a used 32 x 32 block, over the quads it holds, for the water-in-view test.
+void KRInstancedWater::buildReflectionBlocks(const BuildGrids& grids)
+{
+    struct Extent {
+        bool used = false;
+        int x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+        float low = 0.0f, high = 0.0f;
+    };
+    const int n = blocksAlong(grids.width);
+    std::vector<Extent> extents(static_cast<std::size_t>(n) * n);
+    for (std::size_t body = 0; body < grids.tileWords.size(); ++body) {
+        const float level = m_entities[body].level;
+        for (std::uint32_t word : grids.tileWords[body]) {
+            const int x = static_cast<int>(word & 0xFFFu), z = static_cast<int>((word >> 12) & 0xFFFu);
+            Extent& e = extents[static_cast<std::size_t>(z / blockTiles) * n + x / blockTiles];
+            if (!e.used) e = {true, x, x, z, z, level, level};
+            e.x0 = std::min(e.x0, x), e.x1 = std::max(e.x1, x), e.z0 = std::min(e.z0, z), e.z1 = std::max(e.z1, z);
+            e.low = std::min(e.low, level), e.high = std::max(e.high, level);
+        }
+    }
+    m_reflectionBlocks.clear();
+    const float t = grids.tile;
+    for (const Extent& e : extents) {
+        if (!e.used) continue;
+        const float minX = e.x0 == 0 ? 0.0f : t * (e.x0 + 0.5f), minZ = e.z0 == 0 ? 0.0f : t * (e.z0 + 0.5f);
+        m_reflectionBlocks.push_back({{minX, e.low - kReflectionMargin, minZ},
+                                      {std::min(t * (e.x1 + 1.5f), t * grids.width), e.high + kReflectionMargin,
+                                       std::min(t * (e.z1 + 1.5f), t * grids.height)}});
+    }
+    std::cout << "[KRInstancedWater] Built " << m_reflectionBlocks.size() << " water block(s) for reflection culling\n";
+}
+
+void KRInstancedWater::createEntityBuffers(const BuildGrids& grids)
+{
+    const int columns = blocksAlong(grids.width), rows = blocksAlong(grids.height);
+    const float t = grids.tile;
+    for (std::size_t j = 0; j < m_entities.size(); ++j) {
+        WaterEntity& body = m_entities[j];
+        const std::vector<std::uint32_t>& tiles = grids.tileWords[j];
+        body.instanceCount = static_cast<std::int32_t>(tiles.size());
+        m_totalInstances += body.instanceCount;
+        std::vector<std::vector<std::uint32_t>> perBlock(static_cast<std::size_t>(columns) * rows);
+        for (std::size_t k = 0; k < tiles.size(); ++k) {
+            const int x = static_cast<int>(tiles[k] & 0xFFFu), z = static_cast<int>((tiles[k] >> 12) & 0xFFFu);
+            auto& block = perBlock[static_cast<std::size_t>(z / blockTiles) * columns + x / blockTiles];
+            block.push_back(tiles[k]);
+            block.push_back(grids.offsetWords[j][k]);
+        }
+        if (!tiles.empty()) {
+            std::vector<std::uint32_t> all;
+            for (std::size_t k = 0; k < tiles.size(); ++k) all.insert(all.end(), {tiles[k], grids.offsetWords[j][k]});
+            body.instanceBuffer = m_device.createBuffer({KRRhiVertexData, KRRhiBufferStatic, all.size() * 4}, all.data(),
+                                                        "Water instances");
+        }
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const auto& words = perBlock[static_cast<std::size_t>(row) * columns + column];
+                if (words.empty()) continue;
+                InstanceBlock block;
+                block.buffer = m_device.createBuffer({KRRhiVertexData, KRRhiBufferStatic, words.size() * 4}, words.data(),
+                                                     "Water instances (block)");
+                block.count = static_cast<std::uint32_t>(words.size() / 2);
+                block.boundsMin = {t * blockTiles * column, body.level - blockHeightMargin, t * blockTiles * row};
+                block.boundsMax = {t * (blockTiles * column + 33), body.level + blockHeightMargin,
+                                   t * (blockTiles * row + 33)};
+                body.blocks.push_back(std::move(block));
+            }
+        }
+        std::cout << "[KRInstancedWater] Entity " << j << ": height=" << body.level << " tex=" << body.textureIndex
+                  << " fogColor=(" << body.fogColor.r << "," << body.fogColor.g << "," << body.fogColor.b << ")"
+                  << " instances=" << body.instanceCount << std::endl;
+    }
+}
+
+void KRInstancedWater::createQuad()
+{
+    static constexpr float vertices[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    static constexpr std::uint32_t indices[6] = {0, 3, 1, 0, 2, 3};
+    m_quadVertices = m_device.createBuffer({KRRhiVertexData, KRRhiBufferStatic, sizeof(vertices)}, vertices,
+                                           "Water quad vertices");
+    m_quadIndices = m_device.createBuffer({KRRhiIndexData, KRRhiBufferStatic, sizeof(indices)}, indices,
+                                          "Water quad indices");
+}
+
+void KRInstancedWater::createTextures(const BuildGrids& grids)
+{
+    std::vector<std::uint8_t> texels(grids.cells() * 4, 0);
+    for (std::size_t i = 0; i < grids.cells(); ++i) {
+        texels[i * 4] = grids.mapR[i], texels[i * 4 + 1] = grids.mapG[i], texels[i * 4 + 2] = grids.mapB[i];
+    }
+    const KRTerrainTextureSpec mapSpec{"Water map", KRRhiFormat::RGBA8UI, grids.width, grids.height};
+    m_waterMap = KRTerrainTextureUpload::create(m_device, mapSpec, texels.data(), texels.size());
+    std::cout << "[KRInstancedWater] Created water map texture (" << grids.width << "x" << grids.height << ")"
+              << std::endl;
+    const KRTerrainTextureSpec fogSpec{"Underwater fog colour", KRRhiFormat::RGBA8, grids.width, grids.height};
+    m_underwaterFogColor = KRTerrainTextureUpload::create(m_device, fogSpec, grids.fogTexels.data(), grids.fogTexels.size());
 }

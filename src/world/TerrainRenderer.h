@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -140,6 +141,48 @@ public:
     // Binds what a program needs to shade reflection hits on the ground; whether reflections are on.
     bool bindRayReflectionInputs(KRRhiShaderProgram& program);
 
+    // ---- water queries ----
+    struct WaterPlaneInfo {
+        float level = 0.0f;
+        float transparency = 0.0f;
+        std::int32_t textureIndex = 0;
+    };
+    std::vector<WaterPlaneInfo> getWaterPlanesAt(float x, float z) const;
+    // The highest surface at (x, z), else the map's own water of that cell; the lowest float for none.
+    float getHighestWaterLevelAt(float x, float z) const;
+    // The level a planar reflection mirrors: the water under the camera, else the first water ahead
+    // (keeping the preferred level while it is in sight), else the primary level.
+    float resolveReflectionWaterLevel(const glm::vec3& cameraPos, const glm::vec3& viewDir, float preferredLevel) const;
+    float getPrimaryWaterLevel() const;
+    glm::vec3 getPrimaryWaterFogColor() const;
+    bool isAnyWaterVisible(const Frustum& frustum) const;
+
+    // ---- water uniforms ----
+    // Units of the water surface samplers; every sampler has its own, the scene snapshots too
+    // (the fog noise and flow take 13 and 14, the ray reflection inputs 16 and 17).
+    static constexpr int waterSceneColorUnit = 18;
+    static constexpr int waterSceneDepthUnit = 19;
+    static constexpr int waterMaterialSlots = 128;
+    void bindWaterSurfaceUniforms(ShaderProgram* program, KRRhiTexture* reflectionTexture, const glm::mat4& reflectionVP);
+    void bindRefractionTextures(ShaderProgram* program);
+    void bindWaterSunShadows(ShaderProgram* program, KRRhiTexture* fallback);
+    void bindWaterSurfaceMaterials(ShaderProgram* program);
+
+    // ---- water draws ----
+    enum class WaterDraw { Surface, Editor, EdgeSkirt, OceanPlane, OceanFloor, Rays };
+    static KRRhiFixedFunction waterState(WaterDraw draw);
+    // The main view's water without a planar reflection (the editor's own draw in editor mode).
+    void RenderWater();
+    // The surface quads in view with the planar reflection captured with reflectionVP (null: none).
+    void RenderWater(KRRhiTexture* reflectionTexture, const glm::mat4& reflectionVP);
+    // The map size, tile length and sky colour of the surface and rays programs.
+    void setWaterMapUniforms(const glm::vec4& skyColor);
+
+    // Rebuilds the water after its cells changed and refreshes the underwater state texture.
+    void rebuildWater();
+    // Re-uploads the underwater state (three floats a map cell); a list of another length is refused.
+    void updateUnderwaterStateTexture(const std::vector<float>& state);
+
     // ---- what the rest of the game reads ----
     KRTerrainChunks& chunks() { return *m_chunks; }
     KRTerrainFog& fog() { return m_fog; }
@@ -178,6 +221,24 @@ public:
     bool debugSplatEdges = false;
     const KRRayVisibility* terrainRayVisibility = nullptr;   // published each frame by the ray-visibility phase
     bool editorMode = false;
+    // Water inputs: the death focus, the environment probe, the planar reflection, the scene
+    // snapshots taken before the water draw and the local shadow map.
+    glm::vec3 deathFocusPos{0.0f};
+    float deathFocusStrength = 0.0f;
+    KRRhiTexture* envCubemap = nullptr;
+    KRRhiTexture* envCubemapPrev = nullptr;
+    float envCubemapMix = 1.0f;
+    float reflectionBlend = 1.0f;
+    bool reflectionIsUnderside = false;
+    float reflectionLodBias = 0.0f;
+    KRRhiTexture* sceneColorTex = nullptr;
+    KRRhiTexture* sceneDepthTex = nullptr;
+    glm::mat4 sunLightSpaceMatrix{1.0f};
+    float sunShadowDepthRange = 0.0f;
+    KRRhiTexture* dynamicShadowMap = nullptr;
+    glm::mat4 dynamicLightSpaceMatrix{1.0f};
+    float dynamicShadowDepthRange = 0.0f;
+    bool localShadowReplacesStatic = false;
     float weatherVeil = 0.0f;
     glm::vec3 weatherVeilTint{1.0f};
 

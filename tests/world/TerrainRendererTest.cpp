@@ -385,7 +385,7 @@ TEST_F(TerrainRendererTest, ChunkedDrawSendsTheCommonUniformsInTableOrder)
 
     const std::vector<std::string> expected = {
         "rainIntensity", "weatherVeil", "weatherVeilTint", "uTerrainTextures", "underwaterStateTexture",
-        "puddlesEnabled", "puddleFill",
+        "puddlesEnabled", "puddleFill", "underwaterFogColorTexture",
         "skyTexture", "cloudShadowStrength", "uSurfaceMaterial", "hasSurfaceMaterials", "uDerivedSlotBase",
         "uTextureIndexMap", "uTextureIndexMapB", "uDetailTexture", "trailsEnabled", "enableClassicLightmap",
         "enableDynamicShadows", "numFogZones", "fogMapTexture", "fogWeightTexture", "heightmapScale", "fogFields",
@@ -404,7 +404,13 @@ TEST_F(TerrainRendererTest, BindsTheTrunkFieldAndBuildsTheWaterWithItsFlowMapFro
     ASSERT_NE(terrain->instancedWater(), nullptr);
     EXPECT_EQ(std::filesystem::path(terrain->instancedWater()->flowMapPath()),
               std::filesystem::path("/opt/tarvok/runtime/game/images/waterfall_default.png"));
-    EXPECT_EQ(terrain->underwaterStateTexture(), nullptr) << "no water surfaces, no underwater state";
+    ASSERT_NE(terrain->underwaterStateTexture(), nullptr);
+    const auto state = fixture.device.last("Terrain underwater state");
+    ASSERT_TRUE(state);
+    const std::vector<float> levels = state->writes.back().floats();
+    EXPECT_EQ(levels.size(), std::size_t(krtest::kTerrainSide) * krtest::kTerrainSide * 3);
+    EXPECT_TRUE(std::all_of(levels.begin(), levels.end(), [](float v) { return v == 0.0f; }))
+        << "no water surfaces: every cell dry";
 }
 
 TEST_F(TerrainRendererTest, WaterProgramsGetTheirOwnFrameLists)
