@@ -126,6 +126,28 @@ TEST_F(ScriptedRun, TwoScreenshotsDueInOneFrameAreTakenInTwoFrames)
     EXPECT_THAT(taken, ElementsAre(2.5, 2.6));
 }
 
+TEST_F(ScriptedRun, AfterASlowFrameTheExitWaitsForTheScreenshotsDueBeforeIt)
+{
+    environment.set("KR_SCREENSHOT_AFTER", "1,2,9");
+    environment.set("KR_EXIT_AFTER", "3");
+    bool requested = false;
+    std::vector<double> taken;
+    KRScriptedRun::Dependencies deps;
+    deps.screenshotRequested = &requested;
+    KRScriptedRun run(deps);
+    std::string out;
+    for (const double t : {0.0, 4.5, 4.6, 4.7}) {
+        CaptureStdout();
+        run.update(t);
+        out += std::to_string(t).substr(0, 3) + ":" + GetCapturedStdout();
+        if (requested)
+            taken.push_back(t);
+        requested = false;
+    }
+    EXPECT_THAT(taken, ElementsAre(4.5, 4.6));
+    EXPECT_EQ(out, "0.0:4.5:4.6:[Automation] KR_EXIT_AFTER=3s reached, closing window\n4.7:");
+}
+
 TEST_F(ScriptedRun, TheHunterSurrendersTheGivenTimeAfterBeingFirstSeenDown)
 {
     environment.set("KR_SURRENDER_DOWN", "4");

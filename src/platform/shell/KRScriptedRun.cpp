@@ -485,7 +485,9 @@ void KRScriptedRun::stepEndAndExit(double t)
             m_deps.endHunt();
         }
     }
-    if (m_exitTime > 0.0 && m_exitTime <= t) {
+    // Slow frames can pass several screenshot times at once; those asked for before the exit are
+    // taken first, one a frame.
+    if (m_exitTime > 0.0 && m_exitTime <= t && !m_screenshots.pendingBefore(m_exitTime)) {
         std::cout << "[Automation] KR_EXIT_AFTER=" << m_exitTime << "s reached, closing window\n";
         m_exitTime = 0.0;
         if (m_deps.window != nullptr)

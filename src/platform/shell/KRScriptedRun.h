@@ -69,6 +69,8 @@ private:
         std::size_t next = 0;
         // The next time when it is due at t (and advances past it).
         bool takeDue(double t, double& time);
+        // Whether a time before the limit has not been taken yet.
+        bool pendingBefore(double limit) const { return next < times.size() && times[next] < limit; }
     };
 
     void readEnvironment();
