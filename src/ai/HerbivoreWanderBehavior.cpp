@@ -12,11 +12,6 @@ namespace {
 
 constexpr float kGentleGrazingSlope = 10.0f;
 
-float groundDistance(const glm::vec3& a, const glm::vec3& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
 } // namespace
 
 HerbivoreWanderBehavior::HerbivoreWanderBehavior(const Config& config, std::uint32_t seed)

@@ -12,11 +12,6 @@ namespace {
 
 constexpr float kPreyCloseFraction = 0.15f;
 
-float flatDistance(const glm::vec3& a, const glm::vec3& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
 } // namespace
 
 PredatorWanderBehavior::PredatorWanderBehavior(const Config& config, std::uint32_t seed)
@@ -54,7 +49,7 @@ float PredatorWanderBehavior::scoreCandidate(const glm::vec3& candidate, const B
     float s = m_config.noveltyWeight * novelty(candidate.x, candidate.z, context.now, tileLength);
     const CreatureMemory* memory = context.memory;
     if (memory != nullptr && memory->valid && memory->repelCount >= 1) {
-        s += m_config.repelWeight * std::min(flatDistance(candidate, memory->repelPoint) / m_config.repelRange, 1.0f);
+        s += m_config.repelWeight * std::min(groundDistance(candidate, memory->repelPoint) / m_config.repelRange, 1.0f);
     } else {
         s += m_config.repelWeight;
     }
@@ -73,7 +68,7 @@ float PredatorWanderBehavior::driveTerm(const glm::vec3& candidate, const Behavi
     if (drive == Prey) {
         float prey = 0.0f;
         if (context.memory != nullptr && context.memory->preyKnown) {
-            const float b = flatDistance(candidate, context.memory->preyPosition) / m_config.preyRange;
+            const float b = groundDistance(candidate, context.memory->preyPosition) / m_config.preyRange;
             prey = m_config.preyWeight * (b < kPreyCloseFraction ? (b / kPreyCloseFraction) * 0.5f : 1.0f - std::min(b, 1.0f));
         }
         return prey + m_config.coverWeight * 0.6f * cover;

@@ -15,12 +15,12 @@ namespace {
 constexpr int kFallbackTries = 8;
 constexpr double kStaleTileSeconds = 3.0;
 
-float horizontalDistance(const glm::vec3& a, const glm::vec3& b)
+} // namespace
+
+float RoamingBehavior::groundDistance(const glm::vec3& a, const glm::vec3& b)
 {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
-
-} // namespace
 
 RoamingBehavior::RoamingBehavior(std::string name, const RoamingSettings& settings, std::uint32_t seed)
     : BehaviorBase(std::move(name), settings.priority), m_settings(settings), m_random(seed)
@@ -39,7 +39,7 @@ void RoamingBehavior::evaluate(const BehaviorContext& context, FrameIntents& int
     }
     const Awareness& awareness = *context.awareness;
     if (awareness.targetPending &&
-        horizontalDistance(context.agent->position, awareness.currentTarget) >= m_settings.arrivalDistance &&
+        groundDistance(context.agent->position, awareness.currentTarget) >= m_settings.arrivalDistance &&
         !m_visited.currentTileOlderThan(kStaleTileSeconds, context.now)) {
         return;
     }

@@ -35,6 +35,9 @@ public:
 protected:
     RoamingBehavior(std::string name, const RoamingSettings& settings, std::uint32_t seed);
 
+    // Distance on the ground plane (y ignored).
+    static float groundDistance(const glm::vec3& a, const glm::vec3& b);
+
     // One selection: a drive is chosen, candidates drawn around the sampling centre and scored,
     // and single fallback points tried around the creature when none is kept.
     glm::vec3 selectPoint(const BehaviorContext& context) const;
