@@ -246,9 +246,15 @@ std::string KRFlightLocomotion::nextIdleClip(PerchSurface surface)
     return m_perch.idleClip(surface, playback);
 }
 
+// Starts an idle group at a clip inside it; the move clip when no group starts.
 std::string KRFlightLocomotion::startIdleGroup(PerchSurface surface)
 {
     m_perch.startIdle(surface, m_idlePlayback, perchRandom(), true);
+    const std::vector<IdleGroup>& groups = m_perch.groupsOf(surface);
+    if (m_idlePlayback.group >= 0 && m_idlePlayback.group < static_cast<int>(groups.size())) {
+        const int last = static_cast<int>(groups[m_idlePlayback.group].anims.size()) - 1;
+        m_idlePlayback.clip = std::clamp(m_idlePlayback.clip, 0, std::max(last, 0));
+    }
     const std::string clip = m_perch.idleClip(surface, m_idlePlayback);
     return clip.empty() ? m_perch.moveClip(surface) : clip;
 }

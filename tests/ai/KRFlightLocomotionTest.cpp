@@ -502,6 +502,7 @@ TEST(KRFlightLocomotion, TheIdleClipsFollowTheSeededPerchGenerator)
     };
     const std::vector<std::string> first = idleClips(7u);
     EXPECT_GT(first.size(), 5u);
+    for (const std::string& clip : first) EXPECT_TRUE(clip == "PREEN" || clip == "BLINK" || clip == "SHAKE") << clip;
     EXPECT_EQ(idleClips(7u), first) << "the same seed, the same idles";
     EXPECT_NE(idleClips(99u), first);
 }
