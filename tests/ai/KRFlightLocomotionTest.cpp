@@ -432,6 +432,20 @@ TEST(KRFlightLocomotion, NeverBelowTheFloorNorAboveTheCeiling)
     }
 }
 
+TEST(KRFlightLocomotion, TerrainAheadMakesItClimbBeforeItGetsThere)
+{
+    FlightTuning tuning = lowFlyer();
+    tuning.perch.landAnim.clear();
+    Flyer flyer(tuning, SteeringTerrain::Ramp, flightTile(90, 128), {1.0f, 0.0f, 0.0f});
+    float climbStartsAt = 0.0f;
+    flyer.driver.run(keysOf(true, false, false, false), 6.0f, [&](const krtest::FrameReadings&) {
+        if (flyer.flight.verticalRate() > 1.0f) climbStartsAt = flyer.driver.body.position.x / kFlightTile;
+        return climbStartsAt == 0.0f;
+    });
+    EXPECT_GT(climbStartsAt, 90.0f);
+    EXPECT_LT(climbStartsAt, 100.0f) << "climbing while still over the flat, short of the ramp's foot";
+}
+
 TEST(KRFlightLocomotion, ReleaseHandsHeightAndTiltBackToTheBody)
 {
     Flyer flyer(flyerTuning(), SteeringTerrain::Flat, flightTile(128, 128));
