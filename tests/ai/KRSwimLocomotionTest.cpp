@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using krtest::HeldKeys;
@@ -164,6 +166,42 @@ TEST(KRSwimLocomotion, BurstsStartOnceWithStaminaPlayTheRunClipAndCoastOnAfter)
     EXPECT_EQ(driver.frame(swimForward()).clip, "SWIM");
     driver.run({}, 8.0f);
     EXPECT_EQ(driver.frame({}).clip, "REST");
+}
+
+TEST(KRSwimLocomotion, TurnKeysTheCameraOrNothingSetTheFacingItTurnsToward)
+{
+    struct Case {
+        HeldKeys keys;
+        glm::vec3 facing;
+        const char* what;
+    };
+    HeldKeys right = swimForward();
+    right.turnRight = true;
+    HeldKeys left;
+    left.turnLeft = true;
+    HeldKeys held = swimForward();
+    held.steeringHeld = true;
+    const float along = 0.2f / std::sqrt(1.04f), across = 1.0f / std::sqrt(1.04f);
+    const Case cases[] = {
+        {right, {-across, 0.0f, along}, "turn key: a fifth of the heading plus the side"},
+        {left, {across, 0.0f, along}, "the other side, also standing still"},
+        {swimForward(), {0.6f, 0.0f, 0.8f}, "moving: toward the camera's horizontal direction"},
+        {HeldKeys{}, {0.0f, 0.0f, 1.0f}, "idle: keeps its heading"},
+        {held, {0.0f, 0.0f, -1.0f}, "the avatar holds the facing: left alone"},
+    };
+    for (const Case& c : cases) {
+        KRSwimLocomotion swim(swimmerTuning());
+        LocomotionDriver driver(swim, krtest::SteeringTerrain::Lake, swimTileCentre(70, 70));
+        driver.viewDirection[0] = 0.3f;
+        driver.viewDirection[1] = -0.9f;
+        driver.viewDirection[2] = 0.4f;
+        driver.body.targetFacing = {0.0f, 0.0f, -1.0f};
+        driver.possess();
+        driver.frame(c.keys);
+        EXPECT_NEAR(driver.body.targetFacing.x, c.facing.x, 1e-5f) << c.what;
+        EXPECT_NEAR(driver.body.targetFacing.y, c.facing.y, 1e-5f) << c.what;
+        EXPECT_NEAR(driver.body.targetFacing.z, c.facing.z, 1e-5f) << c.what;
+    }
 }
 
 TEST(KRSwimLocomotion, ClimbAndTurnTiltTheBodyWithinItsLimits)
