@@ -46,7 +46,8 @@ namespace {
 // Scales the creature-vision rim for one body drawn camouflaged, and puts it back afterwards.
 class CamouflageRim {
 public:
-    CamouflageRim(bool camouflaged, const std::optional<float>& strength) : m_saved(KRGeometry::s_global_creature_vision)
+    CamouflageRim(bool camouflaged, const std::optional<float>& strength)
+        : m_saved(KRGeometry::s_global_creature_vision)
     {
         const float visible = camouflaged && strength ? 1.0f - *strength : 1.0f;
         KRGeometry::s_global_creature_vision *= std::clamp(visible, 0.0f, 1.0f);
@@ -154,7 +155,8 @@ void KRCharacterRenderPass::run(const Frame& frame)
     drawEntityBodies(context);
     drawTrophyAvatars(context);
     if (!m_glows && m_deps.makeGlowSprites) {
-        m_glows = m_deps.makeGlowSprites(m_deps.device, m_deps.config ? m_deps.config->basePath + "shaders" : "shaders");
+        const std::string folder = m_deps.config ? m_deps.config->basePath + "shaders" : "shaders";
+        m_glows = m_deps.makeGlowSprites(m_deps.device, folder);
     }
     if (m_glows) {
         m_glows->clear();
@@ -172,7 +174,8 @@ void KRCharacterRenderPass::run(const Frame& frame)
 
 void KRCharacterRenderPass::setFrameInputs(FrameContext& context)
 {
-    const glm::vec3 lightDirection = context.shadows ? context.shadows->lightDirection : glm::vec3(-0.4f, -0.85f, -0.4f);
+    const glm::vec3 lightDirection =
+        context.shadows ? context.shadows->lightDirection : glm::vec3(-0.4f, -0.85f, -0.4f);
     if (m_deps.configureGltfFrame) {
         m_deps.configureGltfFrame(context.camera, &context.map, &context.resources, lightDirection);
     }
@@ -341,10 +344,11 @@ void KRCharacterRenderPass::drawHunters(FrameContext& context)
             continue;
         }
         const std::uint64_t key = hunter.id | (kHunterKeyTag << 32);
-        const WeaponConfig* weapon =
-            context.weapons && m_deps.config
-                ? context.weapons->findWeapon(*m_deps.config, hunter.weaponSlot, hunter.weaponVariant, hunter.weaponName)
-                : nullptr;
+        const WeaponConfig* weapon = nullptr;
+        if (context.weapons && m_deps.config) {
+            weapon = context.weapons->findWeapon(*m_deps.config, hunter.weaponSlot, hunter.weaponVariant,
+                                                 hunter.weaponName);
+        }
         if (weapon && hunter.dead) {
             context.weapons->dropped(key, *hunter.body, *weapon, context.ground, context.now);
         }

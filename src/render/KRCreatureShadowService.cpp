@@ -50,9 +50,13 @@ void writeAlphaTest(KRGeometry& geometry, KRRhiShaderProgram& program)
     }
 }
 
+// Up is +y, except for a light (nearly) straight down or up, where +y would leave the view without
+// a side axis; +z stands in there.
 glm::mat4 lookAlong(const glm::vec3& eye, const glm::vec3& target)
 {
-    return glm::lookAtRH(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::vec3 forward = glm::normalize(target - eye);
+    const bool vertical = glm::length(glm::cross(forward, glm::vec3(0.0f, 1.0f, 0.0f))) < 1e-4f;
+    return glm::lookAtRH(eye, target, vertical ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
 } // namespace
