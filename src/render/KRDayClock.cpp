@@ -54,3 +54,12 @@ void KRDayClock::adoptCycle(const glm::vec3& direction, double now, TimeOfDay cu
         m_applyPreset(hour, false);
     }
 }
+
+void KRDayClock::announce(const DayClockSend& send, double now)
+{
+    const float secondsIn = cycleStart < 0.0 ? 0.0f : static_cast<float>(now - cycleStart);
+    if (send) {
+        send(minutesPerDay, secondsIn, m_sun ? m_sun->direction : glm::vec3(0.0f));
+    }
+    announced = true;
+}

@@ -97,3 +97,31 @@ TEST(DayClock, BindingAgainReplacesAndEmptyHooksStayEmpty)
     EXPECT_EQ(second.calls, (std::vector<std::pair<TimeOfDay, bool>>{{TimeOfDay::Day, false}}));
     EXPECT_EQ(second.adoptions, 1);
 }
+
+TEST(DayClock, AnnouncingSendsTheSecondsIntoTheCycleAndTheBaseDirection)
+{
+    struct Sent {
+        float minutes, seconds;
+        glm::vec3 direction;
+    };
+    std::vector<Sent> sent;
+    const KRDayClock::DayClockSend send = [&](float minutes, float seconds, const glm::vec3& direction) {
+        sent.push_back({minutes, seconds, direction});
+    };
+    KRGameConfigurationRecords::SunConfig sun;
+    sun.direction = glm::vec3(0.0f, 1.0f, 0.0f);
+    KRDayClock clock;
+    clock.announce(send, 50.0); // no cycle and no sun settings
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].seconds, 0.0f);
+    EXPECT_EQ(sent[0].direction, glm::vec3(0.0f));
+    EXPECT_TRUE(clock.announced);
+
+    clock.bind({&sun, {}, {}});
+    clock.adopt(3.0f, 10.0f, sun.direction, 100.0, TimeOfDay::Day);
+    clock.announce(send, 112.5);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].minutes, 3.0f);
+    EXPECT_EQ(sent[1].seconds, 22.5f);
+    EXPECT_EQ(sent[1].direction, glm::vec3(0.0f, 1.0f, 0.0f));
+}
