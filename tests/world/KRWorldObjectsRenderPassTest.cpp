@@ -26,8 +26,8 @@ struct WorldObjectsPassTest : ::testing::Test {
     {
         KRTerrainRendererOptions options;
         options.basePath = fixture.folder.path().string();
-        terrain = std::make_unique<TerrainRenderer>(fixture.device, fixture.load(krtest::LegacyMapWriter(KRMapType::Small)),
-                                                    fixture.resources, options);
+        auto map = fixture.load(krtest::LegacyMapWriter(KRMapType::Small));
+        terrain = std::make_unique<TerrainRenderer>(fixture.device, std::move(map), fixture.resources, options);
     }
     KRWorldObjectsRenderPass pass()
     {
