@@ -18,9 +18,11 @@ void KRDayClock::bind(Dependencies dependencies)
 
 void KRDayClock::adopt(float minutes, float elapsedSeconds, const glm::vec3& direction, double now, TimeOfDay current)
 {
-    minutesPerDay = std::max(minutes, 0.0f);
+    // A day length that is not finite stops the cycle; an elapsed time that is not finite starts it now.
+    minutesPerDay = std::isfinite(minutes) ? std::max(minutes, 0.0f) : 0.0f;
     if (minutesPerDay > 0.0f) {
-        cycleStart = now - std::max(static_cast<double>(elapsedSeconds), 0.0);
+        const double elapsed = std::isfinite(elapsedSeconds) ? static_cast<double>(elapsedSeconds) : 0.0;
+        cycleStart = now - std::max(elapsed, 0.0);
         adoptCycle(direction, now, current);
     } else {
         cycleStart = -1.0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -124,4 +125,29 @@ TEST(DayClock, AnnouncingSendsTheSecondsIntoTheCycleAndTheBaseDirection)
     EXPECT_EQ(sent[1].minutes, 3.0f);
     EXPECT_EQ(sent[1].seconds, 22.5f);
     EXPECT_EQ(sent[1].direction, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+TEST(DayClock, NumbersThatAreNotFiniteLeaveTheClockSane)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float minutes, elapsed;
+        float expectedMinutes;
+        double expectedStart;
+    };
+    for (const Case& c : {Case{"NaN minutes", nan, 5.0f, 0.0f, -1.0},
+                          Case{"infinite minutes", inf, 5.0f, 0.0f, -1.0},
+                          Case{"NaN seconds", 2.0f, nan, 2.0f, 100.0},
+                          Case{"infinite seconds", 2.0f, inf, 2.0f, 100.0}}) {
+        KRGameConfigurationRecords::SunConfig sun;
+        AppliedHours hours;
+        KRDayClock clock;
+        clock.bind(hours.dependencies(&sun));
+        clock.adopt(c.minutes, c.elapsed, {0.0f, 1.0f, 0.0f}, 100.0, TimeOfDay::Day);
+        EXPECT_EQ(clock.minutesPerDay, c.expectedMinutes) << c.what;
+        EXPECT_DOUBLE_EQ(clock.cycleStart, c.expectedStart) << c.what;
+    }
+    KRTimeOfDayBlend::reset();
 }
