@@ -5,6 +5,7 @@
 #include "platform/Camera.h"
 #include "render/KREnvironmentProbe.h"
 #include "rhi/ShaderProgram.h"
+#include "support/SourceTree.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@
 #include <fstream>
 
 namespace {
-
-std::string shaderRoot()
-{
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
 
 glm::vec3 faceColour(int face)
 {
@@ -34,7 +30,7 @@ protected:
         std::ofstream(folder / "flat.fs") << "#version 410 core\n"
                                              "uniform vec3 colour; out vec4 fragment;\n"
                                              "void main() { fragment = vec4(colour, 1.0); }\n";
-        m_flat = std::make_unique<ShaderProgram>(m_gl->device(), shaderRoot() + "/shaders/postprocess.vs",
+        m_flat = std::make_unique<ShaderProgram>(m_gl->device(), krtest::sourcePath("shaders/postprocess.vs").string(),
                                                  (folder / "flat.fs").string(), "", "");
     }
 
@@ -57,7 +53,8 @@ protected:
                "  colour = textureLod(cube, axes[int(gl_FragCoord.x)], 0.0);\n"
                "}\n";
         KRRhiDevice& device = m_gl->device();
-        ShaderProgram faces(device, shaderRoot() + "/shaders/postprocess.vs", (folder / "faces.fs").string(), "", "");
+        const std::string vertex = krtest::sourcePath("shaders/postprocess.vs").string();
+        ShaderProgram faces(device, vertex, (folder / "faces.fs").string(), "", "");
         KRRhiTextureDesc desc;
         desc.width = 6;
         desc.usage = KRRhiUsageSampled | KRRhiUsageColor;
