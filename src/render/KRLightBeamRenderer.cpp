@@ -22,7 +22,7 @@ constexpr float kBeamBrightness = 0.04f;
 constexpr float kInnerShellBoost = 1.5f;
 constexpr float kGlareBrightness = 0.25f;
 constexpr float kGlareTowardEye = 14.0f;   // the sprite sits at most this far toward the eye
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
+constexpr float kBeamRadiansPerDegree = 3.14159265358979f / 180.0f;
 
 KRRhiPipelineDesc additiveDesc(KRRhiShaderProgram& program, int stride, KRRhiVertexFormat positionFormat)
 {
@@ -137,8 +137,8 @@ float KRLightBeamRenderer::glareInCone(const KRLightSource& light, const glm::ve
     const float dist = glm::length(toEye);
     if (dist < 0.001f) return 0.0f;
     const float c = glm::dot(toEye / dist, glm::normalize(light.direction));
-    const float cosOuter = std::cos(light.outerConeDegrees * kDegrees);
-    const float cosInner = std::cos(light.innerConeDegrees * kDegrees);
+    const float cosOuter = std::cos(light.outerConeDegrees * kBeamRadiansPerDegree);
+    const float cosInner = std::cos(light.innerConeDegrees * kBeamRadiansPerDegree);
     const float t = std::clamp((c - cosOuter) / std::max(cosInner - cosOuter, 0.0001f), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
@@ -188,7 +188,7 @@ void KRLightBeamRenderer::drawBeams(const Frame& frame, const glm::mat4& view)
         program.setVec3("beamDir", glm::vec3(basis[2]));
         const std::pair<float, float> shells[] = {{light.outerConeDegrees, 1.0f}, {light.innerConeDegrees, kInnerShellBoost}};
         for (const auto& [angle, boost] : shells) {
-            const float radius = length * std::tan(angle * kDegrees);
+            const float radius = length * std::tan(angle * kBeamRadiansPerDegree);
             const glm::mat4 model = glm::scale(basis, glm::vec3(radius, radius, length));
             program.setMat4("model", model);
             program.setMat3("normalMatrix", glm::mat3(glm::transpose(glm::inverse(model))));
