@@ -20,6 +20,9 @@ constexpr float kSinHalfFov = 0.27563736f; // sin 16 degrees
 constexpr float kHalfFovRadians = 0.27925268f;
 constexpr float kLeastRadius = 0.001f;
 const glm::vec3 kLightPosition(6.0f, 14.0f, 10.0f);
+const glm::vec3 kLightDirection(-0.25f, -0.85f, -0.45f);
+constexpr float kAmbientStrength = 0.35f;
+constexpr float kDiffuseStrength = 0.85f;
 const KRPreviewShot kMenuShot{0, 32.0f};
 
 struct Box {
@@ -46,10 +49,10 @@ void writeStudioInputs(KRRhiShaderProgram& p, const glm::mat4& projection, const
     p.setMat4("MVP", projection * view * model);
     p.setMat4("model", model);
     p.setVec3("lightPosition", kLightPosition);
-    p.setVec3("lightDirection", {-0.25f, -0.85f, -0.45f});
+    p.setVec3("lightDirection", kLightDirection);
     p.setVec3("viewDirection", glm::normalize(target - eye));
-    p.setFloat("ambientStrength", 0.35f);
-    p.setFloat("diffuseStrength", 0.85f);
+    p.setFloat("ambientStrength", kAmbientStrength);
+    p.setFloat("diffuseStrength", kDiffuseStrength);
     p.setFloat("specularStrength", 0.25f);
     for (const char* zero : {"rainIntensity", "time", "lightningFlash", "dawnFogIntensity", "playerAltitude"})
         p.setFloat(zero, 0.0f);
@@ -61,6 +64,20 @@ void writeStudioInputs(KRRhiShaderProgram& p, const glm::mat4& projection, const
     p.setBool("enable_transparency", true);
     p.setMat4("lightSpaceMatrix", glm::ortho(-50.0f, 50.0f, -50.0f, 50.0f, 1.0f, 200.0f) *
                                       glm::lookAt(kLightPosition, glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
+}
+
+// The shared model programs place a vertex by its instance matrix (the studio's model matrix goes
+// in as the one instance), the model's scale and "projection_view", and light it with an ambient
+// level and one sun: the studio's key light in those terms, fully opaque.
+void writeModelProgramInputs(KRRhiShaderProgram& p, const glm::mat4& projectionView, float characterScale)
+{
+    p.setMat4("projection_view", projectionView);
+    p.setFloat("characterScale", characterScale);
+    p.setVec3("sunWorldDir", -glm::normalize(kLightDirection));
+    p.setVec3("sunColor", glm::vec3(1.0f));
+    p.setFloat("sunStrength", kDiffuseStrength);
+    p.setFloat("ambientScale", kAmbientStrength);
+    p.setFloat("customAlpha", 1.0f);
 }
 
 } // namespace
@@ -136,6 +153,8 @@ bool krDrawModelShot(KRRhiDevice& device, KRGeometry& geometry, KRPreviewCanvas&
     pass.label = "Model preview";
     device.cmd().beginPass(pass);
     writeStudioInputs(*geometry.shader->program, projection, view, model, eye, centre);
+    writeModelProgramInputs(*geometry.shader->program, projection * view, geometry.characterScale);
+    geometry.UpdateInstances({model});
     const KRRhiFixedFunction state = studioState();
     geometry.DrawNaked(*geometry.shader, &state);
     device.cmd().endPass();
