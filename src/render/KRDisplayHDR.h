@@ -1,4 +1,6 @@
-// What the main display offers for extended-dynamic-range output.
+// What the main display offers for extended-dynamic-range output. This platform's windowing gives
+// no headroom, so both headrooms are 1 and the display is reported as SDR; the display's name is
+// its monitor's (empty when there is none).
 #pragma once
 #include <string>
 
@@ -14,6 +16,9 @@ struct KRDisplayHDRInfo {
 
 class KRDisplayHDR {
 public:
-    // This platform reports no extended dynamic range: an SDR display with headroom 1.0.
     static KRDisplayHDRInfo queryPrimaryDisplay();
+    // The report for a display of that name and headrooms (multiples of SDR white, at least 1).
+    static KRDisplayHDRInfo reportFor(std::string displayName, float currentHeadroom, float potentialHeadroom);
+    // The primary monitor's name; empty without a monitor or before the window system starts.
+    static std::string mainScreenName();
 };

@@ -1,23 +1,38 @@
 #include "render/KRHDRCalibrationInputHandler.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "config/core/KRInputConfig.h"
 #include "platform/KRGamepad.h"
 
-void KRHDRCalibrationInputHandler::ProcessMouseLook(double dx, double dy)
+namespace {
+
+constexpr float kStickDegreesPerSecond = 90.0f;
+
+} // namespace
+
+float KRHDRCalibrationInputHandler::invertSign() const
 {
-    const float sensitivity = (config != nullptr ? config->mouseSensitivity : 1.0f) * 0.1f;
-    yaw -= static_cast<float>(sensitivity * dx);
-    pitch = std::clamp(pitch - static_cast<float>(sensitivity * dy), -85.0f, 87.0f);
+    return config != nullptr && config->invertMouseY ? -1.0f : 1.0f;
 }
 
-void KRHDRCalibrationInputHandler::ProcessGamepadLook(double dt)
+void KRHDRCalibrationInputHandler::turn(float yawDegrees, float pitchDegrees)
+{
+    yaw = std::clamp(yaw - yawDegrees, -kYawLimit, kYawLimit);
+    pitch = std::clamp(pitch - invertSign() * pitchDegrees, -kPitchLimit, kPitchLimit);
+}
+
+void KRHDRCalibrationInputHandler::ProcessMouseLook(double dx, double dy)
+{
+    const float s = (config != nullptr ? config->mouseSensitivity : 1.0f) * 0.1f;
+    turn(float(dx) * s, float(dy) * s);
+}
+
+void KRHDRCalibrationInputHandler::ProcessGamepadLook(float dt)
 {
     float x = 0.0f, y = 0.0f;
     KRGamepad::Stick(KRGamepad::RightX, KRGamepad::RightY, x, y);
-    const float rate = (config != nullptr ? config->gamepadSensitivity : 1.0f) * 160.0f;
-    yaw -= static_cast<float>(dt) * rate * x;
-    pitch = std::clamp(pitch - static_cast<float>(dt) * rate * y, -85.0f, 87.0f);
+    if (x == 0.0f && y == 0.0f) return;
+    const float rate = kStickDegreesPerSecond * dt;
+    turn(rate * x, rate * y);
 }

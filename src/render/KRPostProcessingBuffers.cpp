@@ -1,5 +1,6 @@
 // The scene buffers: building, rebuilding on size, scale and anti-aliasing changes, and the
 // passes that bind them.
+#include "render/KRBloom.h"
 #include "render/KRPostProcessing.h"
 
 #include "render/KRBloom.h"
