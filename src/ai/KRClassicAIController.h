@@ -168,6 +168,9 @@ public:
     // One fall step toward groundY.
     void stepFall(float groundY, double dt);
     bool mayFall() const;
+    // The speed factor of ground that steep: alongDownhill is the heading's share of the downhill
+    // direction (-1 climbing straight up, 1 straight down).
+    static float slopeSpeedFactor(const ClassicAIConfig& tuning, float slopeDeg, float alongDownhill);
     // Picks the next wander target within range (world units) of the creature.
     void SetNewTargetPlace(float range);
     // Turns tgalpha toward the best way out within that many tiles (3 when not positive).

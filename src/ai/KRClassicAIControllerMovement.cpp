@@ -242,16 +242,20 @@ float KRClassicAIController::groundFactor(bool slopeFrame)
         groundSlopeDeg = computeMultiPointSlope(position.x, position.z);
     }
     if (config.terrainSlideEnabled && groundSlopeDeg >= config.slideStartAngle) {
-        const float over = std::min((groundSlopeDeg - config.slideStartAngle) /
-                                        (config.slideFullAngle - config.slideStartAngle), 1.0f);
-        const float steepFactor = 1.0f - over * (1.0f - config.slideTuning[1]);
         const glm::vec3 downhill = computeMultiPointSlidingDirection(position.x, position.z);
-        const float along = lookDirection.x * downhill.x + lookDirection.y * downhill.z;
-        factor = along < 0.0f ? steepFactor * (1.0f + over * over * along) : steepFactor;
+        factor = slopeSpeedFactor(config, groundSlopeDeg, lookDirection.x * downhill.x + lookDirection.y * downhill.z);
     }
     const bool looksAhead = speed > 0.0f && !inDeepWater && !inTheAir(phase) && state != AIState::ACTIVE;
     if (looksAhead) factor *= aheadFactor();
     return factor;
+}
+
+float KRClassicAIController::slopeSpeedFactor(const ClassicAIConfig& tuning, float slopeDeg, float alongDownhill)
+{
+    if (slopeDeg < tuning.slideStartAngle) return 1.0f;
+    const float over = std::min((slopeDeg - tuning.slideStartAngle) / (tuning.slideFullAngle - tuning.slideStartAngle), 1.0f);
+    const float steepFactor = 1.0f - over * (1.0f - tuning.slideTuning[1]);
+    return alongDownhill < 0.0f ? steepFactor * (1.0f + over * over * alongDownhill) : steepFactor;
 }
 
 float KRClassicAIController::aheadFactor() const
