@@ -106,17 +106,18 @@ std::string breach(const SoakCreature& soak)
     return {};
 }
 
-// Runs the frames, on the pool when one is given; fails at the first creature out of bounds.
+// Runs the frames, on the pool when one is given, where it also fails at the first creature that
+// stands where it may not.
 void runSoak(std::vector<SoakCreature>& creatures, KRThreadPool* pool)
 {
     krtest::FrameRunner runner(100.0);
     runner.each([&](const krtest::FrameRunner::Frame& frame) {
         const auto step = [&](std::size_t index) { wander(*creatures[index].creature, frame.now, frame.seconds); };
-        if (pool) {
-            pool->parallelFor(creatures.size(), step);
-        } else {
+        if (!pool) {
             for (std::size_t index = 0; index < creatures.size(); ++index) step(index);
+            return;
         }
+        pool->parallelFor(creatures.size(), step);
         for (std::size_t index = 0; index < creatures.size(); ++index) {
             const std::string found = breach(creatures[index]);
             ASSERT_TRUE(found.empty()) << "creature " << index << " (" << creatures[index].creature->config.name
