@@ -607,6 +607,9 @@ private:
     std::int32_t tryStep(glm::vec3& candidate, float dx, float dz);
     bool footprintAllows(glm::vec3& candidate, float dx, float dz) const;
     std::int32_t slideAlongObject(const WorldObjectHit& hit, glm::vec3& candidate, float radius, float dx, float dz);
+    // The step slid along the object it hit, share of it turned along the contact; none when the
+    // step runs straight into it.
+    std::optional<glm::vec3> slideAlongPoint(const WorldObjectHit& hit, float share, float dx, float dz) const;
     void noteMoved();
     void noteBlocked(std::int32_t reason);
     void settleHeight(const glm::vec3& before, float stepLength, double dt);

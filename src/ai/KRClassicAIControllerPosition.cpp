@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -92,20 +93,26 @@ std::int32_t KRClassicAIController::slideAlongObject(const WorldObjectHit& hit, 
         if (phase == AIPhase::JUMP) phase = state == AIState::ACTIVE ? AIPhase::RUN : AIPhase::WALK;
         return BlockedByObject;
     }
-    glm::vec2 tangent{dx, dz};
-    const float along = tangent.x * hit.normal.x + tangent.y * hit.normal.z;
-    tangent -= glm::vec2(hit.normal.x, hit.normal.z) * along;
-    const float tangentLength = std::hypot(tangent.x, tangent.y);
-    if (stepLength < kSmallestStride || tangentLength < kSmallestStride) return BlockedByObject;
-    tangent /= tangentLength;
-    const glm::vec3 slid{position.x + dx * (1.0f - share) + tangent.x * stepLength * share, position.y,
-                         position.z + dz * (1.0f - share) + tangent.y * stepLength * share};
-    const bool slidFree = !CheckPlaceCollisionExcludingObjects(slid, escaping, false) &&
-                          !checkObjectCollisionDetailed(slid, radius, resolveGround(slid.x, slid.z).height).blocked;
+    const std::optional<glm::vec3> slid = slideAlongPoint(hit, share, dx, dz);
+    const bool slidFree = slid && !CheckPlaceCollisionExcludingObjects(*slid, escaping, false) &&
+                          !checkObjectCollisionDetailed(*slid, radius, resolveGround(slid->x, slid->z).height).blocked;
     startDetour(hit, candidate, radius);
     if (!slidFree) return BlockedByObject;
-    candidate = slid;
+    candidate = *slid;
     return Moved;
+}
+
+std::optional<glm::vec3> KRClassicAIController::slideAlongPoint(const WorldObjectHit& hit, float share, float dx,
+                                                                float dz) const
+{
+    const float stepLength = std::hypot(dx, dz);
+    glm::vec2 tangent{dx, dz};
+    tangent -= glm::vec2(hit.normal.x, hit.normal.z) * (tangent.x * hit.normal.x + tangent.y * hit.normal.z);
+    const float tangentLength = std::hypot(tangent.x, tangent.y);
+    if (stepLength < kSmallestStride || tangentLength < kSmallestStride) return std::nullopt;
+    tangent /= tangentLength;
+    return glm::vec3{position.x + dx * (1.0f - share) + tangent.x * stepLength * share, position.y,
+                     position.z + dz * (1.0f - share) + tangent.y * stepLength * share};
 }
 
 void KRClassicAIController::noteMoved()

@@ -1,6 +1,7 @@
 #include "support/CreatureMapRig.h"
 #include "support/FrameRunner.h"
 #include "support/ScopedValue.h"
+#include "support/ScriptedClock.h"
 #include "support/ScriptedStructureFootprint.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +110,42 @@ TEST(CreatureEscape, ACreaturePennedInAUOfObjectTilesFindsItsWayOut)
     EXPECT_TRUE(out) << "still penned at " << grazer->position.x / 16.0f << ", " << grazer->position.z / 16.0f;
     runner.run(30 * 12);   // free walking resets the escalation
     EXPECT_EQ(grazer->escapeLevel, 0);
+}
+
+TEST(CreatureEscape, TheFourthDetourRoundTheSameObjectMarksTheChaserStuck)
+{
+    CreatureMapRig rig;
+    rig.load(Map::ObjectWall);
+    krtest::ScriptedClock clock(30.0);
+    auto chaser = rig.creature(CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR), 126, 100);
+    chaser->state = AIState::ACTIVE;
+    chaser->config.stepHeight = 0.1f;   // the posts are too tall to step over
+    chaser->body.known = true;
+    chaser->body.radius = 0.4f;
+    const glm::vec3 post{(CreatureTestWorld::kWallColumn + 1) * 16.0f, 0.0f, 101 * 16.0f};   // anchored at the corner
+    chaser->routeGoal = post + glm::vec3(200.0f, 0.0f, 0.0f);
+    const auto bump = [&] {
+        chaser->position = {post.x - 2.0f, chaser->position.y, post.z};   // head-on: no sliding along
+        chaser->MoveCharacter(1.5f, 0.0f, 1.0 / 30.0);
+    };
+    const auto endDetour = [&](double agoSeconds) {
+        chaser->avoiding = false;
+        chaser->lastDetourEndTime = 30.0 - agoSeconds;
+        chaser->lastDetourObstacle = {chaser->detourObstacle.x, chaser->detourObstacle.z};
+    };
+    const struct {
+        double endedAgo;
+        bool starts;
+        int repeats, noWay;
+    } detours[] = {{0.0, true, 0, 0}, {0.5, false, 0, 1}, {2.0, true, 1, 1}, {2.0, true, 2, 1}, {2.0, true, 0, 9}};
+    for (std::size_t index = 0; index < std::size(detours); ++index) {
+        SCOPED_TRACE(index);
+        const auto& row = detours[index];
+        if (index > 0) endDetour(row.endedAgo);
+        bump();
+        ASSERT_EQ(chaser->blockReason, KRClassicAIController::BlockedByObject);
+        EXPECT_EQ(chaser->avoiding, row.starts);
+        EXPECT_EQ(chaser->detourRepeatCount, row.repeats);
+        EXPECT_EQ(chaser->noWayCount, row.noWay);
+    }
 }
