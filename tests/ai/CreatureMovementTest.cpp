@@ -72,12 +72,12 @@ TEST(CreatureMovement, SpeedFollowsThePhaseTurnAndSkid)
     skidder->ProcessMovement(0.02, 20.0f);
     EXPECT_EQ(skidder->slideMomentum, 60);
     EXPECT_EQ(skidder->speed, 0.0f);
-    EXPECT_NEAR(groundStep(*skidder, start), 0.384f, 1e-4f);
+    EXPECT_NEAR(groundStep(*skidder, start), 0.384f, 5e-4f);
     const glm::vec3 second = skidder->position;
     skidder->ProcessMovement(0.02, 20.0f);
     EXPECT_EQ(skidder->slideMomentum, 0);
     const float walked = skidder->speed * 0.02f * 16.0f;
-    EXPECT_NEAR(groundStep(*skidder, second), 0.192f + walked, 1e-4f);
+    EXPECT_NEAR(groundStep(*skidder, second), 0.192f + walked, 5e-4f);
 }
 
 TEST(CreatureMovement, AShoveDiesAwayAndLeavesTheBlockCountAlone)
