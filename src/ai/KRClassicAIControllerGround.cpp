@@ -3,6 +3,7 @@
 // over, and the water tests of swimmers.
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRCreatureStageTimer.h"
 #include "ai/KRHeading.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
@@ -44,6 +45,7 @@ float KRClassicAIController::GetLandUpH(float x, float z) const
 
 float KRClassicAIController::computeMultiPointSlope(float x, float z)
 {
+    const KRCreatureStageTimer timed(s_profile, KRCreatureStageCounters::TerrainSlope);
     if (!map) return 0.0f;
     const int column = static_cast<int>(x / map->getTileLength());
     const int row = static_cast<int>(z / map->getTileLength());

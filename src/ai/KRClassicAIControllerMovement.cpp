@@ -4,6 +4,7 @@
 // and the swim depth. Body dimensions are measured here once.
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRCreatureStageTimer.h"
 #include "ai/ITerrainQuery.h"
 #include "ai/KRHeading.h"
 #include "ai/KRSwimWaterline.h"
@@ -75,6 +76,7 @@ void KRClassicAIController::ProcessRotation(double, float dtMs, bool hold)
 
 void KRClassicAIController::ProcessMovement(double dt, float dtMs)
 {
+    const KRCreatureStageTimer timed(s_profile, KRCreatureStageCounters::Movement);
     if (config.walkSpeed <= 0.0f && config.runSpeed <= 0.0f && config.jumpSpeed <= 0.0f) return;
     const glm::vec3 before = position;
     const float error = KRHeading::folded(tgalpha - alpha);

@@ -3,6 +3,7 @@
 // body runs into world objects, straight-line tests, side waypoints, and the tile history.
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRCreatureStageTimer.h"
 #include "ai/KRHeading.h"
 #include "ai/KRLandingClearance.h"
 #include "ai/KRPathfindingService.h"
@@ -33,6 +34,7 @@ float horizontalLength(const glm::vec3& v)
 
 bool KRClassicAIController::CheckPlaceCollisionExcludingObjects(const glm::vec3& place, bool escapingTest, bool strict)
 {
+    const KRCreatureStageTimer timed(s_profile, KRCreatureStageCounters::Collision);
     if (!map) return false;
     const float tile = map->getTileLength();
     const int tx = static_cast<int>(place.x / tile);
