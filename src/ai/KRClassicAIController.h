@@ -40,6 +40,7 @@ class KRPathfindingService;
 class KRPhysicsWorld;
 class KRStructureFootprint;
 class KRTrailMap;
+enum class TrailStampType : std::int32_t;
 class LocalAudioManager;
 class V2CarFile;
 class V2MapFile;
@@ -328,6 +329,7 @@ public:
     std::vector<ContactProbe> contactProbes;
     bool contactProbesBuilt = false;   // derived once, even when none were found
     glm::vec3 slideVelocity{0.0f};     // world units a second of a slide down steep ground
+    float footprintStride = 0.0f;      // world units walked since the last footprints
     bool contactHeightInUse = false;   // the contact plane gives the body height near a player
     float contactHeight = 0.0f;
 
@@ -640,6 +642,9 @@ private:
     void drawSwimDepthPreference();
     void takeTarget(const glm::vec3& place);
     glm::vec2 tiltSampleDistances() const;
+    // Stamps the feet (or the dragged belly) into the trail map as the creature walks.
+    void leaveFootprints(double dt);
+    TrailStampType footprintType(bool dragsBelly) const;
 
     // Clip helpers.
     std::string orElse(const std::string& first, const std::string& second) const;

@@ -5,6 +5,7 @@
 #include "ai/KRHeading.h"
 #include "legacy/assets/V2MapFile.h"
 #include "platform/KRClock.h"
+#include "world/KRTrailMap.h"
 #include "world/core/KRGeometry.h"
 
 #include <algorithm>
@@ -120,6 +121,7 @@ void KRClassicAIController::ThinkY_Beta_Gamma(double dt)
             rollTarget = fit.roll;
         }
     }
+    leaveFootprints(dt);
     if (!contactHeightInUse && map) {
         const glm::vec2 tilt = map->getTerrainPitchRoll(position.x, position.z, {lookDirection.x, 0.0f, lookDirection.y},
                                                         reach.x, reach.y);
@@ -133,6 +135,39 @@ void KRClassicAIController::ThinkY_Beta_Gamma(double dt)
     rollTarget += turnRate / (phase == AIPhase::WALK ? 12.0f : 8.0f);
     rollTarget = std::clamp(rollTarget, -config.maxRoll, config.maxRoll);
     gamma = KRHeading::approach(gamma, rollTarget, seconds * 1000.0f / (heaviness * 2048.0f));
+}
+
+TrailStampType KRClassicAIController::footprintType(bool dragsBelly) const
+{
+    const bool running = phase == AIPhase::RUN;
+    if (dragsBelly) return TrailStampType::Drag;
+    if (config.weight >= 4.0f) return running ? TrailStampType::HeavyRun : TrailStampType::Run;
+    if (config.weight >= 1.5f) return running ? TrailStampType::Run : TrailStampType::Walk;
+    return TrailStampType::Light;
+}
+
+void KRClassicAIController::leaveFootprints(double dt)
+{
+    const bool walking = phase == AIPhase::RUN || phase == AIPhase::WALK;
+    if (!s_trailMap || !(speed > 0.1f) || !walking || !hasGroundContact()) return;
+    const float size = config.scale / 16.0f;
+    const bool dragsBelly = contactProbes.size() > 4;
+    if (!dragsBelly) {
+        footprintStride += speed * static_cast<float>(dt) * config.scale * 16.0f;
+        float reach = 0.0f;
+        for (const ContactProbe& probe : contactProbes) reach = std::max(reach, std::fabs(probe.z));
+        if (footprintStride < std::max(reach * size, 1.5f)) return;
+        footprintStride = 0.0f;
+    }
+    const float strength = std::clamp(config.weight * 0.06f + 0.25f, 0.3f, 0.65f);
+    const TrailStampType type = footprintType(dragsBelly);
+    const float cosine = std::cos(alpha);
+    const float sine = std::sin(alpha);
+    for (const ContactProbe& probe : contactProbes) {
+        const float x = position.x + size * (probe.x * cosine + probe.z * sine);
+        const float z = position.z + size * (-probe.x * sine + probe.z * cosine);
+        s_trailMap->queueStamp(x, z, std::max(probe.radius * size, 0.3f), strength, type);
+    }
 }
 
 void KRClassicAIController::holdStunned(double dt, float dtMs)

@@ -1,5 +1,8 @@
 #include "support/CreatureMapRig.h"
+#include "support/RecordingTrailMap.h"
+#include "support/ScopedValue.h"
 #include "support/ScriptedClock.h"
+#include "world/KRTrailMap.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +70,41 @@ TEST(CreatureTarget, HeavyBodiesTiltSlowerAndTheWaterLineFallsBackToTheGround)
     EXPECT_FLOAT_EQ(swimmer->GetLandUpH(middle.x, middle.z),
                     lake->getHeightAt(128 + 128 * lake->getWidth()) +
                         lake->getWaterDepth(128, 128, rig.resources().get()));
+}
+
+TEST(CreatureTarget, AWalkingCreatureLeavesFootprintsAtItsProbesEveryStride)
+{
+    CreatureMapRig rig;
+    rig.load(Map::Flat);
+    krtest::ScriptedClock clock(10.0);
+    krtest::RecordingTrailMap trail;
+    krtest::ScopedValue<KRTrailMap*> trailMap(KRClassicAIController::s_trailMap, &trail);
+    const struct {
+        float weight;
+        AIPhase phase;
+        TrailStampType type;
+        float strength;
+    } walkers[] = {
+        {1.0f, AIPhase::WALK, TrailStampType::Light, 0.31f},
+        {2.0f, AIPhase::RUN, TrailStampType::Run, 0.37f},
+        {5.0f, AIPhase::WALK, TrailStampType::Run, 0.55f},
+        {5.0f, AIPhase::RUN, TrailStampType::HeavyRun, 0.55f},
+    };
+    std::size_t before = 0;
+    for (const auto& row : walkers) {
+        SCOPED_TRACE(row.weight);
+        auto walker = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), 100, 100);
+        walker->config.weight = row.weight;
+        walker->phase = row.phase;
+        walker->speed = 1.0f;
+        walker->tgalpha = walker->alpha;
+        for (int frame = 0; frame < 30; ++frame) walker->ProcessMovement(1.0 / 30.0, 1000.0f / 30.0f);
+        const auto stamps = trail.stamps();
+        ASSERT_FALSE(walker->contactProbes.empty());
+        ASSERT_GT(stamps.size(), before);
+        EXPECT_EQ((stamps.size() - before) % walker->contactProbes.size(), 0u) << "every probe stamps together";
+        EXPECT_EQ(stamps.back().type, row.type);
+        EXPECT_FLOAT_EQ(stamps.back().strength, row.strength);
+        before = stamps.size();
+    }
 }
