@@ -191,3 +191,22 @@ TEST(CreatureGround, TheContactPlaneTiltsTheBodyAlongItsHeading)
         EXPECT_FLOAT_EQ(walker->getContactIntensity(), row.intensity);
     }
 }
+
+TEST(CreatureGround, DeepWaterUnderOneInnerProbeOnlyPushesStraightAwayFromIt)
+{
+    CreatureMapRig rig;
+    const auto map = rig.load(Map::Water);
+    map->setWaterAt(50, 50);
+    ASSERT_TRUE(map->hasWaterAt(50, 50));
+    ASSERT_GT(map->getWaterDepth(50, 50, rig.resources().get()), 0.0f);
+    auto grazer = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), 40, 40);
+    const float angle = std::numbers::pi_v<float> / 8.0f;   // the inner probe at 22.5 degrees, 16 units out
+    const glm::vec2 probe{16.0f * std::cos(angle), 16.0f * std::sin(angle)};
+    grazer->position.x = 50 * 16.0f - probe.x + 0.5f;     // just short of the wet tile's corner
+    grazer->position.z = 50 * 16.0f - probe.y + 0.5f;
+    int found = 0;
+    const glm::vec3 away = grazer->computeHazardDeflectionDirection(found);
+    EXPECT_EQ(found, 1);
+    EXPECT_NEAR(away.x, -std::cos(angle), 1e-4f);
+    EXPECT_NEAR(away.z, -std::sin(angle), 1e-4f);
+}
