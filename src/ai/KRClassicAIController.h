@@ -354,6 +354,7 @@ public:
     enum BlockReason : std::int32_t { Moved = 0, BlockedByStructure = 1, BlockedByPlacement = 2, BlockedByObject = 3 };
     std::int32_t blockReason = Moved;
     bool objectTestSkipped = false;
+    double trackLogTimer = 0.0, breachLogTimer = 0.0, wallLogTimer = 0.0;   // seconds since the last debug line
     float blockerHeight = 0.0f;
     // Body dimensions, measured once from the model.
     struct BodyDimensions {
@@ -606,13 +607,19 @@ private:
     float wadeThreshold() const;
 
     // Position steps.
-    std::int32_t tryStep(glm::vec3& candidate, float dx, float dz);
+    std::int32_t tryStep(glm::vec3& candidate, float dx, float dz, double dt);
     bool footprintAllows(glm::vec3& candidate, float dx, float dz) const;
     std::int32_t slideAlongObject(const WorldObjectHit& hit, glm::vec3& candidate, float radius, float dx, float dz);
     // The step slid along the object it hit, share of it turned along the contact; none when the
     // step runs straight into it.
     std::optional<glm::vec3> slideAlongPoint(const WorldObjectHit& hit, float share, float dx, float dz) const;
     void noteMoved();
+    // Walk debugging, on with the KR_WALKABLE_DEBUG environment variable.
+    static bool tracksWalking();
+    std::string feetPlace() const;
+    void trackWalking(float dx, float dz, double dt);
+    void reportWallBreach() const;
+    void reportWallBlock(const WorldObjectHit& hit, double dt);
     void noteBlocked(std::int32_t reason);
     void settleHeight(const glm::vec3& before, float stepLength, double dt);
 

@@ -21,9 +21,10 @@ constexpr float kFallSpeedLimit = 480.0f;
 
 void KRClassicAIController::MoveCharacter(float dx, float dz, double dt)
 {
+    trackWalking(dx, dz, dt);
     const glm::vec3 current = position;
     glm::vec3 candidate{position.x + dx, position.y, position.z + dz};
-    const std::int32_t outcome = tryStep(candidate, dx, dz);
+    const std::int32_t outcome = tryStep(candidate, dx, dz, dt);
     if (outcome == Moved) {
         position.x = candidate.x;
         position.z = candidate.z;
@@ -39,7 +40,7 @@ void KRClassicAIController::MoveCharacter(float dx, float dz, double dt)
     settleHeight(current, std::hypot(dx, dz), dt);
 }
 
-std::int32_t KRClassicAIController::tryStep(glm::vec3& candidate, float dx, float dz)
+std::int32_t KRClassicAIController::tryStep(glm::vec3& candidate, float dx, float dz, double dt)
 {
     if (!footprintAllows(candidate, dx, dz)) return BlockedByStructure;
     if (CheckPlaceCollisionExcludingObjects(candidate, escaping, false)) return BlockedByPlacement;
@@ -47,6 +48,7 @@ std::int32_t KRClassicAIController::tryStep(glm::vec3& candidate, float dx, floa
     objectTestSkipped = onSurface || radius <= 0.0f;
     if (objectTestSkipped) return Moved;
     const WorldObjectHit hit = checkObjectCollisionDetailed(candidate, radius, resolveGround(candidate.x, candidate.z).height);
+    reportWallBlock(hit, dt);
     if (hit.yielding && hit.yieldEntering && phase != AIPhase::DIE) {
         const float trunk = pushThroughTrunkRadius();
         if (trunk > 0.0f) speed *= 1.0f - 0.2f * std::clamp(hit.yieldRadius / trunk, 0.0f, 1.0f);

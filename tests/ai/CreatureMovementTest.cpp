@@ -1,5 +1,6 @@
 #include "support/CreatureMapRig.h"
 #include "support/FrameRunner.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedClock.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,29 @@ TEST(CreatureMovement, AFallSpeedsUpToItsLimitAndLandsExactly)
     EXPECT_FALSE(faller->falling);
     EXPECT_EQ(faller->position.y, ground);
     EXPECT_EQ(faller->fallSpeed, 0.0f);
+}
+
+TEST(CreatureMovement, WalkDebuggingTracksTheCreatureOnlyWhenSwitchedOn)
+{
+    krtest::CreatureMapRig rig;
+    rig.load(Map::Flat);
+    krtest::ScriptedClock clock(100.0);
+    auto walker = rig.creature(walkerRecord(), 100, 100);
+    walker->phase = AIPhase::WALK;
+    walker->tgalpha = walker->alpha;
+    const auto walk = [&] {
+        testing::internal::CaptureStdout();
+        for (int frame = 0; frame < 30; ++frame) walker->ProcessMovement(0.02, 20.0f);
+        return testing::internal::GetCapturedStdout();
+    };
+    krtest::ScopedEnvironment environment;
+    environment.unset("KR_WALKABLE_DEBUG");
+    EXPECT_EQ(walk().find("[AITrack]"), std::string::npos);
+    environment.set("KR_WALKABLE_DEBUG", "1");
+    const std::string log = walk();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("[AITrack] "); at != std::string::npos; at = log.find("[AITrack] ", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << "every 0.25 s of 0.6 s walked\n" << log;
+    EXPECT_NE(log.find("[AITrack] TestPURE_HERBIVORE at ("), std::string::npos) << log;
+    EXPECT_NE(log.find(" noway=0 escaping=0 "), std::string::npos) << log;
 }
