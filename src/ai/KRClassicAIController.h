@@ -1,7 +1,9 @@
 // A classic creature: one instance per live creature, made on the main thread from its record and
 // its legacy model, advanced once a frame on an AI worker by Process, drawn on the main thread.
 // Its fields are grouped by concern; the operations of each concern live in their own source file
-// (construction and set-up, the frame driver, clips, and the behaviour steps).
+// (construction and set-up, the frame driver, clips, needs and the proximity snapshot, target
+// choice and tilt, the movement step, the position step and its walk debugging, ground and
+// sliding, placement tests, hazards, escapes, ground contacts, and the behaviour steps).
 #pragma once
 #include "ai/BehaviorType.h"
 #include "ai/ClassicAIConfig.h"
