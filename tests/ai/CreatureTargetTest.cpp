@@ -108,3 +108,29 @@ TEST(CreatureTarget, AWalkingCreatureLeavesFootprintsAtItsProbesEveryStride)
         before = stamps.size();
     }
 }
+
+TEST(CreatureTarget, AStunnedCreatureStandsInItsStunIdleOrWalkClip)
+{
+    CreatureMapRig rig;
+    rig.load(Map::Flat);
+    krtest::ScriptedClock clock(10.0);
+    const struct {
+        bool stunClip, idleClips;
+        const char* clip;
+    } cases[] = {{true, true, "STUN"}, {false, true, "IDLE"}, {false, false, "WALK"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.clip);
+        auto dazed = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), 100, 100);
+        if (!row.stunClip) dazed->config.stunAnim.clear();
+        if (!row.idleClips) dazed->config.idleAnims.clear();
+        dazed->speed = 1.0f;
+        dazed->stunEndTime = 20.0;
+        testing::internal::CaptureStdout();
+        dazed->Process(10.0, 1.0 / 30.0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(dazed->phase, AIPhase::STUNNED);
+        EXPECT_EQ(dazed->speed, 0.0f);
+        EXPECT_EQ(dazed->currentAnimation, row.clip);
+        EXPECT_TRUE(dazed->animationLooping);
+    }
+}
