@@ -4,6 +4,7 @@
 #include "ai/KRClipReferences.h"
 #include "ai/KRCreatureRecordLoader.h"
 #include "ai/KRDeferredAudioQueue.h"
+#include "ai/KRHeading.h"
 #include "ai/KRPackManager.h"
 #include "ai/KRPathfindingService.h"
 #include "ai/AIBehaviorSystem.h"
@@ -35,17 +36,8 @@ KRCreatureStageCounters KRClassicAIController::s_profile;
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kDifficultyLimit = 2.0f;
 constexpr float kSmallestHealthChange = 0.001f;
-
-float wrapAngle(float radians)
-{
-    if (!std::isfinite(radians)) return 0.0f;
-    float wrapped = std::fmod(radians, kTwoPi);
-    if (wrapped < 0.0f) wrapped += kTwoPi;
-    return wrapped >= kTwoPi ? 0.0f : wrapped;
-}
 
 } // namespace
 
@@ -200,7 +192,7 @@ void KRClassicAIController::chooseInitialHeading()
 
 void KRClassicAIController::setYaw(float radians)
 {
-    alpha = wrapAngle(radians);
+    alpha = KRHeading::wrap(radians);
     tgalpha = alpha;
     lookDirection = {std::sin(alpha), std::cos(alpha)};
 }

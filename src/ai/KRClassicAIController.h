@@ -1,7 +1,9 @@
 // A classic creature: one instance per live creature, made on the main thread from its record and
 // its legacy model, advanced once a frame on an AI worker by Process, drawn on the main thread.
 // Its fields are grouped by concern; the operations of each concern live in their own source file
-// (construction and set-up, the frame driver, clips, and the behaviour steps).
+// (construction and set-up, the frame driver, clips, needs and the proximity snapshot, target
+// choice and tilt, the movement step, the position step and its walk debugging, ground and
+// sliding, placement tests, hazards, escapes, ground contacts, and the behaviour steps).
 #pragma once
 #include "ai/BehaviorType.h"
 #include "ai/ClassicAIConfig.h"
@@ -13,8 +15,12 @@
 #include "ai/KRGeometryTemplateCache.h"
 #include "player/core/Transform.h"
 
+#include "world/KRWorldObjectCollision.h"
+
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,12 +35,14 @@ class KRAIRenderBackend;
 class KRChaseRouteMaps;
 class KREngagementSnapshot;
 class KRGeometry;
+class KRLandingClearance;
 class KRLightSense;
 class KRNavData;
 class KRPathfindingService;
 class KRPhysicsWorld;
 class KRStructureFootprint;
 class KRTrailMap;
+enum class TrailStampType : std::int32_t;
 class LocalAudioManager;
 class V2CarFile;
 class V2MapFile;
@@ -153,6 +161,87 @@ public:
     // chosen kill type; else only for a kill type that is fed on.
     bool loopsKillClip() const;
 
+    // ---- movement over the map, called by the behaviours once a frame ----
+    // Turns alpha toward tgalpha (kept while hold is set) and bends the body into the turn.
+    void ProcessRotation(double dt, float dtMs, bool hold);
+    // Drives the creature at the speed of its phase for the frame, then settles its height, tilt,
+    // slide and swim depth.
+    void ProcessMovement(double dt, float dtMs);
+    // Tries one horizontal step; the outcome is in position, speed, noWayCount and blockReason.
+    void MoveCharacter(float dx, float dz, double dt);
+    // One fall step toward groundY.
+    void stepFall(float groundY, double dt);
+    bool mayFall() const;
+    // The speed factor of ground that steep: alongDownhill is the heading's share of the downhill
+    // direction (-1 climbing straight up, 1 straight down).
+    static float slopeSpeedFactor(const ClassicAIConfig& tuning, float slopeDeg, float alongDownhill);
+    // Picks the next wander target within range (world units) of the creature.
+    void SetNewTargetPlace(float range);
+    // Turns tgalpha toward the best way out within that many tiles (3 when not positive).
+    void LookForAWay(float searchTiles);
+
+    // ---- ground ----
+    struct Ground {
+        enum Status : std::int32_t { Terrain = 0, Surface = 1, Refused = 2 };
+        Status status = Terrain;
+        float height = 0.0f;
+    };
+    Ground resolveGround(float x, float z) const;
+    float GetLandH(float x, float z) const { return resolveGround(x, z).height; }
+    // The water surface over the tile at (x, z); the ground height where there is no water.
+    float GetLandUpH(float x, float z) const;
+    float computeMultiPointSlope(float x, float z);
+    glm::vec3 computeMultiPointSlidingDirection(float x, float z) const;
+    glm::vec3 computeSlidingDirection(float tileX, float tileZ) const;
+    void applyTerrainSliding(double dt);
+    // Turns this frame's hunter contacts of a heavy sliding body into impacts.
+    void latchSlideImpacts();
+    void enforceWaterBoundary(const glm::vec3& before);
+    bool isInWater(const glm::vec3& point, float margin) const;
+    bool swimmerCanRoamTo(const glm::vec3& point) const;
+
+    // ---- placement ----
+    bool CheckPlaceCollisionExcludingObjects(const glm::vec3& place, bool escapingTest, bool strict);
+    bool CheckPlaceCollision(const glm::vec3& place, bool escapingTest, bool strict);
+    WorldObjectHit checkObjectCollisionDetailed(const glm::vec3& place, float radius, float groundHeight) const;
+    bool checkObjectCollision(const glm::vec3& place, float radius) const;
+    bool isPathClear(const glm::vec3& from, const glm::vec3& to, int maxSteps);
+    int CheckPossiblePath(const glm::vec3& from, float heading, float distance);
+    glm::vec3 findIntermediateWaypoint(const glm::vec3& from, const glm::vec3& to);
+    float getExplorationScore(const glm::vec3& place, double now) const;
+    void updateTileTracking(double now);
+    float surfaceStepUp() const;
+    float hopStep() const;
+    float objectStepOver() const;
+    float pushThroughTrunkRadius() const;
+    bool canHop() const;
+    bool canClimb() const;
+    bool mayClimbObjects() const;
+    bool shouldIgnoreStaticObjectTileBlocking() const;
+    bool keepsClearOfLandings() const;
+    bool inLandingKeepOut(const glm::vec3& place) const;
+
+    // ---- hazards ----
+    bool isNearMappedDangerFog(int tileX, int tileZ, int radius) const;
+    bool isNearWaterEdge(int tileX, int tileZ, int radius) const;
+    bool isNearSteepSlope(int tileX, int tileZ, int radius) const;
+    void updateHazardCache(int tileX, int tileZ);
+    int fogAvoidanceBuffer() const;
+    void recordPain(const glm::vec3& place, double now);
+    float rememberedPainCost(const glm::vec3& place, double now) const;
+    float routeAvoidanceCost(const glm::vec3& place, double now) const;
+    glm::vec3 chooseFogEscapeDirection(double now) const;
+    glm::vec3 computeHazardDeflectionDirection(int& found) const;
+
+    // ---- ground contacts ----
+    void computeGroundContactProbes();
+    struct Orientation {
+        float pitch = 0.0f, roll = 0.0f, height = 0.0f;
+    };
+    Orientation computeContactBasedOrientation(float yaw) const;
+    bool hasGroundContact() const;
+    float getContactIntensity() const;
+
     // ---- voices ----
     // Set while the creature is updated on an AI worker: its sounds then wait for the main thread.
     void setDeferAudio(bool defer) { audio.setDeferAudio(defer); }
@@ -245,6 +334,114 @@ public:
     std::vector<ContactProbe> contactProbes;
     bool contactProbesBuilt = false;   // derived once, even when none were found
     glm::vec3 slideVelocity{0.0f};     // world units a second of a slide down steep ground
+    float footprintStride = 0.0f;      // world units walked since the last footprints
+    bool contactHeightInUse = false;   // the contact plane gives the body height near a player
+    float contactHeight = 0.0f;
+
+    // ---- movement (the frame's step over the map) ----
+    std::int32_t slideMomentum = 0;        // skid, hundredths of a speed unit
+    glm::vec2 slideDirection{0.0f};
+    float groundSlopeDeg = 0.0f;
+    double slopeStallStart = 0.0;
+    double progressCheckStart = 0.0;
+    glm::vec3 progressCheckPos{0.0f};
+    double chaseProgressTime = 0.0;
+    float chaseProgressDistance = 0.0f;
+    glm::vec3 chaseProgressPos{0.0f};
+    glm::vec2 shoveVelocity{0.0f};         // world units a second
+    bool nudging = false;
+    float fallSpeed = 0.0f;
+    bool falling = false;
+    bool onSurface = false;
+    std::int32_t surfaceLayer = 0;
+    std::int32_t surfaceHoldFrames = 0;
+    std::int32_t surfaceBlockedFrames = 0;
+    enum BlockReason : std::int32_t { Moved = 0, BlockedByStructure = 1, BlockedByPlacement = 2, BlockedByObject = 3 };
+    std::int32_t blockReason = Moved;
+    bool objectTestSkipped = false;
+    double trackLogTimer = 0.0, breachLogTimer = 0.0, wallLogTimer = 0.0;   // seconds since the last debug line
+    float blockerHeight = 0.0f;
+    // Body dimensions, measured once from the model.
+    struct BodyDimensions {
+        float width = 0.0f, length = 0.0f, centreOffset = 0.0f, height = 0.0f, wadeDepth = 0.0f;
+        float bottom = 0.0f, topHeight = 0.0f, waterline = 0.0f, radius = 0.0f;
+        bool known = false;
+    } body;
+    // The swim depth a swimmer steers toward.
+    float depthTarget = 0.0f;
+    bool depthTargetSet = false;
+    bool depthTargetReset = false;
+    float chaseDepth = 0.0f;
+    bool chaseDepthActive = false;
+    glm::vec3 lastSwimPos{0.0f};
+    bool lastSwimPosValid = false;
+    float swimDepthPreference = 0.5f;
+    // Ground sliding.
+    std::int32_t deflectionBias = 0;
+    double deflectionBiasTime = 0.0;
+    std::int32_t slopeCacheTileX = -1, slopeCacheTileZ = -1;
+    float slopeCacheValue = 0.0f;
+    // A hunter a heavy sliding body may knock over, handed in each frame.
+    struct HunterBody {
+        std::uint8_t id = 0;
+        glm::vec3 position{0.0f};   // eyes
+        float eyeHeight = 0.0f;
+        bool alive = true;
+        bool excluded = false;
+    };
+    std::vector<HunterBody> hunterBodies;
+    std::vector<std::uint8_t> slideLatched;
+    struct SlideImpact {
+        std::uint8_t playerId = 0;
+        float strength = 0.0f;   // share of a full health bar
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+    std::vector<SlideImpact> slideImpacts;
+
+    // ---- where the creature has been ----
+    std::int32_t tileX = -1, tileZ = -1;
+    double tileEnterTime = 0.0;
+    struct TileVisit {
+        std::int32_t x = -1, z = -1;
+        double leftAt = 0.0;
+    };
+    std::array<TileVisit, 16> tileHistory{};
+    std::int32_t tileHistoryNext = 0;
+
+    // ---- hazards ----
+    struct PainEntry {
+        glm::vec3 position{0.0f};
+        double time = -1000.0;
+    };
+    std::array<PainEntry, 6> painMemory{};
+    std::int32_t painMemoryNext = 0;
+    double lastPainRecordTime = -1000.0;
+    bool hazardCacheValid = false;
+    std::int32_t hazardCacheTileX = -1, hazardCacheTileZ = -1;
+    bool steepNearby = false;
+
+    // ---- escapes ----
+    float escapeHeading = 0.0f;
+    glm::vec3 escapeOrigin{0.0f};
+    std::int32_t escapeLevel = 0;
+    float escapeCommitSeconds = 0.5f;
+    float escapeSearchTiles = 0.0f;
+    double lastEscalationTime = 0.0;
+    std::uint64_t escapeRequestId = 0;
+    std::int32_t zigzagBlockCount = 0;
+    double zigzagWindowStart = 0.0;
+    bool zigzagApplied = false;
+    bool zigzagSuppressed = false;
+    double zigzagSuppressStart = 0.0;
+    float zigzagSuppressDuration = 0.0f;
+    glm::vec3 detourWaypoint{0.0f};
+    double detourStartTime = 0.0;
+    glm::vec3 detourObstacle{0.0f};
+    float detourObstacleRadius = 0.0f;
+    std::int32_t detourSide = 0;
+    std::int32_t detourRepeatCount = 0;
+    double lastDetourEndTime = 0.0;
+    glm::vec2 lastDetourObstacle{0.0f};
 
     // ---- players and threats ----
     glm::vec3 playerPosition{0.0f};
@@ -252,6 +449,43 @@ public:
     std::uint8_t targetPlayerId = 0;
     float nearestPlayerTiles = 1000.0f;
     float nearestPlayerDistanceSq = 3.402823466e38f;
+
+    // ---- needs (levels 0..1, rates a second) ----
+    struct Needs {
+        float hunger = 0.0f, thirst = 0.0f, energy = 1.0f;
+        float hungerRate = 0.002f, thirstRate = 0.003f, energyRecovery = 0.01f;
+        float slopeFatigue = 0.05f, swimFatigue = 0.04f, drinkRate = 0.1f;
+        float preyDriveThreshold = 0.5f, waterDriveThreshold = 0.6f, slopeLimit = 30.0f;
+        float grazingHunger = 0.0f, grazingHungerRate = 0.0015f, grazingRate = 0.02f, grazingThreshold = 0.4f;
+    } needs;
+
+    // ---- the other creatures around, refreshed at most twice a second (distances squared) ----
+    struct ProximitySnapshot {
+        std::int32_t predatorCount = 0;
+        glm::vec3 predatorCentroid{0.0f};
+        float nearestPredatorSq = 3.402823466e38f;
+        std::int32_t preyCount = 0;
+        glm::vec3 nearestPreyPosition{0.0f};
+        float nearestPreySq = 3.402823466e38f;
+        bool hasPrey = false;
+        bool threatNearby = false;
+        glm::vec3 threatPosition{0.0f};
+        float threatSq = 3.402823466e38f;
+        glm::vec3 rememberedThreat{0.0f};
+        float rememberedThreatSq = 3.402823466e38f;
+        double rememberUntil = 0.0;
+        std::int32_t kinCount = 0;
+        glm::vec3 kinCentroid{0.0f};
+        float nearestKinSq = 3.402823466e38f;
+        bool hasHerdLeader = false;
+        glm::vec3 herdLeaderPosition{0.0f};
+        float herdLeaderSq = 3.402823466e38f;
+        bool knowsWater = false;
+        glm::vec3 waterPoint{0.0f};
+        float waterSq = 3.402823466e38f;
+        bool valid = false;
+        double lastRefresh = 0.0;
+    } proximity;
 
     // ---- difficulty ----
     float aiSensitivity = 1.0f;
@@ -333,6 +567,98 @@ private:
     // The water surface over the tile at (x, z); the lowest float where there is no water.
     float waterSurfaceAt(float x, float z) const;
 
+    // Movement steps.
+    float phaseSpeed(bool& eatWalk) const;
+    float bearingErrorToHunter() const;
+    // Alive, charging, unwarned and within the charge distance of the hunter.
+    bool mayRushHunter() const;
+    float gaitLimitedSpeed(float target) const;
+    float fogLimitedSpeed(float target) const;
+    float turningSlowDown(float headingError) const;
+    float turningCircleLimit(float target, bool& limited) const;
+    void accelerate(float target, float dtMs, bool turnLimited, bool eatWalk);
+    void skid(float headingError, float dtMs, double dt);
+    void applyShove(float dtMs, double dt);
+    bool refreshesSlopeThisFrame() const;
+    float groundFactor(bool slopeFrame);
+    float aheadFactor() const;
+    void checkStalls(float groundFactor);
+    void checkProgress(double now);
+    void checkChaseProgress(double now);
+    void measureBody();
+    void raiseWaterlineToSwimHead(float modelScale, float modelHeight);
+    // The box of the current clip's pose (min x, y, z, max x, y, z in model units).
+    bool getAnimationAABB(std::array<float, 6>& box) const;
+    void settleSwimHeight(double dt);
+    float deepestSwimHeight(float surface, float ground, float floatHeight) const;
+    float swimmerDepth(float surface, float ground, float floatHeight);
+    void steerSwimDepth(float depth, float lowest, float surface, float ground, float floatHeight, float seconds);
+    void ThinkY_Beta_Gamma(double dt);
+
+    // Ground steps.
+    bool inTheAirOrFlying() const;
+    glm::vec2 slopeDeflectionPush(const glm::vec3& downhill);
+    glm::vec2 terrainSlidePush(const glm::vec3& downhill) const;
+    float slideBaseSpeed(float strength) const;
+    glm::vec2 waterHazardPush() const;
+    bool bodyInsideBox(const glm::vec3& eyes, float eyeHeight) const;
+    bool suitableWater(int column, int row) const;
+
+    // Placement steps.
+    bool blockedByWater(int tileX, int tileZ, bool strict) const;
+    bool blockedByStep(const glm::vec3& place, float slope, bool escapingTest) const;
+    const KRLandingClearance* activeLandingClearance() const;
+    template <typename Test>
+    bool anyTileAround(int tileX, int tileZ, int radius, Test&& test) const;
+    float wadeThreshold() const;
+
+    // Position steps.
+    std::int32_t tryStep(glm::vec3& candidate, float dx, float dz, double dt);
+    bool footprintAllows(glm::vec3& candidate, float dx, float dz) const;
+    std::int32_t slideAlongObject(const WorldObjectHit& hit, glm::vec3& candidate, float radius, float dx, float dz);
+    // The step slid along the object it hit, share of it turned along the contact; none when the
+    // step runs straight into it.
+    std::optional<glm::vec3> slideAlongPoint(const WorldObjectHit& hit, float share, float dx, float dz) const;
+    void noteMoved();
+    // Walk debugging, on with the KR_WALKABLE_DEBUG environment variable.
+    static bool tracksWalking();
+    std::string feetPlace() const;
+    void trackWalking(float dx, float dz, double dt);
+    void reportWallBreach() const;
+    void reportWallBlock(const WorldObjectHit& hit, double dt);
+    void noteBlocked(std::int32_t reason);
+    void settleHeight(const glm::vec3& before, float stepLength, double dt);
+
+    // Escape steps.
+    void setEscapeLevel(std::int32_t level);
+    void afterFreeStep(double now);
+    void easeZigzagSuppression(double now);
+    void countZigzagBlock(double now);
+    bool isDirectCharge() const;
+    void afterBlockedStep(double now);
+    void escalate(double now, bool directCharge);
+    void breakAway();
+    void startEscape(double now);
+    void backOff();
+    void startDetour(const WorldObjectHit& hit, const glm::vec3& candidate, float radius);
+    void placeDetour(const glm::vec2& centre, float obstacleRadius, double now);
+    void turnToward(float heading);
+    bool askPathService(float distance);
+    bool takeVisionEscape();
+    float directionScore(float heading, float distance);
+    float hazardAt(const glm::vec3& point, float waterWeight, float costWeight, double now) const;
+    float slopePenalty(const glm::vec3& direction) const;
+
+    // Target steps.
+    float randomSpread(float range);
+    bool targetBlocked(const glm::vec3& place);
+    void drawSwimDepthPreference();
+    void takeTarget(const glm::vec3& place);
+    glm::vec2 tiltSampleDistances() const;
+    // Stamps the feet (or the dragged belly) into the trail map as the creature walks.
+    void leaveFootprints(double dt);
+    TrailStampType footprintType(bool dragsBelly) const;
+
     // Clip helpers.
     std::string orElse(const std::string& first, const std::string& second) const;
     std::string selectRandomFromList(const std::vector<std::string>& list);
@@ -347,6 +673,9 @@ private:
     // Steps of the behaviours and senses, filled as each concern is completed; they do nothing yet.
     void updateNeeds(double dt);
     void updateProximitySnapshot(double now);
+    bool nearWater() const;
+    void scanNeighbours(bool threatWasNear);
+    void findNearestWater();
     void ThinkAudioAlerts(double now);
     void followPack();
     void holdFeeding(double now, double dt);
@@ -367,15 +696,9 @@ private:
     void applyMortalFogPanic(double now, double dt);
     void applyPoisonImpairment(double now);
     void reportPackLeadership(double now);
-    void SetNewTargetPlace(float range);
     void updateDebugWindow();
     void AnimateSinkingDead(double now, double dt, float dtMs);
     void AnimateFlyingDead(double now, double dt, float dtMs);
-    void ProcessMovement(double dt, float dtMs);
-    void latchSlideImpacts();
-    void applyTerrainSliding(double dt);
-    void enforceWaterBoundary(const glm::vec3& before);
-    void computeGroundContactProbes();
 
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;

@@ -2,12 +2,12 @@
 // living step; AnimateCharacter runs the steps every creature shares, then its archetype's.
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRCreatureStageTimer.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "world/KRStructureFootprint.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iostream>
 
@@ -16,27 +16,6 @@ namespace {
 constexpr int kEdgeTiles = 5;
 constexpr float kFloorSnapTolerance = 12.0f;
 constexpr double kProximityInterval = 0.5;
-
-// Adds the wall time of its scope, in microseconds, to a frame-step counter.
-class StepTimer {
-public:
-    explicit StepTimer(KRCreatureStageCounters::Stage stage)
-        : m_stage(stage), m_start(std::chrono::steady_clock::now())
-    {
-    }
-    ~StepTimer()
-    {
-        const auto spent = std::chrono::steady_clock::now() - m_start;
-        KRClassicAIController::s_profile.add(m_stage,
-                                             std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
-    }
-    StepTimer(const StepTimer&) = delete;
-    StepTimer& operator=(const StepTimer&) = delete;
-
-private:
-    KRCreatureStageCounters::Stage m_stage;
-    std::chrono::steady_clock::time_point m_start;
-};
 
 } // namespace
 
@@ -113,9 +92,9 @@ void KRClassicAIController::runLivingStep(double now, double dt)
 
 void KRClassicAIController::AnimateCharacter(double now, double dt)
 {
-    StepTimer whole(KRCreatureStageCounters::AnimateChar);
+    KRCreatureStageTimer whole(s_profile, KRCreatureStageCounters::AnimateChar);
     {
-        StepTimer alerts(KRCreatureStageCounters::AudioAlerts);
+        KRCreatureStageTimer alerts(s_profile, KRCreatureStageCounters::AudioAlerts);
         ThinkAudioAlerts(now);
     }
     followPack();
@@ -130,7 +109,7 @@ void KRClassicAIController::AnimateCharacter(double now, double dt)
     if (nearestPlayerTiles <= 60.0f || shouldRunExpensiveUpdate()) updatePathRouting(now);
     giveUpOnLandThreat();
     if (behaviorType != BehaviorType::APEX_PREDATOR && now - lastProximityReactionTime >= kProximityInterval) {
-        StepTimer proximity(KRCreatureStageCounters::Proximity);
+        KRCreatureStageTimer proximity(s_profile, KRCreatureStageCounters::Proximity);
         lastProximityReactionTime = now;
         reactToProximity(now);
     }
@@ -141,7 +120,7 @@ void KRClassicAIController::AnimateCharacter(double now, double dt)
     }
     holdLandingRetreat(now);
     {
-        StepTimer behaviour(KRCreatureStageCounters::Behavior);
+        KRCreatureStageTimer behaviour(s_profile, KRCreatureStageCounters::Behavior);
         runBehaviour(now, dt, dtMs);
     }
     updateEngagementRequest();

@@ -2,12 +2,9 @@
 // Each is completed with its concern; until then it leaves the creature as it is.
 #include "ai/KRClassicAIController.h"
 
-void KRClassicAIController::updateNeeds(double) {}
-void KRClassicAIController::updateProximitySnapshot(double) {}
 void KRClassicAIController::ThinkAudioAlerts(double) {}
 void KRClassicAIController::followPack() {}
 void KRClassicAIController::holdFeeding(double, double) {}
-void KRClassicAIController::holdStunned(double, float) {}
 void KRClassicAIController::checkSlopeEscapeAndStall(double) {}
 void KRClassicAIController::updatePathRouting(double now) { lastPathRoutingTime = now; }
 void KRClassicAIController::reactToProximity(double) {}
@@ -24,17 +21,11 @@ void KRClassicAIController::updateEngagementRequest() {}
 void KRClassicAIController::applyMortalFogPanic(double, double) {}
 void KRClassicAIController::applyPoisonImpairment(double) {}
 void KRClassicAIController::reportPackLeadership(double) {}
-void KRClassicAIController::SetNewTargetPlace(float) {}
 void KRClassicAIController::updateCollisionTransform() {}
 void KRClassicAIController::updateDebugWindow() {}
 void KRClassicAIController::initializeCollision(KRPhysicsWorld*) {}
 void KRClassicAIController::AnimateSinkingDead(double, double, float) {}
 void KRClassicAIController::AnimateFlyingDead(double, double, float) {}
-void KRClassicAIController::ProcessMovement(double, float) {}
-void KRClassicAIController::latchSlideImpacts() {}
-void KRClassicAIController::applyTerrainSliding(double) {}
-void KRClassicAIController::enforceWaterBoundary(const glm::vec3&) {}
-void KRClassicAIController::computeGroundContactProbes() {}
 void KRClassicAIController::refreshChaseRoutes(const KRChaseRouteMaps&) {}
 void KRClassicAIController::senseLight(const KRLightSense&, double) {}
 void KRClassicAIController::updateAllPlayerPositions(const std::vector<PlayerInfo>&, double) {}

@@ -1,0 +1,79 @@
+// Creatures on the generated creature maps for tests: writes the test model once, loads the maps
+// a test asks for (their resources kept alive) and makes creatures of a record on one of them,
+// placed at a tile. Header-only: only test programs that link the AI area include it.
+#pragma once
+#include "ai/KRClassicAIController.h"
+#include "legacy/KRTexture.h"
+#include "legacy/assets/V2CarFile.h"
+#include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "support/CreatureTestWorld.h"
+#include "support/ModelDeviceScope.h"
+#include "support/RecordingDevice.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace krtest {
+
+class CreatureMapRig {
+public:
+    CreatureMapRig() : m_world(m_folder.path())
+    {
+        KRTexture::setDevice(&m_device);
+        testing::internal::CaptureStdout();
+        m_model = std::make_shared<V2CarFile>(m_world.writeModel().string());
+        testing::internal::GetCapturedStdout();
+    }
+    ~CreatureMapRig()
+    {
+        KRClassicAIController::s_geoTemplateCache.clear();
+        KRTexture::setDevice(nullptr);
+    }
+    CreatureMapRig(const CreatureMapRig&) = delete;
+    CreatureMapRig& operator=(const CreatureMapRig&) = delete;
+
+    // Loads the map; later creatures stand on it.
+    std::shared_ptr<V2MapFile> load(CreatureTestWorld::Map which)
+    {
+        const auto path = m_world.writeMap(which);
+        testing::internal::CaptureStdout();
+        m_resources = std::make_shared<V2MapRscFile>(m_device, CreatureTestWorld::mapType(which),
+                                                     CreatureTestWorld::rscPathOf(path).string(),
+                                                     m_folder.path().string());
+        m_map = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(which), path.string(), m_resources, false);
+        testing::internal::GetCapturedStdout();
+        m_keep.push_back(m_resources);
+        return m_map;
+    }
+
+    // A creature of the record placed at the centre of the tile (on the loaded map, if any).
+    std::unique_ptr<KRClassicAIController> creature(const nlohmann::json& record, float column, float row)
+    {
+        testing::internal::CaptureStdout();
+        auto made = std::make_unique<KRClassicAIController>(record, nullptr, m_model, m_map, m_resources);
+        made->setPosition(tileCentre(column, row));
+        testing::internal::GetCapturedStdout();
+        return made;
+    }
+
+    static glm::vec3 tileCentre(float column, float row) { return {column * 16.0f + 8.0f, 0.0f, row * 16.0f + 8.0f}; }
+
+    const std::shared_ptr<V2MapFile>& map() const { return m_map; }
+    const std::shared_ptr<V2MapRscFile>& resources() const { return m_resources; }
+
+private:
+    ModelDeviceScope m_devices;
+    TempDirectory m_folder;
+    RecordingDevice m_device;
+    CreatureTestWorld m_world;
+    std::shared_ptr<V2CarFile> m_model;
+    std::shared_ptr<V2MapFile> m_map;
+    std::shared_ptr<V2MapRscFile> m_resources;
+    std::vector<std::shared_ptr<V2MapRscFile>> m_keep;
+};
+
+} // namespace krtest
