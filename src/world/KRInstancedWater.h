@@ -88,6 +88,8 @@ public:
     glm::vec4 oceanBorders() const { return glm::vec4(0.0f); }   // no sea continues past the border yet
     KRRhiTexture* waterMapTexture() const { return m_waterMap.get(); }
     KRRhiTexture* underwaterFogColorTexture() const { return m_underwaterFogColor.get(); }
+    KRRhiTexture* shoreDistanceTexture() const { return m_shoreDistance.get(); }
+    KRRhiTexture* flowMapTexture() const { return m_flowMap.get(); }
 
 private:
     struct BuildGrids;
@@ -110,6 +112,6 @@ private:
     std::vector<ReflectionBlock> m_reflectionBlocks;
     std::int32_t m_totalInstances = 0;
     std::unique_ptr<KRRhiBuffer> m_quadVertices, m_quadIndices;
-    std::unique_ptr<KRRhiTexture> m_waterMap, m_underwaterFogColor;
+    std::unique_ptr<KRRhiTexture> m_waterMap, m_underwaterFogColor, m_shoreDistance, m_flowMap;
     std::string m_flowMapPath;
 };

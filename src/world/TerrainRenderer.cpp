@@ -163,6 +163,7 @@ void TerrainRenderer::sendPerMapUniforms()
             terrain->bindTexture("uTerrainTextures", array);
         }
     }
+    setWaterMapUniforms(distanceColor);
     if (m_programs.waterSurface) {
         viewDistance.applyToShader(m_programs.waterSurface->program.get());
     }

@@ -158,15 +158,19 @@ public:
     bool isAnyWaterVisible(const Frustum& frustum) const;
 
     // ---- water uniforms ----
-    // Units of the water surface samplers; every sampler has its own, the scene snapshots too
-    // (the fog noise and flow take 13 and 14, the ray reflection inputs 16 and 17).
+    // Units of the water surface samplers; every sampler has its own, the scene snapshots and the
+    // flashlight's shadow map too (the fog noise and flow take 13 and 14, the fog map 5, the ray
+    // reflection inputs 16 and 17).
     static constexpr int waterSceneColorUnit = 18;
     static constexpr int waterSceneDepthUnit = 19;
+    static constexpr int waterFlashlightShadowUnit = 20;
     static constexpr int waterMaterialSlots = 128;
     void bindWaterSurfaceUniforms(ShaderProgram* program, KRRhiTexture* reflectionTexture, const glm::mat4& reflectionVP);
     void bindRefractionTextures(ShaderProgram* program);
     void bindWaterSunShadows(ShaderProgram* program, KRRhiTexture* fallback);
     void bindWaterSurfaceMaterials(ShaderProgram* program);
+    // The flashlight lights the water while it is on and the frame's torch is published.
+    bool waterFlashlightOn() const;
 
     // ---- water draws ----
     enum class WaterDraw { Surface, Editor, EdgeSkirt, OceanPlane, OceanFloor, Rays };

@@ -7,6 +7,8 @@
 #include "legacy/KRTerrainSurfaceMaterials.h"
 #include "legacy/KRTerrainTextureSet.h"
 #include "legacy/assets/V2Sky.h"
+#include "render/core/KRViewerTorch.h"
+#include "support/ScopedValue.h"
 #include "render/core/Frustum.h"
 #include "world/KRInstancedWater.h"
 #include "world/KRWaterSwitches.h"
@@ -379,7 +381,8 @@ TEST_F(WaterUniformsTest, SurfaceUniformsGoInTheirOrderAndEverySamplerHasItsOwnU
     const std::vector<std::string> trailing = {
         "enableShadows", "shadowMap", "lightSpaceMatrix", "shadowDepthRange", "rayLightDirection", "rayReflections",
         "enableDynamicShadows", "dynamicShadowMap", "creatureShadowMap", "enableCreatureShadows", "enableFlashlight",
-        "flashlightShadowMap", "envCubemap", "envCubemapPrev", "surfaceMaterialTex", "hasSurfaceMaterials", "surfaceMaterialSlot"};
+        "flashlightShadowMap", "envCubemap", "envCubemapPrev", "shoreDistanceTexture", "flowMapTexture",
+        "surfaceMaterialTex", "hasSurfaceMaterials", "surfaceMaterialSlot"};
     const auto shadows = std::find(names.begin(), names.end(), "enableShadows");
     EXPECT_EQ(std::vector<std::string>(shadows, names.end()), trailing);
 
@@ -394,6 +397,35 @@ TEST_F(WaterUniformsTest, SurfaceUniformsGoInTheirOrderAndEverySamplerHasItsOwnU
         EXPECT_EQ(slots[i], i < table.size() ? float(table[i]) : -1.0f) << i;
     }
     EXPECT_EQ(program().last("sceneDepthTex"), std::vector<float>{float(TerrainRenderer::waterSceneDepthUnit)});
+}
+
+// The fog map keeps unit 5; the flashlight's shadow map used to be sent there too once the torch lit the water.
+TEST_F(WaterUniformsTest, TheFlashlightShadowMapHasAUnitOfItsOwnBesideTheFogMap)
+{
+    ASSERT_NE(renderer->fog().fogMap(), nullptr);
+    const auto torchShadow = texture("torch shadow");
+    KRViewerTorch::Source torch;
+    torch.shadowMap = torchShadow.get();
+    torch.brightness = 2.0f;
+    krtest::ScopedValue<const KRViewerTorch::Source*> published(KRViewerTorch::g_torch, &torch);
+    struct Case {
+        bool flashlight;
+        float flashlightUnit;
+    };
+    for (const Case c : {Case{false, 3.0f}, Case{true, float(TerrainRenderer::waterFlashlightShadowUnit)}}) {
+        SCOPED_TRACE(c.flashlight);
+        renderer->appearance().flashlightEnabled = c.flashlight;
+        const std::size_t mark = program().calls.size();
+        renderer->bindWaterSurfaceUniforms(renderer->programs().waterSurface.get(), nullptr, glm::mat4(1.0f));
+        EXPECT_EQ(program().last("enableFlashlight"), std::vector<float>{c.flashlight ? 1.0f : 0.0f});
+        EXPECT_EQ(program().last("flashlightShadowMap"), std::vector<float>{c.flashlightUnit});
+        EXPECT_EQ(program().last("fogMapTexture"), std::vector<float>{5.0f});
+        EXPECT_EQ(program().sharedSamplerUnits(mark), std::vector<std::string>{});
+        const auto bound = since(mark, true);
+        EXPECT_EQ(std::count(bound.begin(), bound.end(), "flashlightShadowMap"), c.flashlight ? 1 : 0);
+    }
+    EXPECT_EQ(program().boundTexture("flashlightShadowMap"), torchShadow.get());
+    EXPECT_EQ(program().last("flashlightBrightness"), std::vector<float>{2.0f});
 }
 
 TEST_F(WaterUniformsTest, WithoutAReflectionOrRefractionTheSkyStandsInForTheirSamplers)
@@ -446,6 +478,11 @@ TEST_F(WaterUniformsTest, TheMainViewDrawsTheSurfaceInViewBlendedAndPulledForwar
         ASSERT_EQ(fixture.device.draws.size() - before, 1u);
         const auto& draw = fixture.device.draws[before];
         EXPECT_EQ(draw.pipeline.program, c.program->program.get());
+        const auto& drawn = static_cast<krtest::RecordingProgram&>(*c.program->program);
+        const float level = renderer->instancedWater()->entities().front().level;
+        EXPECT_EQ(drawn.last("waterLevel"), std::vector<float>{level}) << "the body's own uniforms before its draw";
+        EXPECT_EQ(drawn.last("waterFogColor").size(), 3u);
+        EXPECT_EQ(drawn.last("entityIndex"), std::vector<float>{0.0f});
         EXPECT_EQ(draw.instanceCount, 4);
         EXPECT_TRUE(draw.pipeline.fixedFunction == TerrainRenderer::waterState(c.state));
     }
