@@ -131,6 +131,26 @@ public:
     // The sun's light position of the last shadowed object pass; sent by RenderObjects.
     glm::vec3 objectLightPosition{4000.0f, 10000.0f, 4000.0f};
 
+    // ---- depth and area-map passes ----
+    // The chunks and ground meshes into the bound depth target through the light's matrix, culled to
+    // the light's square when asked; how many were drawn (0 without the depth program).
+    int RenderChunksToDepth(const glm::mat4& lightSpaceMatrix, bool depthBias, bool cullToLight);
+    // The terrain's own depth program draws; the given one is not used.
+    void RenderToFlashlightShadowMap(ShaderProgram* program, const glm::mat4& lightSpaceMatrix);
+    // The ray visibility prepass: what the camera sees, through the caller's program (which takes the
+    // camera's view-projection as lightSpaceMatrix); how many were drawn.
+    int RenderChunksToCameraDepth(const Camera& camera, ShaderProgram& program);
+    // The area map, in this order: terrain, objects, water; the arguments are shared, each draw
+    // reads what it needs.
+    enum class AreaMapDraw { Terrain, Objects, Water };
+    static KRRhiFixedFunction areaMapState(AreaMapDraw draw);
+    void RenderForMap(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& cameraPos,
+                      float maxTerrainHeight);
+    void RenderObjectsForMap(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& cameraPos,
+                             float maxTerrainHeight);
+    void RenderWaterForMap(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& cameraPos,
+                           float maxTerrainHeight);
+
     // ---- ray scene ----
     // (Re)builds the scene from the chunks and ground meshes and binds it to the programs.
     void buildRayScene();
@@ -268,6 +288,7 @@ private:
     void drawObjectModel(ShaderProgram& program, KRWorldModel& model, const Camera& camera, std::int64_t visible,
                          bool fade, const KRRhiFixedFunction* state);
     void advanceTrails(double now);
+    void sendAreaMapExtent(KRRhiShaderProgram& program, const glm::mat4& view, const glm::mat4& projection);
     void sendCommonDrawUniforms(KRRhiShaderProgram& program);
     void bindUnderwaterState(KRRhiShaderProgram& program);
     void bindOptionalMaps(KRRhiShaderProgram& program);
