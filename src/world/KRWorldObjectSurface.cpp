@@ -3,6 +3,7 @@
 #include "legacy/KRTexture.h"
 #include "rhi/KRRhiDevice.h"
 #include "world/core/KRGeometry.h"
+#include "world/core/KRObjectProgramUnits.h"
 #include "world/core/KRWorldModel.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ void KRWorldObjectSurface::bindObjectSurface(KRRhiShaderProgram& program, const 
     KRRhiTexture* surface = skin ? skin->surfaceArray() : nullptr;
     program.setBool("hasObjectSurface", surface != nullptr);
     program.setBool("albedoIsBGR", meshAlbedoIsBGR(model));
-    program.setInt("objectSurfaceMaps", kSurfaceMapsUnit);
+    program.setInt("objectSurfaceMaps", KRObjectProgramUnits::surfaceMaps);
     if (!surface && KRTexture::device()) surface = &KRTexture::neutralSurfaceArray();
     if (surface) program.bindTexture("objectSurfaceMaps", surface);
 }

@@ -10,8 +10,6 @@ class KRWorldModel;
 
 class KRWorldObjectSurface {
 public:
-    static constexpr int kSurfaceMapsUnit = 14;   // the object programs' unit for the surface array
-
     void setWindState(const glm::vec2& direction, float strength, float time);
     void setGroundTremor(float tremor);
     const glm::vec2& windDirection() const { return m_windDirection; }

@@ -16,14 +16,10 @@
 #include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
 #include "world/core/KRGeometry.h"
+#include "world/core/KRObjectProgramUnits.h"
 #include "world/core/KRWorldModel.h"
 
 namespace {
-
-// Fog noise and flow get units of their own in the object programs: the surface array holds 14
-// and the creature shadow map 13.
-constexpr int kObjectFogNoiseUnit = 16;
-constexpr int kObjectFogFlowUnit = 17;
 
 bool drawsFarSprites(const KRWorldModel& model)
 {
@@ -125,7 +121,7 @@ void TerrainRenderer::sendObjectModelUniforms(KRRhiShaderProgram& program, const
 {
     KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::objectLighting(), values);
     KRWorldObjectSurface::applyModelExtentUniforms(program, &model);
-    m_fog.setupFogUniforms(&program, true, kObjectFogNoiseUnit, kObjectFogFlowUnit, -1);
+    m_fog.setupFogUniforms(&program, true, KRObjectProgramUnits::fogNoise, KRObjectProgramUnits::fogFlow, -1);
     KRWorldObjectSurface::bindObjectSurface(program, &model);
     applyTerrainCloudExposure(&program);
     program.setBool("enableShadows", false);
@@ -195,7 +191,7 @@ void TerrainRenderer::sendBillboardUniforms(KRRhiShaderProgram& program, const K
     KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::billboardLighting(), values);
     if (model.maxRenderDistance >= 0.0f) program.setFloat("view_distance", model.maxRenderDistance * 16.0f);
     KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::mapExtent(), values);
-    m_fog.setupFogUniforms(&program, false, kObjectFogNoiseUnit, kObjectFogFlowUnit, -1);
+    m_fog.setupFogUniforms(&program, false, KRObjectProgramUnits::fogNoise, KRObjectProgramUnits::fogFlow, -1);
     program.setVec4("reflectionClipPlane", reflectionClipPlane);
     program.setVec4("reflectionClipFloor", reflectionClipFloor);
 }

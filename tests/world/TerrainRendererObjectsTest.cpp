@@ -1,10 +1,12 @@
 // The map's world objects drawn without shadows on the recording device: what each model's
 // program receives and in which order, that no texture unit carries two samplers (fog noise
-// loaded, so its flow texture is bound too), and which models are skipped.
+// loaded, so its flow texture is bound too, and with a skin's companion maps), and which models
+// are skipped.
 #include "TerrainMapFixture.h"
 #include "FogFieldImages.h"
 
 #include "legacy/KRSimpleGeometry.h"
+#include "legacy/KRTexture.h"
 #include "platform/Camera.h"
 #include "rhi/ShaderProgram.h"
 #include "world/TerrainRenderer.h"
@@ -15,7 +17,10 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include <stb_image_write.h>
+
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -240,6 +245,39 @@ TEST_F(ObjectPassTest, TheReflectionsBillboardPassDrawsFarInstancesWithTheFarMes
         EXPECT_EQ(far.last("uBillboard"), std::vector<float>{0.0f});
         EXPECT_EQ(far.last("reflectionClipPlane"), (std::vector<float>{0, 0, 0, 0})) << "reset after the draw";
     }
+}
+
+// The companion maps of a model's skin used to take units 1, 2, 5 and 15, where the sun shadow,
+// the sky, the fog map and the beads normal go: the fog map and the height map met on unit 5.
+TEST_F(ObjectPassTest, CompanionMapsOfAModelsSkinTakeUnitsOfTheirOwnBesideTheFogMaps)
+{
+    ASSERT_NE(terrain->fog().fogMap(), nullptr);
+    const std::string map = (fixture.folder / "companion.png").string();
+    const std::vector<std::uint8_t> texel{128, 128, 255, 255};
+    stbi_write_png(map.c_str(), 1, 1, 4, texel.data(), 4);
+    KRTexture& skin = *model(0).getGeometry()->getTexture();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(skin.applyNormalMap(map) && skin.applyMaterialMap(map) && skin.applyHeightMap(map) &&
+                skin.applyResponseMap(map));
+    testing::internal::GetCapturedStdout();
+
+    krtest::RecordingProgram& program = programOf(0);
+    const std::size_t mark = program.calls.size();
+    terrain->RenderObjects(camera, nullptr);
+
+    EXPECT_EQ(program.sharedSamplerUnits(mark), std::vector<std::string>{});
+    EXPECT_EQ(program.boundTexture("creatureHeightMap"), skin.heightMap());
+    EXPECT_EQ(program.boundTexture("fogMapTexture"), terrain->fog().fogMap());
+    std::set<float> units;
+    for (const char* sampler : {"basic_texture", "fogMapTexture", "fogWeightTexture", "fogNoiseTexture", "fogFlowTexture",
+                                "objectSurfaceMaps", "creatureNormalMap", "creatureMaterialMap", "creatureHeightMap",
+                                "creatureResponseMap"}) {
+        SCOPED_TRACE(sampler);
+        ASSERT_EQ(program.last(sampler).size(), 1u);
+        units.insert(program.last(sampler).front());
+    }
+    EXPECT_EQ(units.size(), 10u) << "ten samplers, ten units";
+    skin.releaseSidecars();
 }
 
 } // namespace
