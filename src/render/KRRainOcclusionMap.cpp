@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kLabel = "Rain occlusion";
+constexpr const char* kRainLabel = "Rain occlusion";
 
 // Depth only: no colour written, both faces drawn.
 KRRhiFixedFunction occluderState()
@@ -37,12 +37,12 @@ KRRainOcclusionMap::KRRainOcclusionMap(KRRhiDevice& device, int size) : m_device
     desc.sampler.wrapS = 3;
     desc.sampler.wrapT = 3;
     desc.sampler.borderColor = 2; // outside the map reads depth 1.0: uncovered
-    m_depthTexture = device.createTexture(desc, kLabel);
+    m_depthTexture = device.createTexture(desc, kRainLabel);
     if (!m_depthTexture) throw std::runtime_error("[RainOcclusion] the depth texture could not be made");
     m_depthTexture->upload(0, 0, nullptr, KRRhiMipSizeBytes(desc.format, size, size));
     KRRhiRenderTargetDesc target;
     target.depth.texture = m_depthTexture.get();
-    m_target = device.createRenderTarget(target, kLabel);
+    m_target = device.createRenderTarget(target, kRainLabel);
     if (!m_target) throw std::runtime_error("[RainOcclusion] the depth target could not be made");
     std::cout << "[RainOcclusion] Created " << size << "x" << size << " depth map" << std::endl;
 }
@@ -72,7 +72,7 @@ void KRRainOcclusionMap::renderCasters(ShaderProgram* program, const V2MapRscFil
     pass.target = m_target.get();
     pass.depth.load = KRRhiLoadClear;
     pass.depth.clearDepth = 1.0f;
-    pass.label = kLabel;
+    pass.label = kRainLabel;
     cmd.beginPass(pass);
     if (program != nullptr && resources != nullptr) {
         KRRhiShaderProgram& uniforms = *program->program;
