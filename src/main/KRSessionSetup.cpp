@@ -19,6 +19,7 @@
 #include "platform/shell/KRScriptedRun.h"
 #include "platform/shell/LocalVideoManager.h"
 #include "render/KRImpostorBaker.h"
+#include "render/core/KRGeneratedClouds.h"
 #include "resources/KRCanonicalContent.h"
 #include "resources/PathResolver.h"
 #include "rhi/KRRhiDevice.h"
@@ -129,7 +130,18 @@ bool KRSessionSetup::loadWorld(KRProcessRecord& process, KRSessionRecord& sessio
     startPathfinding(session);
     if (!process.options.headless && session.rsc->getDaySky() != nullptr)
         session.skyView = std::make_unique<KRSkyView>(*session.rsc->getDaySky());
+    prepareClouds(process, session);
     return true;
+}
+
+// The generated clouds' first draw builds the driver's programs; it is done here rather than
+// stalling the first frame.
+void KRSessionSetup::prepareClouds(const KRProcessRecord& process, const KRSessionRecord& session)
+{
+    KRGeneratedClouds* clouds = session.rsc->getGeneratedClouds();
+    if (process.options.headless || !clouds || !process.video || !process.video->window) return;
+    const KRPlatformWindow::Size size = process.video->window->framebufferSize();
+    clouds->prepare(size.width, size.height);
 }
 
 std::string KRSessionSetup::findNavDataFile(const std::string& mapPath)

@@ -33,4 +33,5 @@ private:
     static void chooseWeather(KRProcessRecord& process, KRSessionRecord& session);
     static void startScriptedRun(KRProcessRecord& process, KRSessionRecord& session);
     static void startPathfinding(KRSessionRecord& session);
+    static void prepareClouds(const KRProcessRecord& process, const KRSessionRecord& session);
 };

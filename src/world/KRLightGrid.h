@@ -1,6 +1,9 @@
 // A grid of lights over an interior (a tower room or a lamp-lit camp), as the models lit by it
 // read it: where the grid lies, how large its cells are, and the light's base height and colour.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include <glm/glm.hpp>
 
 class KRRhiTexture;
@@ -11,6 +14,10 @@ struct KRLightGrid {
     int size = 0;           // cells per side; a grid counts only when above 0
     float baseHeight = 0.0f;
     glm::vec3 colour{1.0f};
+    std::vector<glm::vec4> cells;       // size x size, row after row
+    std::vector<glm::vec4> secondCells; // a second value per cell, same layout; may be empty
+    std::vector<glm::vec4> rooms;       // one room value per cell; may be empty
+    std::uint64_t version = 0;          // changed by the publisher whenever the contents change
 };
 
 // What a model holds of a light grid: the record and the textures the shaders sample.

@@ -9,6 +9,8 @@
 #include "legacy/assets/V2MapFile.h"
 #include "physics/KRPhysicsWorld.h"
 #include "world/KRGLTFModel.h"
+#include "world/KRInteriorVisibility.h"
+#include "world/KRLightGrid.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ bool isTouched(const std::vector<KRGLTFModel*>& touched, const KRGLTFModel* mode
 
 } // namespace
 
-KRStaticObjectManager::KRStaticObjectManager(KRRhiDevice& device) : m_loader(device) {}
+KRStaticObjectManager::KRStaticObjectManager(KRRhiDevice& device) : m_device(device), m_loader(device) {}
 
 KRStaticObjectManager::~KRStaticObjectManager()
 {
@@ -225,7 +227,8 @@ void KRStaticObjectManager::cullInteriorOf(StaticObjectInstance& instance, const
 {
     instance.interiorCulled = true;
     instance.worldBounds = computeWorldAABB(model.getBoundsMin(), model.getBoundsMax(), instance.modelMatrix);
-    instance.interiorKey = 0; // no interior visibility service is bound
+    instance.interiorKey =
+        m_interiorVisibility ? m_interiorVisibility->keyFor(instance.worldBounds.min, instance.worldBounds.max) : 0;
 }
 
 std::int32_t KRStaticObjectManager::addLayer(const std::vector<ConfigStaticObject>& objects, StaticLayerCulling culling)

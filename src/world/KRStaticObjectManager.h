@@ -18,15 +18,18 @@
 
 #include "config/ConfigStaticObject.h"
 #include "legacy/KRBoundsGrid.h"
+#include "rhi/KRRhiDevice.h"
 #include "world/KRGLTFModelLoader.h"
 
 class Camera;
 class KRGLTFModel;
+class KRInteriorVisibility;
+struct KRFlashlightState;
+struct KRLightGrid;
 class ShaderProgram;
 struct KRRhiFixedFunction;
 class KRSimpleGeometry;
 class KRPhysicsWorld;
-class KRRhiDevice;
 class V2MapFile;
 class V2MapRscFile;
 
@@ -73,6 +76,15 @@ struct StaticRaycastHit {
 
 class KRStaticObjectManager {
 public:
+    // A light grid published by the tower and the textures its cells and rooms are uploaded to.
+    struct GridOnDevice {
+        std::shared_ptr<KRLightGrid> grid; // none while the tower publishes none
+        std::unique_ptr<KRRhiTexture> texture;
+        std::unique_ptr<KRRhiTexture> roomsTexture;
+        const KRLightGrid* syncedGrid = nullptr; // compared only
+        std::uint64_t syncedVersion = 0;
+    };
+
     explicit KRStaticObjectManager(KRRhiDevice& device);
     ~KRStaticObjectManager();
     KRStaticObjectManager(const KRStaticObjectManager&) = delete;
@@ -136,8 +148,13 @@ public:
     void setVisibilityMultiplier(float multiplier) { m_visibilityMultiplier = multiplier; }
     void setTimeOfDay(int timeOfDay);
     int getTimeOfDay() const { return m_timeOfDay; }
-    // Without an interior visibility service every instance is drawn.
+    // The interior service decides which interior-culled instances are drawn; without one all are.
+    void setInteriorVisibility(std::shared_ptr<KRInteriorVisibility> service);
     void cullInterior(const Camera& camera);
+    // Sends the flashlight to the models' program; none switches it off there.
+    void setFlashlightParameters(const KRFlashlightState* flashlight);
+    // Uploads the grid's cells (and rooms) when the grid object or its version changed.
+    void syncGrid(GridOnDevice& grid, const std::string& name);
     void render(const Camera& camera);
     void renderForMap(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& cameraPosition);
     void renderToShadowMap(ShaderProgram* program, const glm::mat4& lightSpace, const KRRhiFixedFunction& state,
@@ -148,6 +165,8 @@ public:
 
     float dawnFogIntensity = 0.0f; // written by the world-objects pass before drawing
     float interiorLight = 1.0f;    // written by the cave and tower directors
+    GridOnDevice lightGrid;        // written by the tower director
+    GridOnDevice lampGrid;         // written by the tower director
 
     // Debug overlays, one instanced draw each: orange wire boxes round the colliding instances,
     // red squares over the tiles blocked for creatures.
@@ -164,6 +183,9 @@ private:
     // The first instance of the layer with that layerIndex, looked for in the preferred entry first.
     bool findInLayer(std::int32_t layer, std::uint32_t layerIndex, std::size_t preferredEntry, std::size_t& entryIndex,
                      std::size_t& instanceIndex) const;
+    void recomputeDrawSubsets();
+    std::unique_ptr<KRRhiTexture> gridTexture(std::unique_ptr<KRRhiTexture> current, int width, int height,
+                                              const std::string& name);
     bool leftOutOfShadow(const StaticObjectEntry& entry, bool honourNever, bool cameraInside, bool framePass) const;
     bool replaceOne(std::int32_t layer, std::uint32_t layerIndex, const ConfigStaticObject& object,
                     std::vector<KRGLTFModel*>& touched, bool& rebuildBodies);
@@ -172,6 +194,8 @@ private:
     std::uint32_t instanceBody(const StaticObjectInstance& instance, const KRGLTFModel& model);
     void registerBody(std::uint32_t body, std::int32_t index, const std::string& material);
     std::int32_t markTilesOf(const StaticObjectInstance& instance, const KRGLTFModel& model);
+
+    KRRhiDevice& m_device;
 
     std::unordered_map<std::string, std::shared_ptr<KRGLTFModel>> m_modelCache;
     std::vector<StaticObjectEntry> m_entries;  // one per distinct model, in order of first use
@@ -187,6 +211,8 @@ private:
     std::int32_t m_nextColliderId = 1;
     std::set<std::string> m_neverShadowPaths;
     std::set<std::string> m_bakeOnlyShadowPaths;
+    std::shared_ptr<KRInteriorVisibility> m_interiorVisibility;
+    std::uint64_t m_lastInteriorKey = 0;
     bool m_interiorCullDirty = true; // the draw subsets are recomputed at the next cull
     float m_fogStart = 0.0f, m_fogEnd = 16000.0f;
     glm::vec3 m_fogColor{0.7f, 0.8f, 0.9f};

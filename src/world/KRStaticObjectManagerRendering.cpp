@@ -1,10 +1,15 @@
 // Drawing the static objects: the main draw with each model's settings, the area map, and the
 // depth-only draws of the shadow maps with their per-path exclusions.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
+#include "platform/Camera.h"
+#include "platform/KRProfiler.h"
 #include "rhi/ShaderProgram.h"
 #include "world/KRGLTFModel.h"
+#include "world/KRInteriorVisibility.h"
+#include "world/KRLightGrid.h"
 #include "world/KRStaticObjectManager.h"
 
 namespace {
@@ -23,6 +28,12 @@ float meanWindInfluence(const StaticObjectEntry& entry)
     const float sum = std::accumulate(entry.instances.begin(), entry.instances.end(), 0.0f,
                                       [](float total, const StaticObjectInstance& i) { return total + i.windInfluence; });
     return sum / float(entry.instances.size());
+}
+
+KRLightGridView viewOf(const KRStaticObjectManager::GridOnDevice& grid)
+{
+    if (!grid.texture) return {};
+    return {grid.grid.get(), grid.texture.get(), grid.roomsTexture.get()};
 }
 
 } // namespace
@@ -54,16 +65,55 @@ void KRStaticObjectManager::setTimeOfDay(int timeOfDay)
     m_timeOfDay = std::clamp(timeOfDay, 0, 2);
 }
 
-void KRStaticObjectManager::cullInterior(const Camera&)
+void KRStaticObjectManager::setInteriorVisibility(std::shared_ptr<KRInteriorVisibility> service)
 {
-    if (!m_interiorCullDirty) return;
-    for (StaticObjectEntry& entry : m_entries) entry.model->setDrawSubset(std::nullopt);
+    m_interiorVisibility = std::move(service);
+    for (StaticObjectEntry& entry : m_entries)
+        for (StaticObjectInstance& instance : entry.instances)
+            if (instance.interiorCulled) cullInteriorOf(instance, *entry.model);
+    m_interiorCullDirty = true;
+}
+
+void KRStaticObjectManager::cullInterior(const Camera& camera)
+{
+    if (!m_interiorVisibility) {
+        if (!m_interiorCullDirty) return;
+        for (StaticObjectEntry& entry : m_entries) entry.model->setDrawSubset(std::nullopt);
+        m_interiorCullDirty = false;
+        return;
+    }
+    const float halfAngle = std::atan(1.0f / std::max(camera.projection[0][0], 0.001f));
+    const std::uint64_t key = m_interiorVisibility->update(camera.position, camera.forward, halfAngle);
+    if (key == m_lastInteriorKey && !m_interiorCullDirty) return;
+    recomputeDrawSubsets();
+    m_lastInteriorKey = key;
     m_interiorCullDirty = false;
+}
+
+// A model draws every instance unless the service hides one of its interior pieces.
+void KRStaticObjectManager::recomputeDrawSubsets()
+{
+    KRProfileScope scope("StaticObjects_InteriorCull");
+    for (StaticObjectEntry& entry : m_entries) {
+        std::vector<int> shown;
+        for (std::size_t i = 0; i < entry.instances.size(); ++i) {
+            const StaticObjectInstance& instance = entry.instances[i];
+            if (!instance.interiorCulled || m_interiorVisibility->visible(instance.interiorKey))
+                shown.push_back(int(i));
+        }
+        if (shown.size() < entry.instances.size()) {
+            entry.model->setDrawSubset(shown);
+        } else {
+            entry.model->setDrawSubset(std::nullopt);
+        }
+    }
 }
 
 void KRStaticObjectManager::render(const Camera& camera)
 {
     cullInterior(camera);
+    syncGrid(lightGrid, "Light grid");
+    syncGrid(lampGrid, "Lamp grid");
     const KRRhiFixedFunction state = mainDrawState();
     for (StaticObjectEntry& entry : m_entries) {
         KRGLTFModel& model = *entry.model;
@@ -71,6 +121,8 @@ void KRStaticObjectManager::render(const Camera& camera)
         model.setVisibilityMultiplier(m_visibilityMultiplier);
         model.dawnFogIntensity = dawnFogIntensity;
         model.interiorLight = entry.interiorCount != 0 ? interiorLight : 1.0f;
+        model.lightGrid = viewOf(lightGrid);
+        model.lampGrid = viewOf(lampGrid);
         model.setTimeOfDay(m_timeOfDay);
         model.setWindInfluence(meanWindInfluence(entry) * m_windStrength);
         model.render(camera, &state);
@@ -95,9 +147,9 @@ void KRStaticObjectManager::renderForMap(const glm::mat4& view, const glm::mat4&
 void KRStaticObjectManager::renderToShadowMap(ShaderProgram* program, const glm::mat4& lightSpace,
                                               const KRRhiFixedFunction& state, StaticShadowPass pass)
 {
-    // No interior visibility service is bound, so the camera is never inside an interior.
     const bool framePass = pass == StaticShadowPass::Frame;
-    renderDepthPass(program, lightSpace, state, true, false, framePass);
+    const bool cameraInside = framePass && m_interiorVisibility && m_interiorVisibility->cameraInside();
+    renderDepthPass(program, lightSpace, state, true, cameraInside, framePass);
 }
 
 bool KRStaticObjectManager::leftOutOfShadow(const StaticObjectEntry& entry, bool honourNever, bool cameraInside,

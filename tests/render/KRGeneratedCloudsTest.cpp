@@ -347,3 +347,36 @@ TEST(KRGeneratedClouds, ANewSeedMovesEveryLayerPatternAndRestartsTheCompositionC
     atStart.sunHeight = 1.0f;
     EXPECT_FLOAT_EQ(march->last("layers[0].amount").at(0), KRSkyComposition(42).amount(KRCloudLayer::Cirrus, atStart));
 }
+
+TEST(KRGeneratedClouds, PreparedAtSetUpTheFirstFrameMakesNothingNewAndStartsFresh)
+{
+    struct Case {
+        float scale, blend;
+    };
+    for (const Case c : {Case{0.5f, 0.85f}, Case{0.5f, 0.0f}, Case{1.0f, 0.85f}, Case{1.0f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", blend " << c.blend);
+        krtest::RecordingDevice device;
+        KRGeneratedClouds clouds(boundTo640x480(device), "runtime", {KRCloudLayer::cirrus()});
+        clouds.setRenderScale(c.scale);
+        clouds.setTemporalBlend(c.blend);
+        clouds.prepare(640, 480);
+        EXPECT_EQ(clouds.mainViewCloudTexture, nullptr);
+        ASSERT_FALSE(device.rebinds.empty());
+        EXPECT_EQ(device.rebinds.back().viewport, (std::array<int, 4>{0, 0, 640, 480}))
+            << "the target bound before is bound again";
+        const std::size_t textures = device.textures.size(), targets = device.targets.size();
+        const std::size_t buffers = device.buffers.size(), programs = device.programs.size();
+
+        CloudFrame frame;
+        frame.windDirection = {0.0f, 1.0f};
+        clouds.render(frame);
+        EXPECT_EQ(device.textures.size(), textures);
+        EXPECT_EQ(device.targets.size(), targets);
+        EXPECT_EQ(device.buffers.size(), buffers);
+        EXPECT_EQ(device.programs.size(), programs);
+        EXPECT_EQ(clouds.drift().heading(), glm::vec2(0.0f, 1.0f)) << "the first frame's wind sets the heading";
+        if (const krtest::RecordingProgram* resolve = programDrawing(device, "sky_clouds_resolve.fs");
+            resolve && c.blend > 0.0f)
+            EXPECT_EQ(resolve->last("historyValid"), std::vector<float>{0.0f}) << "no history from the warm-up";
+    }
+}

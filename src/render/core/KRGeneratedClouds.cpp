@@ -257,6 +257,44 @@ void KRGeneratedClouds::releaseTarget(ViewTarget& target)
 
 void KRGeneratedClouds::render(const CloudFrame& frame)
 {
+    advance(frame);
+    const KRRhiBoundTarget bound = m_device.cmd().boundTarget();
+    draw(frame, bound.viewport[2], bound.viewport[3]);
+}
+
+void KRGeneratedClouds::prepare(int width, int height)
+{
+    if (width < 1 || height < 1) return;
+    std::unique_ptr<KRRhiTexture> scratch = targetTexture(m_device, width, height, "Cloud warm-up");
+    std::unique_ptr<KRRhiRenderTarget> target = targetOn(m_device, scratch.get(), "Cloud warm-up");
+    if (!target) return;
+    const KRRhiBoundTarget bound = m_device.cmd().boundTarget();
+    KRRhiPassDesc pass;
+    pass.target = target.get();
+    pass.color[0].load = KRRhiLoadClear;
+    pass.label = "Cloud warm-up";
+    m_device.cmd().beginPass(pass);
+    m_device.cmd().setViewport(0, 0, width, height, 0.0f, 1.0f);
+    draw(CloudFrame{}, width, height);
+    m_device.cmd().endPass();
+    m_device.cmd().rebindTarget(bound);
+    ViewTarget& main = m_targets[static_cast<std::size_t>(CloudViewMain)];
+    main.historyValid = false;
+    main.previousViewProjection = glm::mat4(1.0f);
+    mainViewCloudTexture = nullptr;
+}
+
+// The frame's clock, the composition's layer amounts and the wind drift.
+void KRGeneratedClouds::advance(const CloudFrame& frame)
+{
+    m_frameTime = krClockSeconds();
+    if (m_compositionStart < 0.0) m_compositionStart = m_frameTime;
+    updateLayerAmounts(frame);
+    m_drift.advance(m_frameTime, frame.windDirection, frame.windSpeed);
+}
+
+void KRGeneratedClouds::draw(const CloudFrame& frame, int viewportWidth, int viewportHeight)
+{
     const float blend = frame.view == CloudViewEnvironmentProbe ? 0.0f : m_temporalBlend;
     if (frame.view == CloudViewMain) mainViewCloudTexture = nullptr;
     if (m_renderScale >= 0.999f && blend <= 0.0f) {
@@ -264,8 +302,8 @@ void KRGeneratedClouds::render(const CloudFrame& frame)
         return;
     }
     const KRRhiBoundTarget bound = m_device.cmd().boundTarget();
-    const int width = std::max(1, static_cast<int>(static_cast<float>(bound.viewport[2]) * m_renderScale + 0.5f));
-    const int height = std::max(1, static_cast<int>(static_cast<float>(bound.viewport[3]) * m_renderScale + 0.5f));
+    const int width = std::max(1, static_cast<int>(static_cast<float>(viewportWidth) * m_renderScale + 0.5f));
+    const int height = std::max(1, static_cast<int>(static_cast<float>(viewportHeight) * m_renderScale + 0.5f));
     ViewTarget& target = m_targets[static_cast<std::size_t>(frame.view)];
     if (!ensureTarget(target, width, height)) {
         drawLayers(frame, true);
@@ -330,14 +368,10 @@ void KRGeneratedClouds::composite(KRRhiTexture& result, const ViewTarget& target
 
 void KRGeneratedClouds::drawLayers(const CloudFrame& frame, bool composite)
 {
-    const double now = krClockSeconds();
-    if (m_compositionStart < 0.0) m_compositionStart = now;
-    updateLayerAmounts(frame, now);
-    m_drift.advance(krClockSeconds(), frame.windDirection, frame.windSpeed);
     if (!m_marchProgram || !m_cube) return;
     KRRhiShaderProgram& program = *m_marchProgram->program;
     writeLayerUniforms(program);
-    writeFrameUniforms(program, frame, now);
+    writeFrameUniforms(program, frame);
     KRRhiPipelineDesc desc;
     desc.program = &program;
     desc.layout = cubeLayout();
@@ -347,14 +381,14 @@ void KRGeneratedClouds::drawLayers(const CloudFrame& frame, bool composite)
     m_device.cmd().draw(36, 1, 0);
 }
 
-void KRGeneratedClouds::updateLayerAmounts(const CloudFrame& frame, double now)
+void KRGeneratedClouds::updateLayerAmounts(const CloudFrame& frame)
 {
     const bool fixedNight = frame.timeOfDay == 2 && !frame.continuousTimeOfDay;
     KRSkyComposition::Inputs inputs;
     inputs.sunHeight = fixedNight ? -0.5f : frame.sunWorldDir.y;
     inputs.weatherCover = frame.weatherCover;
     inputs.snowShare = frame.snowShare;
-    inputs.elapsedSeconds = static_cast<float>(now - m_compositionStart);
+    inputs.elapsedSeconds = static_cast<float>(m_frameTime - m_compositionStart);
     for (KRCloudLayer& layer : m_layers) {
         layer.amount = m_composition.amount(layer.kind, inputs);
         layer.seed = layer.baseSeed + seedOffset(m_composition.seed, layer.kind);
@@ -397,13 +431,13 @@ void KRGeneratedClouds::writeLayerUniforms(KRRhiShaderProgram& program) const
     program.setInt("blueNoiseSize", m_blueNoiseSize);
 }
 
-void KRGeneratedClouds::writeFrameUniforms(KRRhiShaderProgram& program, const CloudFrame& frame, double now) const
+void KRGeneratedClouds::writeFrameUniforms(KRRhiShaderProgram& program, const CloudFrame& frame) const
 {
     program.setMat4("view", frame.viewMatrix);
     program.setMat4("projection", frame.projection);
     program.setVec4("sky_color", glm::vec4(frame.skyColor, 1.0f));
     program.setVec3("horizonColor", frame.horizonColor);
-    program.setFloat("time", static_cast<float>(now));
+    program.setFloat("time", static_cast<float>(m_frameTime));
     program.setFloat("visibilityMultiplier", frame.visibilityMultiplier);
     program.setFloat("dawnFogIntensity", frame.dawnFogIntensity);
     program.setInt("timeOfDay", frame.timeOfDay);

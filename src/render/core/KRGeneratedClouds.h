@@ -85,6 +85,10 @@ public:
     void setCloudSeed(std::uint32_t seed);
     // Draws the layers for one view into the bound target.
     void render(const CloudFrame& frame);
+    // Does the first draw's one-time work now, at set-up: makes the main view's targets for a
+    // frame of width x height and draws once off-screen, so that the driver finishes building
+    // the programs. The first frame then makes nothing new. Leaves the clouds' state as it was.
+    void prepare(int width, int height);
     void releaseDensityTextures();
     // Makes the target's textures at width x height unless they already are; false below 1 pixel
     // or when the device refuses one. A new allocation starts without history.
@@ -113,13 +117,15 @@ private:
     void uploadNoiseVolume();
     void buildCube();
     std::unique_ptr<ShaderProgram> buildProgram(const char* vertex, const char* fragment) const;
+    void advance(const CloudFrame& frame);
+    void draw(const CloudFrame& frame, int viewportWidth, int viewportHeight);
     KRRhiTexture* renderOffscreen(const CloudFrame& frame, ViewTarget& target, float blend);
     KRRhiTexture* resolve(const CloudFrame& frame, ViewTarget& target, float blend);
     void composite(KRRhiTexture& result, const ViewTarget& target);
     void drawLayers(const CloudFrame& frame, bool composite);
-    void updateLayerAmounts(const CloudFrame& frame, double now);
+    void updateLayerAmounts(const CloudFrame& frame);
     void writeLayerUniforms(KRRhiShaderProgram& program) const;
-    void writeFrameUniforms(KRRhiShaderProgram& program, const CloudFrame& frame, double now) const;
+    void writeFrameUniforms(KRRhiShaderProgram& program, const CloudFrame& frame) const;
 
     KRRhiDevice& m_device;
     std::filesystem::path m_runtimeFolder;
@@ -132,6 +138,7 @@ private:
     float m_renderScale = 1.0f;
     KRSkyComposition m_composition{1};
     double m_compositionStart = -1.0;
+    double m_frameTime = 0.0; // process seconds of the frame being drawn
     KRCloudDrift m_drift;
     std::array<ViewTarget, kViewCount> m_targets;
     float m_temporalBlend = 0.85f;
