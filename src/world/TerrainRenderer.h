@@ -37,6 +37,7 @@ class Camera;
 class KRRhiDevice;
 class KRRhiShaderProgram;
 class KRRhiTexture;
+class KRGeometry;
 class KRInstancedWater;
 class KRRayVisibility;
 class KRShadowManager;
@@ -120,6 +121,12 @@ public:
     KRWorldObjectSurface& objectSurface() { return m_objectSurface; }
     // The map's objects without shadows (the environment probe's pass).
     void RenderObjects(const Camera& camera, const KRRhiFixedFunction* state);
+    // The main view's objects with the sun's shadows, the weather and the flashlight; each
+    // program gets the frame's inputs once per call. Without a manager it is RenderObjects.
+    void RenderObjectsWithShadows(const Camera& camera, KRShadowManager* shadowManager,
+                                  const KRRhiFixedFunction* state);
+    // The objects the camera sees into the ray visibility prepass, through the caller's program.
+    void RenderObjectsToDepth(const Camera& camera, ShaderProgram& program);
     // A model's instances beyond the billboard cutoff as sprite crosses with its own object
     // program, dissolving in across the crossfade band; the shadow switches are restored after.
     void drawFarSprites(ShaderProgram& program, KRWorldModel& model, const Camera& camera, bool shadowsAfter,
@@ -189,8 +196,10 @@ public:
     void bindRefractionTextures(ShaderProgram* program);
     void bindWaterSunShadows(ShaderProgram* program, KRRhiTexture* fallback);
     void bindWaterSurfaceMaterials(ShaderProgram* program);
-    // The flashlight lights the water while it is on and the frame's torch is published.
-    bool waterFlashlightOn() const;
+    // The flashlight lights the water and the objects while it is on with its shadow manager; its
+    // inputs come from the manager, its shadow map to the given unit.
+    bool flashlightLit() const;
+    void sendFlashlight(KRRhiShaderProgram& program, int shadowUnit) const;
 
     // ---- water draws ----
     enum class WaterDraw { Surface, Editor, EdgeSkirt, OceanPlane, OceanFloor, Rays };
@@ -265,6 +274,8 @@ public:
     bool localShadowReplacesStatic = false;
     float weatherVeil = 0.0f;
     glm::vec3 weatherVeilTint{1.0f};
+    KRRhiTexture* rainOcclusionMap = nullptr;   // the rain's top-down depth map, set each frame
+    glm::mat4 rainOcclusionMatrix{1.0f};
 
 private:
     void loadShader();
@@ -286,7 +297,14 @@ private:
     void sendBillboardUniforms(KRRhiShaderProgram& program, const KRWorldModel& model, const Camera& camera,
                                const KRTerrainFrameValues& values);
     void drawObjectModel(ShaderProgram& program, KRWorldModel& model, const Camera& camera, std::int64_t visible,
-                         bool fade, const KRRhiFixedFunction* state);
+                         bool fade, bool shadowsAfter, const KRRhiFixedFunction* state);
+    // Meshes are gathered to the end of the crossfade band for models with far sprites, else unlimited (0).
+    float objectDistanceLimit(const KRWorldModel& model) const;
+    void sendWaterBobAndCoverage(KRRhiShaderProgram& program, const KRWorldModel& model);
+    static void sendModelStageUniforms(const KRGeometry& geometry);
+    void sendShadowedObjectFrame(KRRhiShaderProgram& program, const KRShadowManager& manager,
+                                 const KRTerrainFrameValues& values);
+    void sendShadowedObjectModel(KRRhiShaderProgram& program, KRWorldModel& model, const KRShadowManager& manager);
     void advanceTrails(double now);
     void sendAreaMapExtent(KRRhiShaderProgram& program, const glm::mat4& view, const glm::mat4& projection);
     void sendCommonDrawUniforms(KRRhiShaderProgram& program);

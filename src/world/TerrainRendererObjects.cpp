@@ -12,6 +12,7 @@
 #include "render/core/KRViewDistanceManager.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
+#include "world/KRInstancedWater.h"
 #include "world/KRTerrainFrameUniforms.h"
 #include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
@@ -100,6 +101,11 @@ KRTerrainFrameValues TerrainRenderer::objectFrameValues(const Camera& camera, do
     return values;
 }
 
+float TerrainRenderer::objectDistanceLimit(const KRWorldModel& model) const
+{
+    return drawsFarSprites(model) ? m_objectBillboards.cutoff() + m_objectBillboards.fadeHalf() : 0.0f;
+}
+
 std::int64_t TerrainRenderer::selectObjectModel(KRWorldModel& model, const Frustum& frustum, const Camera& camera,
                                                 double now, bool& fade)
 {
@@ -107,8 +113,7 @@ std::int64_t TerrainRenderer::selectObjectModel(KRWorldModel& model, const Frust
     std::int64_t visible = 0;
     {
         KRProfileScope scope("Obj_Cull");
-        const float limit = drawsFarSprites(model) ? cutoff + m_objectBillboards.fadeHalf() : 0.0f;
-        visible = model.updateVisibleInstances(frustum, camera.position, limit);
+        visible = model.updateVisibleInstances(frustum, camera.position, objectDistanceLimit(model));
     }
     fade = cutoff > 0.0f && drawsFarSprites(model);
     if (visible == 0 && !fade) return 0;
@@ -128,24 +133,40 @@ void TerrainRenderer::sendObjectModelUniforms(KRRhiShaderProgram& program, const
     program.setBool("enableCreatureShadows", false);
     if (model.maxRenderDistance >= 0.0f) program.setFloat("view_distance", model.maxRenderDistance * 16.0f);
     if (m_chunks->hugeMap()) program.setBool("enableCloudShadows", false);
-    const bool floats = (model.getObjectInfo()->flags & KRWorldObjectPlacement::kFloatsOnWater) != 0;
-    program.setFloat("waterBobAmount", floats ? 1.0f : 0.0f);
-    program.setFloat("opaqueCoverage", model.opaqueCoverage);
-    program.setFloat("foliageRatio", model.foliageShare);
-    // The model stages shared with creatures also read the scale, the fade and the impact list.
-    const KRGeometry& geometry = *model.getGeometry();
-    program.setFloat("characterScale", geometry.characterScale);
-    program.setFloat("customAlpha", geometry.customAlpha);
-    geometry.uploadBulletImpacts(geometry.shader.get());
+    sendWaterBobAndCoverage(program, model);
+    sendModelStageUniforms(*model.getGeometry());
     KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::objectView(), values);
     m_objectSurface.applyWindUniforms(program, &model);
 }
 
+void TerrainRenderer::sendWaterBobAndCoverage(KRRhiShaderProgram& program, const KRWorldModel& model)
+{
+    const bool floats = (model.getObjectInfo()->flags & KRWorldObjectPlacement::kFloatsOnWater) != 0;
+    program.setFloat("waterBobAmount", floats ? 1.0f : 0.0f);
+    KRRhiTexture* shore = m_instancedWater ? m_instancedWater->shoreDistanceTexture() : nullptr;
+    if (floats && shore) {
+        program.setInt("shoreDistanceTexture", KRObjectProgramUnits::shoreDistance);
+        program.bindTexture("shoreDistanceTexture", shore);
+    }
+    program.setFloat("opaqueCoverage", model.opaqueCoverage);
+    program.setFloat("foliageRatio", model.foliageShare);
+}
+
+// The model stages shared with creatures also read the scale, the fade and the impact list.
+void TerrainRenderer::sendModelStageUniforms(const KRGeometry& geometry)
+{
+    KRRhiShaderProgram& program = *geometry.shader->program;
+    program.setFloat("characterScale", geometry.characterScale);
+    program.setFloat("customAlpha", geometry.customAlpha);
+    geometry.uploadBulletImpacts(geometry.shader.get());
+}
+
 void TerrainRenderer::drawObjectModel(ShaderProgram& program, KRWorldModel& model, const Camera& camera,
-                                      std::int64_t visible, bool fade, const KRRhiFixedFunction* state)
+                                      std::int64_t visible, bool fade, bool shadowsAfter,
+                                      const KRRhiFixedFunction* state)
 {
     KRRhiShaderProgram& native = *program.program;
-    drawFarSprites(program, model, camera, false, false, state);
+    drawFarSprites(program, model, camera, shadowsAfter, false, state);
     if (visible > 0) {
         setLodFadeUniforms(native, fade ? 1 : 0, m_objectBillboards.cutoff(), m_objectBillboards.fadeHalf());
         model.getGeometry()->DrawInstancesWithShader(&program, state);
@@ -173,7 +194,7 @@ void TerrainRenderer::RenderObjects(const Camera& camera, const KRRhiFixedFuncti
             continue;
         }
         sendObjectModelUniforms(*geometry->shader->program, *model, values);
-        drawObjectModel(*geometry->shader, *model, camera, visible, fade, state);
+        drawObjectModel(*geometry->shader, *model, camera, visible, fade, false, state);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "rhi/KRRhiDevice.h"
 #include "world/KRInstancedWater.h"
 #include "world/KRWaterSwitches.h"
+#include "world/core/KRShadowManager.h"
 
 #include <algorithm>
 #include <array>
@@ -81,17 +82,8 @@ void TerrainRenderer::bindWaterSurfaceUniforms(ShaderProgram* program, KRRhiText
     p.setInt("hasFlowMap", flow ? 1 : 0);
     m_fog.setupFogUniforms(&p, true, fogNoiseUnit, fogFlowUnit, -1);
     bindWaterSunShadows(program, sky);
-    if (waterFlashlightOn()) {
-        KRViewerTorch::apply(p, waterFlashlightShadowUnit);
-    } else {
-        p.setBool("enableFlashlight", false);
-    }
+    sendFlashlight(p, waterFlashlightShadowUnit);
     bindWaterSurfaceMaterials(program);
-}
-
-bool TerrainRenderer::waterFlashlightOn() const
-{
-    return m_appearance.flashlightEnabled && KRViewerTorch::g_torch != nullptr;
 }
 
 void TerrainRenderer::bindRefractionTextures(ShaderProgram* program)
@@ -134,7 +126,7 @@ void TerrainRenderer::bindWaterSurfaceMaterials(ShaderProgram* program)
     if (!program || !program->program || !m_rsc) return;
     KRRhiShaderProgram& p = *program->program;
     if (!m_fog.fogMap()) p.setInt("fogMapTexture", heightmapUnit);
-    if (!waterFlashlightOn()) p.setInt("flashlightShadowMap", heightmapUnit);
+    if (!flashlightLit()) p.setInt("flashlightShadowMap", heightmapUnit);
     if (!envCubemap) {
         p.setInt("envCubemap", envCubemapUnit);
         p.setInt("envCubemapPrev", envCubemapPrevUnit);
@@ -158,4 +150,32 @@ void TerrainRenderer::bindWaterSurfaceMaterials(ShaderProgram* program)
         std::copy_n(table.begin(), std::min<std::size_t>(table.size(), slots.size()), slots.begin());
         p.setIntArray("surfaceMaterialSlot", slots.data(), waterMaterialSlots);
     }
+}
+
+bool TerrainRenderer::flashlightLit() const
+{
+    return m_appearance.flashlightEnabled && m_appearance.flashlightShadowManager != nullptr;
+}
+
+void TerrainRenderer::sendFlashlight(KRRhiShaderProgram& program, int shadowUnit) const
+{
+    if (!flashlightLit()) {
+        program.setBool("enableFlashlight", false);
+        return;
+    }
+    const KRShadowManager& manager = *m_appearance.flashlightShadowManager;
+    KRViewerTorch::Source torch;
+    torch.spaceMatrix = manager.flashlightSpaceMatrix;
+    torch.position = manager.flashlightPosition;
+    torch.direction = manager.flashlightDirection;
+    torch.right = manager.flashlightRight;
+    torch.beamSeparation = manager.flashlightBeamSeparation;
+    torch.convergence = manager.flashlightConvergence;
+    torch.coneAngleDegrees = manager.flashlightConeAngle;
+    torch.outerAngleDegrees = manager.flashlightOuterAngle;
+    torch.range = manager.flashlightRange;
+    torch.brightness = manager.flashlightBrightness;
+    torch.color = manager.flashlightColor;
+    torch.shadowMap = manager.flashlightMap.texture.get();
+    KRViewerTorch::applySource(program, torch, shadowUnit);
 }

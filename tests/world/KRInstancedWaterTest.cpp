@@ -7,12 +7,11 @@
 #include "legacy/KRTerrainSurfaceMaterials.h"
 #include "legacy/KRTerrainTextureSet.h"
 #include "legacy/assets/V2Sky.h"
-#include "render/core/KRViewerTorch.h"
-#include "support/ScopedValue.h"
 #include "render/core/Frustum.h"
 #include "world/KRInstancedWater.h"
 #include "world/KRWaterSwitches.h"
 #include "world/TerrainRenderer.h"
+#include "world/core/KRShadowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -399,22 +398,21 @@ TEST_F(WaterUniformsTest, SurfaceUniformsGoInTheirOrderAndEverySamplerHasItsOwnU
     EXPECT_EQ(program().last("sceneDepthTex"), std::vector<float>{float(TerrainRenderer::waterSceneDepthUnit)});
 }
 
-// The fog map keeps unit 5; the flashlight's shadow map used to be sent there too once the torch lit the water.
+// The fog map keeps unit 5, where the flashlight's shadow map of the water would go too.
 TEST_F(WaterUniformsTest, TheFlashlightShadowMapHasAUnitOfItsOwnBesideTheFogMap)
 {
     ASSERT_NE(renderer->fog().fogMap(), nullptr);
-    const auto torchShadow = texture("torch shadow");
-    KRViewerTorch::Source torch;
-    torch.shadowMap = torchShadow.get();
-    torch.brightness = 2.0f;
-    krtest::ScopedValue<const KRViewerTorch::Source*> published(KRViewerTorch::g_torch, &torch);
+    KRShadowManager manager;
+    manager.flashlightMap.texture = texture("torch shadow");
+    manager.flashlightBrightness = 2.0f;
+    manager.flashlightConeAngle = 90.0f;
     struct Case {
         bool flashlight;
         float flashlightUnit;
     };
     for (const Case c : {Case{false, 3.0f}, Case{true, float(TerrainRenderer::waterFlashlightShadowUnit)}}) {
         SCOPED_TRACE(c.flashlight);
-        renderer->appearance().flashlightEnabled = c.flashlight;
+        renderer->appearance().setFlashlightEnabled(c.flashlight, &manager);
         const std::size_t mark = program().calls.size();
         renderer->bindWaterSurfaceUniforms(renderer->programs().waterSurface.get(), nullptr, glm::mat4(1.0f));
         EXPECT_EQ(program().last("enableFlashlight"), std::vector<float>{c.flashlight ? 1.0f : 0.0f});
@@ -424,8 +422,10 @@ TEST_F(WaterUniformsTest, TheFlashlightShadowMapHasAUnitOfItsOwnBesideTheFogMap)
         const auto bound = since(mark, true);
         EXPECT_EQ(std::count(bound.begin(), bound.end(), "flashlightShadowMap"), c.flashlight ? 1 : 0);
     }
-    EXPECT_EQ(program().boundTexture("flashlightShadowMap"), torchShadow.get());
+    EXPECT_EQ(program().boundTexture("flashlightShadowMap"), manager.flashlightMap.texture.get());
     EXPECT_EQ(program().last("flashlightBrightness"), std::vector<float>{2.0f});
+    EXPECT_FLOAT_EQ(program().last("flashlightConeAngle").at(0), 3.14159f / 2.0f) << "degrees to radians";
+    renderer->appearance().setFlashlightEnabled(false, nullptr);
 }
 
 TEST_F(WaterUniformsTest, WithoutAReflectionOrRefractionTheSkyStandsInForTheirSamplers)

@@ -11,7 +11,9 @@
 #include "rhi/ShaderProgram.h"
 #include "world/TerrainRenderer.h"
 #include "world/core/KRGeometry.h"
+#include "world/core/KRShadowManager.h"
 #include "world/core/KRWorldModel.h"
+#include "support/ScriptedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +280,104 @@ TEST_F(ObjectPassTest, CompanionMapsOfAModelsSkinTakeUnitsOfTheirOwnBesideTheFog
     }
     EXPECT_EQ(units.size(), 10u) << "ten samplers, ten units";
     skin.releaseSidecars();
+}
+
+// The shadowed pass on the same two models, which share one program.
+TEST_F(ObjectPassTest, WithoutAShadowManagerTheShadowedPassIsThePlainOne)
+{
+    krtest::ScriptedClock clock(42.0);
+    krtest::RecordingProgram& program = programOf(0);
+    terrain->RenderObjects(camera, nullptr);   // the first pass also uploads what later passes reuse
+    std::vector<std::vector<std::string>> sent;
+    std::vector<std::size_t> draws;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t mark = program.calls.size();
+        const std::size_t drawsBefore = fixture.device.draws.size();
+        if (pass == 0) terrain->RenderObjects(camera, nullptr);
+        if (pass == 1) terrain->RenderObjectsWithShadows(camera, nullptr, nullptr);
+        sent.push_back(names(program, mark));
+        draws.push_back(fixture.device.draws.size() - drawsBefore);
+    }
+    EXPECT_EQ(sent[0], sent[1]);
+    EXPECT_EQ(draws[0], 2u);
+    EXPECT_EQ(draws[1], 2u);
+}
+
+TEST_F(ObjectPassTest, TheShadowedPassPreparesEachProgramOnceAndNoSwitchMakesTwoSamplersShareAUnit)
+{
+    ASSERT_TRUE(terrain->fog().fogNoiseLoaded());
+    KRShadowManager manager;
+    manager.staticMap.texture = fixture.device.createTexture(KRRhiTextureDesc{}, "sun shadow");
+    manager.flashlightMap.texture = fixture.device.createTexture(KRRhiTextureDesc{}, "flashlight shadow");
+    manager.lightPosition = {100, 5000, 300};
+    const auto occlusion = fixture.device.createTexture(KRRhiTextureDesc{}, "rain occlusion");
+    terrain->rainOcclusionMap = occlusion.get();
+    struct Case {
+        const char* name;
+        float rain;
+        bool flashlight;
+    };
+    for (const Case& c : {Case{"dry", 0.0f, false}, Case{"rain", 0.6f, false}, Case{"flashlight", 0.0f, true},
+                          Case{"rain and flashlight", 0.6f, true}}) {
+        SCOPED_TRACE(c.name);
+        terrain->setRainIntensity(c.rain);
+        terrain->appearance().setFlashlightEnabled(c.flashlight, &manager);
+        krtest::RecordingProgram& program = programOf(0);
+        const std::size_t mark = program.calls.size();
+        const std::size_t drawsBefore = fixture.device.draws.size();
+        terrain->RenderObjectsWithShadows(camera, &manager, nullptr);
+
+        EXPECT_EQ(fixture.device.draws.size() - drawsBefore, 2u);
+        EXPECT_EQ(program.sharedSamplerUnits(mark), std::vector<std::string>{});
+        const std::vector<std::string> sent = names(program, mark);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "weatherVeil"), 1) << "frame inputs once for the shared program";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "uPushModelBase"), 2) << "model inputs for each model";
+        EXPECT_TRUE(inOrder(sent, {"projection_view", "time", "rainIntensity", "weatherVeilTint", "hasRainOcclusion",
+                                   "hasRivulets", "lightDirection", "lightPosition", "enableCloudShadows", "cameraPos",
+                                   "numFogZones", "visibilityMultiplier", "view_distance", "enableFlashlight",
+                                   "windStrength", "uPushModelBase", "waterBobAmount", "enableShadows",
+                                   "lightSpaceMatrix", "hasObjectSurface", "uLodFadeMode"}))
+            << testing::PrintToString(sent);
+        EXPECT_EQ(program.last("hasRainOcclusion"), std::vector<float>{c.rain > 0.0f ? 1.0f : 0.0f});
+        EXPECT_EQ(program.last("enableFlashlight"), std::vector<float>{c.flashlight ? 1.0f : 0.0f});
+        EXPECT_EQ(program.last("enableCloudShadows"), std::vector<float>{1.0f});
+        EXPECT_EQ(program.boundTexture("shadowMap"), manager.staticMap.texture.get());
+        EXPECT_EQ(program.last("enableShadows"), std::vector<float>{1.0f}) << "restored after the sprites";
+    }
+    EXPECT_EQ(terrain->objectLightPosition, manager.lightPosition);
+    terrain->appearance().setFlashlightEnabled(false, nullptr);
+    terrain->RenderObjects(camera, nullptr);
+    EXPECT_EQ(programOf(0).last("lightPosition"), (std::vector<float>{100, 5000, 300}))
+        << "the plain pass keeps the last shadowed light position";
+}
+
+TEST_F(ObjectPassTest, TheDepthPrepassDrawsTheSeenModelsButNotHiddenOnes)
+{
+    auto prepass = std::make_unique<ShaderProgram>(fixture.device, "shaders/model_depth.vs", "shaders/model_depth.fs", "", "");
+    auto& recorded = static_cast<krtest::RecordingProgram&>(*prepass->program);
+    struct Case {
+        const char* name;
+        bool hideFirst;
+        std::size_t draws;
+    };
+    for (const Case& c : {Case{"both", false, 2}, Case{"the first hidden", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        model(0).hidden = c.hideFirst;
+        const std::size_t mark = recorded.calls.size();
+        const std::size_t drawsBefore = fixture.device.draws.size();
+        terrain->RenderObjectsToDepth(camera, *prepass);
+        ASSERT_EQ(fixture.device.draws.size() - drawsBefore, c.draws);
+        const auto& draw = fixture.device.draws.back();
+        EXPECT_EQ(draw.pipeline.program, prepass->program.get());
+        EXPECT_EQ(draw.pipeline.fixedFunction->writeMask, 15);
+        EXPECT_EQ(draw.pipeline.fixedFunction->cull, 0);
+        EXPECT_EQ(draw.instanceCount, 1);
+        const std::vector<std::string> sent = names(recorded, mark);
+        EXPECT_TRUE(inOrder(sent, {"lightSpaceMatrix", "time", "swayViewOrigin", "swayMin", "swayMax", "windStrength",
+                                   "uPushModelBase", "uPushModelSpan", "enableAlphaTest"}))
+            << testing::PrintToString(sent);
+        EXPECT_EQ(recorded.last("swayMax"), std::vector<float>{2.0f});
+    }
 }
 
 } // namespace

@@ -6,7 +6,12 @@
 
 struct KRObjectProgramUnits {
     static constexpr int albedo = 0;             // basic_texture
+    static constexpr int sunShadow = 1;
+    static constexpr int sky = 2;
+    static constexpr int underwaterState = 3;
     static constexpr int flashlightShadow = 4;
+    static constexpr int shoreDistance = 9;
+    static constexpr int underwaterFogColour = 10;
     static constexpr int surfaceMaps = 14;       // objectSurfaceMaps: tangent-space normal, material
     static constexpr int fogNoise = 16;
     static constexpr int fogFlow = 17;
@@ -16,4 +21,5 @@ struct KRObjectProgramUnits {
     static constexpr int creatureResponse = 21;
     static constexpr int woundCollar = 22;
     static constexpr int woundBlood = 23;
+    static constexpr int rainOcclusion = 24;     // off the fog weights' unit 8
 };
