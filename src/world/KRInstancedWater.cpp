@@ -6,6 +6,8 @@
 #include "rhi/KRRhiDevice.h"
 #include "world/KRTerrainTextureUpload.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -61,6 +63,7 @@ void KRInstancedWater::cleanup()
     m_quadIndices.reset();
     m_waterMap.reset();
     m_underwaterFogColor.reset();
+    m_shoreDistance.reset();
 }
 
 std::vector<float> KRInstancedWater::rebuild()
@@ -71,9 +74,24 @@ std::vector<float> KRInstancedWater::rebuild()
     return build(*m_map, m_resources);
 }
 
-void KRInstancedWater::loadFlowMapTexture(const std::string& path)
+bool KRInstancedWater::loadFlowMapTexture(const std::string& path)
 {
     m_flowMapPath = path;
+    m_flowMap.reset();
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* grey = stbi_load(path.c_str(), &width, &height, &channels, 1);
+    if (!grey) {
+        std::cout << "[KRInstancedWater] Failed to load flow map: " << path << std::endl;
+        return false;
+    }
+    KRTerrainTextureSpec spec{"Water flow map", KRRhiFormat::R8, width, height};
+    spec.fullMipChain = true;
+    spec.linear = true;
+    spec.repeat = true;
+    m_flowMap = KRTerrainTextureUpload::create(m_device, spec, grey, static_cast<std::size_t>(width) * height);
+    stbi_image_free(grey);
+    std::cout << "[KRInstancedWater] Loaded flow map: " << path << " (" << width << "x" << height << ")" << std::endl;
+    return true;
 }
 
 void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame)
@@ -108,6 +126,7 @@ std::vector<float> KRInstancedWater::build(const V2MapFile& map, const V2MapRscF
     buildReflectionBlocks(grids);
     createEntityBuffers(grids);
     createTextures(grids);
+    buildShoreDistances(grids);
     std::cout << "[KRInstancedWater] Built: " << grids.quads << " water quads, " << m_totalInstances
               << " total instances across " << m_entities.size() << " entities" << std::endl;
     return std::move(grids.underwater);
@@ -310,4 +329,15 @@ void KRInstancedWater::createTextures(const BuildGrids& grids)
               << std::endl;
     const KRTerrainTextureSpec fogSpec{"Underwater fog colour", KRRhiFormat::RGBA8, grids.width, grids.height};
     m_underwaterFogColor = KRTerrainTextureUpload::create(m_device, fogSpec, grids.fogTexels.data(), grids.fogTexels.size());
+}
+
+// Shore distances and wave weights per vertex, after the quads; the weights go into the underwater state.
+void KRInstancedWater::buildShoreDistances(BuildGrids& grids)
+{
+    m_waves.build(grids.mapR, grids.underwater, grids.width, grids.height, grids.tile, oceanBorders());
+    KRTerrainTextureSpec spec{"Shore distance", KRRhiFormat::R8, grids.width, grids.height};
+    spec.linear = true;
+    const std::vector<std::uint8_t>& distances = m_waves.shoreDistances();
+    m_shoreDistance = KRTerrainTextureUpload::create(m_device, spec, distances.data(), distances.size());
+    std::cout << "[KRInstancedWater] Created shore distance texture" << std::endl;
 }

@@ -183,6 +183,9 @@ public:
     float getPrimaryWaterLevel() const;
     glm::vec3 getPrimaryWaterFogColor() const;
     bool isAnyWaterVisible(const Frustum& frustum) const;
+    // The wave amplitude and swell weights of the water at a world position (0 without water).
+    float waterWaveAmpScaleAt(float x, float z) const;
+    float waterSwellScaleAt(float x, float z) const;
 
     // ---- water uniforms ----
     // Units of the water surface samplers; every sampler has its own, the scene snapshots and the

@@ -14,6 +14,7 @@
 #include "world/core/KRShadowManager.h"
 
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -113,6 +114,54 @@ TEST_F(KRInstancedWaterTest, ALoneWaterCellGivesFourLevelQuadsWithItsShoreRing)
     ASSERT_EQ(water.reflectionBlocks().size(), 1u);
     EXPECT_EQ(water.reflectionBlocks()[0].boundsMin, glm::vec3(16 * 9.5f, 99.0f, 16 * 11.5f));
     EXPECT_EQ(water.reflectionBlocks()[0].boundsMax, glm::vec3(16 * 11.5f, 101.0f, 16 * 13.5f));
+}
+
+TEST_F(KRInstancedWaterTest, ShoreDistancesGoToTheirTextureAndWaveWeightsIntoTheUnderwaterState)
+{
+    // A 6 x 6 block of water cells: quads start on 7 x 7 vertices (the ring included).
+    std::vector<std::tuple<int, int, int>> cells;
+    for (int z = 20; z < 26; ++z)
+        for (int x = 20; x < 26; ++x) cells.emplace_back(x, z, 0);
+    build({{3, 25, 0}}, cells);
+    const auto shore = fixture.device.last("Shore distance");
+    ASSERT_TRUE(shore);
+    EXPECT_EQ(shore->desc.format, KRRhiFormat::R8);
+    const auto& bytes = shore->uploads.at({0, 0});
+    EXPECT_EQ(bytes, water.waves().shoreDistances());
+    EXPECT_EQ(bytes[19 + 19 * kSide], KRWaterWaveField::shore) << "the ring's corner quad";
+    EXPECT_EQ(bytes[22 + 22 * kSide], 4) << "three steps in";
+    EXPECT_EQ(bytes[10 + 10 * kSide], KRWaterWaveField::land);
+    const std::size_t middle = (22 + 22 * kSide) * 3;
+    EXPECT_GT(underwater[middle + 1], 0.0f) << "waves in the middle";
+    EXPECT_FLOAT_EQ(underwater[middle + 2], 0.0f) << "no swell without an ocean";
+    EXPECT_FLOAT_EQ(underwater[(19 + 19 * kSide) * 3 + 1], 0.0f) << "none on the shore";
+    EXPECT_EQ(water.waves().waveAmpScaleAt(16.0f * 22.5f, 16.0f * 22.5f), underwater[middle + 1]);
+}
+
+TEST_F(KRInstancedWaterTest, TheFlowMapLoadsFromAGreyImageAndOutlivesRebuilds)
+{
+    build({{3, 25, 0}}, {{10, 12, 0}});
+    const std::string missing = (fixture.folder / "none.png").string();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(water.loadFlowMapTexture(missing));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[KRInstancedWater] Failed to load flow map: " + missing + "\n");
+    EXPECT_EQ(water.flowMapTexture(), nullptr);
+
+    const std::string image = (fixture.folder / "flow.png").string();
+    const std::vector<std::uint8_t> pixels(4 * 2 * 4, 200);
+    stbi_write_png(image.c_str(), 4, 2, 4, pixels.data(), 16);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(water.loadFlowMapTexture(image));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[KRInstancedWater] Loaded flow map: " + image + " (4x2)\n");
+    const auto flow = fixture.device.last("Water flow map");
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->desc.format, KRRhiFormat::R8);
+    EXPECT_EQ(flow->desc.mipLevels, 0) << "the full chain";
+    EXPECT_EQ(flow->uploads.at({0, 0}).size(), 8u);
+    testing::internal::CaptureStdout();
+    water.rebuild();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(water.flowMapTexture(), nullptr);
 }
 
 TEST_F(KRInstancedWaterTest, WhereBodiesMeetTheQuadTakesTheLowerOneAndItsCornersLeanUpToTheOther)
@@ -372,16 +421,16 @@ TEST_F(WaterUniformsTest, SurfaceUniformsGoInTheirOrderAndEverySamplerHasItsOwnU
     const std::vector<std::string> names = since(mark, false);
     const std::vector<std::string> leading = {
         "time", "tileWidth", "oceanBorders", "deathFocusPos", "deathFocusStrength", "basic_texture", "skyTexture",
-        "cloudShadowStrength", "heightmapTexture", "hasHeightmap", "reflectionTexture", "hasReflection",
-        "reflectionVP", "hasEnvCubemap", "reflectionBlend", "reflectionIsUnderside", "reflectionLodBias",
+        "cloudShadowStrength", "heightmapTexture", "hasHeightmap", "shoreDistanceTexture", "reflectionTexture",
+        "hasReflection", "reflectionVP", "hasEnvCubemap", "reflectionBlend", "reflectionIsUnderside", "reflectionLodBias",
         "waterDebugMode", "hasSSR", "hasRefraction", "hasSceneDepth", "sceneColorTex", "sceneDepthTex", "hasFlowMap"};
     ASSERT_GE(names.size(), leading.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + leading.size()), leading);
     const std::vector<std::string> trailing = {
         "enableShadows", "shadowMap", "lightSpaceMatrix", "shadowDepthRange", "rayLightDirection", "rayReflections",
         "enableDynamicShadows", "dynamicShadowMap", "creatureShadowMap", "enableCreatureShadows", "enableFlashlight",
-        "flashlightShadowMap", "envCubemap", "envCubemapPrev", "shoreDistanceTexture", "flowMapTexture",
-        "surfaceMaterialTex", "hasSurfaceMaterials", "surfaceMaterialSlot"};
+        "flashlightShadowMap", "envCubemap", "envCubemapPrev", "flowMapTexture", "surfaceMaterialTex",
+        "hasSurfaceMaterials", "surfaceMaterialSlot"};
     const auto shadows = std::find(names.begin(), names.end(), "enableShadows");
     EXPECT_EQ(std::vector<std::string>(shadows, names.end()), trailing);
 
