@@ -236,6 +236,8 @@ public:
     KRRhiTexture* underwaterStateTexture() const { return m_underwaterState.get(); }
     const KRInstancedWater* instancedWater() const { return m_instancedWater.get(); }
     const KRTrunkFlexField& trunkFlexField() const { return m_trunkFlexField; }
+    // Fire and blood marks on world objects, added by the sprays and the blood droplets.
+    KRObjectCharField& objectCharField() { return m_objectCharField; }
     const KRTerrainDrawList& drawList() const { return m_drawList; }
 
     glm::vec4 distanceColor{0.7f, 0.8f, 0.9f, 1.0f};

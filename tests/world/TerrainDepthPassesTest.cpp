@@ -163,7 +163,9 @@ TEST_F(TerrainDepthPassTest, TheCameraPrepassDrawsWhatTheMainViewWouldAndTheChun
         EXPECT_EQ(terrain->RenderChunksToCameraDepth(camera, *prepass), static_cast<int>(expected));
         EXPECT_EQ(fixture.device.draws.size() - mark, expected);
         EXPECT_GT(expected, 0u);
-        if (c.look.y > 0.5f) EXPECT_EQ(inFrustum, 0u) << "only the camera's own chunk, which the frustum misses";
+        if (c.look.y > 0.5f) {
+            EXPECT_EQ(inFrustum, 0u) << "only the camera's own chunk, which the frustum misses";
+        }
         const glm::mat4 view = glm::lookAtRH(camera.position, camera.position + camera.forward, camera.up);
         const std::vector<float> sent = recorded(prepass).last("lightSpaceMatrix");
         ASSERT_EQ(sent.size(), 16u);
