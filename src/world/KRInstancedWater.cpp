@@ -1,6 +1,7 @@
 #include "world/KRInstancedWater.h"
 
 #include "legacy/KRMapType.h"
+#include "legacy/KRTerrainTextureSet.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "rhi/KRRhiDevice.h"
@@ -42,6 +43,24 @@ std::uint32_t packTile(int x, int z, std::uint8_t textureId, std::uint8_t danger
 {
     return (static_cast<std::uint32_t>(x) & 0xFFFu) | (static_cast<std::uint32_t>(z) & 0xFFFu) << 12 |
            (static_cast<std::uint32_t>(textureId) & 0x7Fu) << 24 | (danger != 0 ? 1u : 0u) << 31;
+}
+
+constexpr float kFogFromTextureShare = 0.7f;
+constexpr std::size_t kFogSampleTexels = 16384;
+
+// The mean colour of the first texels of a terrain texture, or false when it holds too few.
+bool textureMean(const V2MapRscFile& resources, int textureIndex, glm::vec3& mean)
+{
+    const auto& copies = resources.terrainTextures().rgbaCopies();
+    if (textureIndex < 0 || static_cast<std::size_t>(textureIndex) >= copies.size()) return false;
+    const std::vector<std::uint8_t>& rgba = copies[static_cast<std::size_t>(textureIndex)];
+    if (rgba.size() < kFogSampleTexels * 4) return false;
+    double sums[3] = {0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < kFogSampleTexels; ++i) {
+        for (int c = 0; c < 3; ++c) sums[c] += rgba[i * 4 + static_cast<std::size_t>(c)];
+    }
+    for (int c = 0; c < 3; ++c) mean[c] = static_cast<float>(sums[c] / double(kFogSampleTexels) / 255.0);
+    return true;
 }
 
 int blocksAlong(int cells)
@@ -94,7 +113,7 @@ bool KRInstancedWater::loadFlowMapTexture(const std::string& path)
     return true;
 }
 
-void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame)
+void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame, int index)
 {
     WaterEntity entity;
     entity.textureIndex = record.textureIndex;
@@ -104,6 +123,15 @@ void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightSca
     entity.minSurfaceOpacity = firstGame ? 0.55f : 0.0f;
     const auto channel = [&](int shift) { return static_cast<float>((record.fogColor >> shift) & 0xFF) / 255.0f; };
     entity.fogColor = glm::vec3(channel(0), channel(8), channel(16));
+    glm::vec3 mean(0.0f);
+    // A body without a fog colour takes a darkened mean of its texture.
+    if (entity.fogColor.r + entity.fogColor.g + entity.fogColor.b <= 0.01f && m_resources &&
+        textureMean(*m_resources, record.textureIndex, mean)) {
+        entity.fogColor = kFogFromTextureShare * mean;
+        std::cout << "[KRInstancedWater] Entity " << index << ": fogRGB unset, computed avg color from texture "
+                  << record.textureIndex << " = (" << entity.fogColor.r << ", " << entity.fogColor.g << ", "
+                  << entity.fogColor.b << ")" << std::endl;
+    }
     m_entities.push_back(std::move(entity));
 }
 
@@ -115,7 +143,7 @@ std::vector<float> KRInstancedWater::build(const V2MapFile& map, const V2MapRscF
     const bool firstGame = map.isV1();
     if (resources) {
         for (int j = 0; j < resources->getWaterCount(); ++j) {
-            appendEntity(resources->getWater(j), map.getHeightmapScale(), firstGame);
+            appendEntity(resources->getWater(j), map.getHeightmapScale(), firstGame, j);
         }
     }
     createQuad();

@@ -98,7 +98,7 @@ public:
 private:
     struct BuildGrids;
 
-    void appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame);
+    void appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame, int index);
     void classifyWaterVertices(BuildGrids& grids) const;
     static void spreadRing(BuildGrids& grids);
     void buildQuads(BuildGrids& grids);

@@ -164,6 +164,24 @@ TEST_F(KRInstancedWaterTest, TheFlowMapLoadsFromAGreyImageAndOutlivesRebuilds)
     EXPECT_NE(water.flowMapTexture(), nullptr);
 }
 
+TEST_F(KRInstancedWaterTest, ABodyWithoutAFogColourTakesItsTexturesDarkenedMean)
+{
+    fixture.loadResources(LegacyRscWriter(4).texture(0x7C00).water(0, 25, 0.5f, 0).water(0, 25, 0.5f, 0x0000FF));
+    map = fixture.load(LegacyMapWriter(KRMapType::Small).water(10, 12, 0));
+    testing::internal::CaptureStdout();
+    water.build(*map, fixture.resources.get());
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(water.entities().size(), 2u);
+    const glm::vec3 darkened = water.entities()[0].fogColor;
+    EXPECT_NEAR(darkened.r, 0.7f, 1e-5f);
+    EXPECT_NEAR(darkened.g, 0.0f, 1e-5f);
+    EXPECT_NEAR(darkened.b, 0.0f, 1e-5f);
+    EXPECT_EQ(water.entities()[1].fogColor, glm::vec3(1.0f, 0.0f, 0.0f)) << "its own colour kept";
+    EXPECT_NE(log.find("[KRInstancedWater] Entity 0: fogRGB unset, computed avg color from texture 0 = (0.7, 0, 0)\n"),
+              std::string::npos);
+    EXPECT_EQ(log.find("Entity 1: fogRGB unset"), std::string::npos);
+}
+
 TEST_F(KRInstancedWaterTest, WhereBodiesMeetTheQuadTakesTheLowerOneAndItsCornersLeanUpToTheOther)
 {
     struct Case {
