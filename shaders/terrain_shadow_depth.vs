@@ -1,11 +1,11 @@
 #version 410 core
-// Terrain depth for shadow maps: position only, from either vertex layout.
+// Terrain depth for shadow maps and the camera's depth prepass: world positions from either vertex
+// layout through the light's (or the camera's) view-projection.
 layout(location = 0) in vec3 aPos;
 
 uniform mat4 lightSpaceMatrix;
-uniform mat4 model;
 
 void main()
 {
-    gl_Position = lightSpaceMatrix * model * vec4(aPos, 1.0);
+    gl_Position = lightSpaceMatrix * vec4(aPos, 1.0);
 }

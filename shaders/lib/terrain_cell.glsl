@@ -4,10 +4,17 @@ uniform float tileWidth;
 uniform float terrainWidth;
 uniform float terrainHeight;
 
-ivec2 terrainCell(vec2 worldXZ)
+// The cell on a map of the given size in cells.
+ivec2 terrainCellOf(vec2 worldXZ, vec2 cells)
 {
     vec2 cell = floor((worldXZ - 0.5 * tileWidth) / tileWidth);
-    return ivec2(clamp(cell, vec2(0.0), vec2(terrainWidth - 1.0, terrainHeight - 1.0)));
+    return ivec2(clamp(cell, vec2(0.0), cells - 1.0));
+}
+
+// The cell, with terrainWidth and terrainHeight counting cells.
+ivec2 terrainCell(vec2 worldXZ)
+{
+    return terrainCellOf(worldXZ, vec2(terrainWidth, terrainHeight));
 }
 
 vec2 terrainTileLocal(vec2 worldXZ)

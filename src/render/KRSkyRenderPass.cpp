@@ -1,4 +1,5 @@
 #include "render/KRSkyRenderPass.h"
+#include "render/KRPhaseServices.h"
 
 #include "legacy/assets/V2Sky.h"
 #include "platform/KRProfiler.h"
@@ -11,16 +12,6 @@
 
 #include <utility>
 
-namespace {
-
-template <typename T>
-T* resolve(const std::function<T*()>& getter)
-{
-    return getter ? getter() : nullptr;
-}
-
-} // namespace
-
 KRSkyRenderPass::KRSkyRenderPass(Dependencies dependencies) : m_dependencies(std::move(dependencies)) {}
 
 void KRSkyRenderPass::run(const Frame& frame)
@@ -30,7 +21,7 @@ void KRSkyRenderPass::run(const Frame& frame)
         return;
     }
     V2Sky* legacySky = drawSky(frame);
-    KRSunRenderer* sun = resolve(m_dependencies.sun);
+    KRSunRenderer* sun = KRResolveService(m_dependencies.sun);
     drawMoon(frame, legacySky, sun);
     if (sun != nullptr) {
         drawSun(frame, legacySky, *sun);
@@ -42,13 +33,13 @@ void KRSkyRenderPass::run(const Frame& frame)
 
 V2Sky* KRSkyRenderPass::drawSky(const Frame& frame)
 {
-    if (KRProceduralSky* sky = resolve(m_dependencies.proceduralSky)) {
+    if (KRProceduralSky* sky = KRResolveService(m_dependencies.proceduralSky)) {
         sky->setRainIntensity(frame.rainIntensity);
         sky->setLightningFlash(0.0f);
         sky->Render(*frame.camera);
         return nullptr;
     }
-    V2Sky* legacy = resolve(m_dependencies.legacySky);
+    V2Sky* legacy = KRResolveService(m_dependencies.legacySky);
     if (legacy == nullptr) {
         return nullptr;
     }
@@ -63,7 +54,7 @@ V2Sky* KRSkyRenderPass::drawSky(const Frame& frame)
 
 void KRSkyRenderPass::drawMoon(const Frame& frame, V2Sky* legacySky, KRSunRenderer* sun)
 {
-    KRMoonRenderer* moon = resolve(m_dependencies.moon);
+    KRMoonRenderer* moon = KRResolveService(m_dependencies.moon);
     if (moon == nullptr) {
         return;
     }

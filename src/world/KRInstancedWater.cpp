@@ -1,10 +1,13 @@
 #include "world/KRInstancedWater.h"
 
 #include "legacy/KRMapType.h"
+#include "legacy/KRTerrainTextureSet.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "rhi/KRRhiDevice.h"
 #include "world/KRTerrainTextureUpload.h"
+
+#include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +45,24 @@ std::uint32_t packTile(int x, int z, std::uint8_t textureId, std::uint8_t danger
            (static_cast<std::uint32_t>(textureId) & 0x7Fu) << 24 | (danger != 0 ? 1u : 0u) << 31;
 }
 
+constexpr float kFogFromTextureShare = 0.7f;
+constexpr std::size_t kFogSampleTexels = 16384;
+
+// The mean colour of the first texels of a terrain texture, or false when it holds too few.
+bool textureMean(const V2MapRscFile& resources, int textureIndex, glm::vec3& mean)
+{
+    const auto& copies = resources.terrainTextures().rgbaCopies();
+    if (textureIndex < 0 || static_cast<std::size_t>(textureIndex) >= copies.size()) return false;
+    const std::vector<std::uint8_t>& rgba = copies[static_cast<std::size_t>(textureIndex)];
+    if (rgba.size() < kFogSampleTexels * 4) return false;
+    double sums[3] = {0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < kFogSampleTexels; ++i) {
+        for (int c = 0; c < 3; ++c) sums[c] += rgba[i * 4 + static_cast<std::size_t>(c)];
+    }
+    for (int c = 0; c < 3; ++c) mean[c] = static_cast<float>(sums[c] / double(kFogSampleTexels) / 255.0);
+    return true;
+}
+
 int blocksAlong(int cells)
 {
     return (cells + KRInstancedWater::blockTiles - 1) / KRInstancedWater::blockTiles;
@@ -61,6 +82,7 @@ void KRInstancedWater::cleanup()
     m_quadIndices.reset();
     m_waterMap.reset();
     m_underwaterFogColor.reset();
+    m_shoreDistance.reset();
 }
 
 std::vector<float> KRInstancedWater::rebuild()
@@ -71,12 +93,27 @@ std::vector<float> KRInstancedWater::rebuild()
     return build(*m_map, m_resources);
 }
 
-void KRInstancedWater::loadFlowMapTexture(const std::string& path)
+bool KRInstancedWater::loadFlowMapTexture(const std::string& path)
 {
     m_flowMapPath = path;
+    m_flowMap.reset();
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* grey = stbi_load(path.c_str(), &width, &height, &channels, 1);
+    if (!grey) {
+        std::cout << "[KRInstancedWater] Failed to load flow map: " << path << std::endl;
+        return false;
+    }
+    KRTerrainTextureSpec spec{"Water flow map", KRRhiFormat::R8, width, height};
+    spec.fullMipChain = true;
+    spec.linear = true;
+    spec.repeat = true;
+    m_flowMap = KRTerrainTextureUpload::create(m_device, spec, grey, static_cast<std::size_t>(width) * height);
+    stbi_image_free(grey);
+    std::cout << "[KRInstancedWater] Loaded flow map: " << path << " (" << width << "x" << height << ")" << std::endl;
+    return true;
 }
 
-void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame)
+void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame, int index)
 {
     WaterEntity entity;
     entity.textureIndex = record.textureIndex;
@@ -86,6 +123,15 @@ void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightSca
     entity.minSurfaceOpacity = firstGame ? 0.55f : 0.0f;
     const auto channel = [&](int shift) { return static_cast<float>((record.fogColor >> shift) & 0xFF) / 255.0f; };
     entity.fogColor = glm::vec3(channel(0), channel(8), channel(16));
+    glm::vec3 mean(0.0f);
+    // A body without a fog colour takes a darkened mean of its texture.
+    if (entity.fogColor.r + entity.fogColor.g + entity.fogColor.b <= 0.01f && m_resources &&
+        textureMean(*m_resources, record.textureIndex, mean)) {
+        entity.fogColor = kFogFromTextureShare * mean;
+        std::cout << "[KRInstancedWater] Entity " << index << ": fogRGB unset, computed avg color from texture "
+                  << record.textureIndex << " = (" << entity.fogColor.r << ", " << entity.fogColor.g << ", "
+                  << entity.fogColor.b << ")" << std::endl;
+    }
     m_entities.push_back(std::move(entity));
 }
 
@@ -97,7 +143,7 @@ std::vector<float> KRInstancedWater::build(const V2MapFile& map, const V2MapRscF
     const bool firstGame = map.isV1();
     if (resources) {
         for (int j = 0; j < resources->getWaterCount(); ++j) {
-            appendEntity(resources->getWater(j), map.getHeightmapScale(), firstGame);
+            appendEntity(resources->getWater(j), map.getHeightmapScale(), firstGame, j);
         }
     }
     createQuad();
@@ -108,6 +154,7 @@ std::vector<float> KRInstancedWater::build(const V2MapFile& map, const V2MapRscF
     buildReflectionBlocks(grids);
     createEntityBuffers(grids);
     createTextures(grids);
+    buildShoreDistances(grids);
     std::cout << "[KRInstancedWater] Built: " << grids.quads << " water quads, " << m_totalInstances
               << " total instances across " << m_entities.size() << " entities" << std::endl;
     return std::move(grids.underwater);
@@ -310,4 +357,15 @@ void KRInstancedWater::createTextures(const BuildGrids& grids)
               << std::endl;
     const KRTerrainTextureSpec fogSpec{"Underwater fog colour", KRRhiFormat::RGBA8, grids.width, grids.height};
     m_underwaterFogColor = KRTerrainTextureUpload::create(m_device, fogSpec, grids.fogTexels.data(), grids.fogTexels.size());
+}
+
+// Shore distances and wave weights per vertex, after the quads; the weights go into the underwater state.
+void KRInstancedWater::buildShoreDistances(BuildGrids& grids)
+{
+    m_waves.build(grids.mapR, grids.underwater, grids.width, grids.height, grids.tile, oceanBorders());
+    KRTerrainTextureSpec spec{"Shore distance", KRRhiFormat::R8, grids.width, grids.height};
+    spec.linear = true;
+    const std::vector<std::uint8_t>& distances = m_waves.shoreDistances();
+    m_shoreDistance = KRTerrainTextureUpload::create(m_device, spec, distances.data(), distances.size());
+    std::cout << "[KRInstancedWater] Created shore distance texture" << std::endl;
 }

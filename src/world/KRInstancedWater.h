@@ -7,6 +7,7 @@
 // questions asked by world position.
 #pragma once
 #include "rhi/KRRhiTypes.h"
+#include "world/KRWaterWaveField.h"
 
 #include <array>
 #include <cstdint>
@@ -67,7 +68,8 @@ public:
     std::vector<float> rebuild();
     // Releases all geometry and textures but the flow map and forgets the bodies.
     void cleanup();
-    void loadFlowMapTexture(const std::string& path);
+    // The flow map from a grey image (kept across builds); false, with no flow map, when unreadable.
+    bool loadFlowMapTexture(const std::string& path);
 
     // Every body's quads with one instanced draw each; the culled draw only the blocks in view.
     void render(KRRhiShaderProgram& program, const KRRhiFixedFunction& state);
@@ -88,11 +90,15 @@ public:
     glm::vec4 oceanBorders() const { return glm::vec4(0.0f); }   // no sea continues past the border yet
     KRRhiTexture* waterMapTexture() const { return m_waterMap.get(); }
     KRRhiTexture* underwaterFogColorTexture() const { return m_underwaterFogColor.get(); }
+    KRRhiTexture* shoreDistanceTexture() const { return m_shoreDistance.get(); }
+    KRRhiTexture* flowMapTexture() const { return m_flowMap.get(); }
+    // Shore distances and wave weights of the last build.
+    const KRWaterWaveField& waves() const { return m_waves; }
 
 private:
     struct BuildGrids;
 
-    void appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame);
+    void appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame, int index);
     void classifyWaterVertices(BuildGrids& grids) const;
     static void spreadRing(BuildGrids& grids);
     void buildQuads(BuildGrids& grids);
@@ -100,6 +106,7 @@ private:
     void createEntityBuffers(const BuildGrids& grids);
     void createQuad();
     void createTextures(const BuildGrids& grids);
+    void buildShoreDistances(BuildGrids& grids);
     void drawInstances(KRRhiShaderProgram& program, const KRRhiFixedFunction& state, KRRhiBuffer& instances,
                        std::uint32_t count);
 
@@ -110,6 +117,7 @@ private:
     std::vector<ReflectionBlock> m_reflectionBlocks;
     std::int32_t m_totalInstances = 0;
     std::unique_ptr<KRRhiBuffer> m_quadVertices, m_quadIndices;
-    std::unique_ptr<KRRhiTexture> m_waterMap, m_underwaterFogColor;
+    std::unique_ptr<KRRhiTexture> m_waterMap, m_underwaterFogColor, m_shoreDistance, m_flowMap;
     std::string m_flowMapPath;
+    KRWaterWaveField m_waves;
 };

@@ -23,6 +23,17 @@ KRRhiVertexLayout waterQuadLayout()
     return layout;
 }
 
+// What the water programs read of the body being drawn.
+void sendEntityUniforms(KRRhiShaderProgram& program, const KRInstancedWater::WaterEntity& body, int index)
+{
+    program.setFloat("waterLevel", body.level);
+    program.setInt("waterTextureLayer", body.textureIndex);
+    program.setVec3("waterFogColor", body.fogColor);
+    program.setFloat("minSurfaceOpacity", body.minSurfaceOpacity);
+    program.setFloat("waterSeeThrough", std::clamp(body.transparency, 0.0f, 1.0f));
+    program.setInt("entityIndex", index);
+}
+
 } // namespace
 
 void KRInstancedWater::drawInstances(KRRhiShaderProgram& program, const KRRhiFixedFunction& state,
@@ -43,8 +54,10 @@ void KRInstancedWater::drawInstances(KRRhiShaderProgram& program, const KRRhiFix
 void KRInstancedWater::render(KRRhiShaderProgram& program, const KRRhiFixedFunction& state)
 {
     if (!m_quadVertices || !m_quadIndices) return;
-    for (WaterEntity& body : m_entities) {
+    for (std::size_t index = 0; index < m_entities.size(); ++index) {
+        WaterEntity& body = m_entities[index];
         if (body.instanceBuffer && body.instanceCount > 0) {
+            sendEntityUniforms(program, body, static_cast<int>(index));
             drawInstances(program, state, *body.instanceBuffer, static_cast<std::uint32_t>(body.instanceCount));
         }
     }
@@ -54,9 +67,13 @@ void KRInstancedWater::renderCulled(KRRhiShaderProgram& program, const Frustum& 
                                     const KRRhiFixedFunction& state)
 {
     if (!m_quadVertices || !m_quadIndices) return;
-    for (WaterEntity& body : m_entities) {
+    for (std::size_t index = 0; index < m_entities.size(); ++index) {
+        WaterEntity& body = m_entities[index];
+        bool sent = false;
         for (InstanceBlock& block : body.blocks) {
             if (block.count > 0 && frustum.containsAABB(block.boundsMin, block.boundsMax)) {
+                if (!sent) sendEntityUniforms(program, body, static_cast<int>(index));
+                sent = true;
                 drawInstances(program, state, *block.buffer, block.count);
             }
         }

@@ -40,6 +40,12 @@ constexpr KRFrameUniform objectLightingList[] = {
     U::ViewDistance, U::CameraPos, U::UwClarity, U::LightPosition, U::ReflectionClipPlane, U::ReflectionClipFloor,
     U::TerrainWidth, U::TerrainHeight, U::TileWidth};
 constexpr KRFrameUniform objectViewList[] = {U::ProjectionView, U::View, U::Projection, U::Time};
+constexpr KRFrameUniform objectWeatherList[] = {U::RainIntensity, U::WeatherVeil, U::WeatherVeilTint};
+constexpr KRFrameUniform objectPlaceList[] = {U::CameraPos, U::UwClarity, U::ReflectionClipPlane,
+                                              U::ReflectionClipFloor, U::TerrainWidth, U::TerrainHeight};
+constexpr KRFrameUniform shadowedObjectLightingList[] = {
+    U::VisibilityMultiplier, U::HdrEnabled, U::SunStrength, U::SunDayStrength, U::AmbientScale, U::DawnFogIntensity,
+    U::TimeOfDay, U::SunBlock, U::DynamicLights, U::DistanceColor, U::ViewDistance};
 constexpr KRFrameUniform billboardLightingList[] = {U::CameraPos, U::VisibilityMultiplier, U::DawnFogIntensity,
                                                     U::TimeOfDay, U::SunBlock, U::DistanceColor, U::ViewDistance};
 constexpr KRFrameUniform mapExtentList[] = {U::TerrainWidth, U::TerrainHeight, U::TileWidth};
@@ -77,6 +83,9 @@ std::span<const KRFrameUniform> KRTerrainFrameUniforms::oceanFloor() { return oc
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::waterEditor() { return waterEditorList; }
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::objectLighting() { return objectLightingList; }
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::objectView() { return objectViewList; }
+std::span<const KRFrameUniform> KRTerrainFrameUniforms::objectWeather() { return objectWeatherList; }
+std::span<const KRFrameUniform> KRTerrainFrameUniforms::objectPlace() { return objectPlaceList; }
+std::span<const KRFrameUniform> KRTerrainFrameUniforms::shadowedObjectLighting() { return shadowedObjectLightingList; }
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::billboardLighting() { return billboardLightingList; }
 std::span<const KRFrameUniform> KRTerrainFrameUniforms::mapExtent() { return mapExtentList; }
 

@@ -53,6 +53,10 @@ public:
     // A world-object model's lighting block and its view block, sent for every model drawn.
     static std::span<const KRFrameUniform> objectLighting();
     static std::span<const KRFrameUniform> objectView();
+    // The shadowed object pass's per-program blocks: weather, the view's place, the lighting.
+    static std::span<const KRFrameUniform> objectWeather();
+    static std::span<const KRFrameUniform> objectPlace();
+    static std::span<const KRFrameUniform> shadowedObjectLighting();
     // The far sprites of the reflection view: their lighting, then the map's size.
     static std::span<const KRFrameUniform> billboardLighting();
     static std::span<const KRFrameUniform> mapExtent();

@@ -1,8 +1,11 @@
 #include "world/KRWorldObjectSurface.h"
 
 #include "legacy/KRTexture.h"
+#include "platform/KRClock.h"
 #include "rhi/KRRhiDevice.h"
+#include "world/KRObjectCharField.h"
 #include "world/core/KRGeometry.h"
+#include "world/core/KRObjectProgramUnits.h"
 #include "world/core/KRWorldModel.h"
 
 #include <algorithm>
@@ -41,7 +44,7 @@ void KRWorldObjectSurface::bindObjectSurface(KRRhiShaderProgram& program, const 
     KRRhiTexture* surface = skin ? skin->surfaceArray() : nullptr;
     program.setBool("hasObjectSurface", surface != nullptr);
     program.setBool("albedoIsBGR", meshAlbedoIsBGR(model));
-    program.setInt("objectSurfaceMaps", kSurfaceMapsUnit);
+    program.setInt("objectSurfaceMaps", KRObjectProgramUnits::surfaceMaps);
     if (!surface && KRTexture::device()) surface = &KRTexture::neutralSurfaceArray();
     if (surface) program.bindTexture("objectSurfaceMaps", surface);
 }
@@ -53,7 +56,7 @@ void KRWorldObjectSurface::applyModelExtentUniforms(KRRhiShaderProgram& program,
     program.setFloat("uPushModelSpan", std::max(model->boundsMax.y - model->boundsMin.y, 0.0f));
 }
 
-void KRWorldObjectSurface::applyWindUniforms(KRRhiShaderProgram& program, const KRWorldModel* model) const
+void KRWorldObjectSurface::applyWindUniforms(KRRhiShaderProgram& program, const KRWorldModel* model)
 {
     const KRGeometry* geometry = model ? model->getGeometry() : nullptr;
     KRGeometry::loadWindConfig();
@@ -63,8 +66,35 @@ void KRWorldObjectSurface::applyWindUniforms(KRRhiShaderProgram& program, const 
     program.setFloat("windInfluence", geometry ? geometry->windInfluence : 0.0f);
     program.setFloat("uPushable", geometry && geometry->pushable ? 1.0f : 0.0f);
     program.setFloat("tremorStrength", windOn ? m_groundTremor * KRGeometry::s_wind_tremor_scale : 0.0f);
+    applyObjectChar(program);
     program.setFloat("windSpeed", KRGeometry::s_wind_speed);
     program.setFloat("gustSpeedScale", KRGeometry::s_wind_gust_speed_scale);
     program.setFloat("gustAmpScale", KRGeometry::s_wind_gust_amp_scale);
     if (m_windTime > 0.0f) program.setFloat("time", m_windTime);
+}
+
+void KRWorldObjectSurface::applyObjectChar(KRRhiShaderProgram& program)
+{
+    const double now = krClockSeconds();
+    if (now != m_marks.time) {
+        m_marks.time = now;
+        m_marks.charCount = m_charField ? m_charField->select(m_viewer, now, m_marks.charSpots.data(),
+                                                              m_marks.charStates.data(), maxMarks)
+                                        : 0;
+        m_marks.bloodCount = m_charField ? m_charField->selectBlood(m_viewer, now, m_marks.bloodSpots.data(),
+                                                                    m_marks.bloodStates.data(),
+                                                                    m_marks.bloodTints.data(), maxMarks)
+                                         : 0;
+    }
+    program.setInt("uCharCount", m_marks.charCount);
+    if (m_marks.charCount > 0) {
+        program.setVec4Array("uCharSpot", m_marks.charSpots.data(), m_marks.charCount);
+        program.setVec4Array("uCharState", m_marks.charStates.data(), m_marks.charCount);
+    }
+    program.setInt("uBloodCount", m_marks.bloodCount);
+    if (m_marks.bloodCount > 0) {
+        program.setVec4Array("uBloodSpot", m_marks.bloodSpots.data(), m_marks.bloodCount);
+        program.setVec4Array("uBloodState", m_marks.bloodStates.data(), m_marks.bloodCount);
+        program.setVec4Array("uBloodTint", m_marks.bloodTints.data(), m_marks.bloodCount);
+    }
 }

@@ -58,6 +58,7 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
       m_heightmap(device, m_map), m_fog(device, *m_map, m_rsc), m_classic(device), m_objectPlacement(m_map, m_rsc)
 {
     m_trunkFlexField.rebindMap(m_map, m_rsc);
+    m_objectSurface.setCharField(&m_objectCharField);
     const KRRhiCaps& caps = device.caps();
     m_rays = KRTerrainRaySwitches::from(options.rayTracedShadows, options.rayTracedReflections, caps.rayQueries,
                                         caps.rayQueriesMultisampled, m_chunks->hugeMap());
@@ -163,6 +164,7 @@ void TerrainRenderer::sendPerMapUniforms()
             terrain->bindTexture("uTerrainTextures", array);
         }
     }
+    setWaterMapUniforms(distanceColor);
     if (m_programs.waterSurface) {
         viewDistance.applyToShader(m_programs.waterSurface->program.get());
     }

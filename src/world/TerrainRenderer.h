@@ -37,6 +37,7 @@ class Camera;
 class KRRhiDevice;
 class KRRhiShaderProgram;
 class KRRhiTexture;
+class KRGeometry;
 class KRInstancedWater;
 class KRRayVisibility;
 class KRShadowManager;
@@ -120,6 +121,12 @@ public:
     KRWorldObjectSurface& objectSurface() { return m_objectSurface; }
     // The map's objects without shadows (the environment probe's pass).
     void RenderObjects(const Camera& camera, const KRRhiFixedFunction* state);
+    // The main view's objects with the sun's shadows, the weather and the flashlight; each
+    // program gets the frame's inputs once per call. Without a manager it is RenderObjects.
+    void RenderObjectsWithShadows(const Camera& camera, KRShadowManager* shadowManager,
+                                  const KRRhiFixedFunction* state);
+    // The objects the camera sees into the ray visibility prepass, through the caller's program.
+    void RenderObjectsToDepth(const Camera& camera, ShaderProgram& program);
     // A model's instances beyond the billboard cutoff as sprite crosses with its own object
     // program, dissolving in across the crossfade band; the shadow switches are restored after.
     void drawFarSprites(ShaderProgram& program, KRWorldModel& model, const Camera& camera, bool shadowsAfter,
@@ -130,6 +137,26 @@ public:
     void RenderObjectsBillboard(const Camera& camera, float minDistance, const KRRhiFixedFunction* state);
     // The sun's light position of the last shadowed object pass; sent by RenderObjects.
     glm::vec3 objectLightPosition{4000.0f, 10000.0f, 4000.0f};
+
+    // ---- depth and area-map passes ----
+    // The chunks and ground meshes into the bound depth target through the light's matrix, culled to
+    // the light's square when asked; how many were drawn (0 without the depth program).
+    int RenderChunksToDepth(const glm::mat4& lightSpaceMatrix, bool depthBias, bool cullToLight);
+    // The terrain's own depth program draws; the given one is not used.
+    void RenderToFlashlightShadowMap(ShaderProgram* program, const glm::mat4& lightSpaceMatrix);
+    // The ray visibility prepass: what the camera sees, through the caller's program (which takes the
+    // camera's view-projection as lightSpaceMatrix); how many were drawn.
+    int RenderChunksToCameraDepth(const Camera& camera, ShaderProgram& program);
+    // The area map, in this order: terrain, objects, water; the arguments are shared, each draw
+    // reads what it needs.
+    enum class AreaMapDraw { Terrain, Objects, Water };
+    static KRRhiFixedFunction areaMapState(AreaMapDraw draw);
+    void RenderForMap(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& cameraPos,
+                      float maxTerrainHeight);
+    void RenderObjectsForMap(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& cameraPos,
+                             float maxTerrainHeight);
+    void RenderWaterForMap(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& cameraPos,
+                           float maxTerrainHeight);
 
     // ---- ray scene ----
     // (Re)builds the scene from the chunks and ground meshes and binds it to the programs.
@@ -156,17 +183,26 @@ public:
     float getPrimaryWaterLevel() const;
     glm::vec3 getPrimaryWaterFogColor() const;
     bool isAnyWaterVisible(const Frustum& frustum) const;
+    // The wave amplitude and swell weights of the water at a world position (0 without water).
+    float waterWaveAmpScaleAt(float x, float z) const;
+    float waterSwellScaleAt(float x, float z) const;
 
     // ---- water uniforms ----
-    // Units of the water surface samplers; every sampler has its own, the scene snapshots too
-    // (the fog noise and flow take 13 and 14, the ray reflection inputs 16 and 17).
+    // Units of the water surface samplers; every sampler has its own, the scene snapshots and the
+    // flashlight's shadow map too (the fog noise and flow take 13 and 14, the fog map 5, the ray
+    // reflection inputs 16 and 17).
     static constexpr int waterSceneColorUnit = 18;
     static constexpr int waterSceneDepthUnit = 19;
+    static constexpr int waterFlashlightShadowUnit = 20;
     static constexpr int waterMaterialSlots = 128;
     void bindWaterSurfaceUniforms(ShaderProgram* program, KRRhiTexture* reflectionTexture, const glm::mat4& reflectionVP);
     void bindRefractionTextures(ShaderProgram* program);
     void bindWaterSunShadows(ShaderProgram* program, KRRhiTexture* fallback);
     void bindWaterSurfaceMaterials(ShaderProgram* program);
+    // The flashlight lights the water and the objects while it is on with its shadow manager; its
+    // inputs come from the manager, its shadow map to the given unit.
+    bool flashlightLit() const;
+    void sendFlashlight(KRRhiShaderProgram& program, int shadowUnit) const;
 
     // ---- water draws ----
     enum class WaterDraw { Surface, Editor, EdgeSkirt, OceanPlane, OceanFloor, Rays };
@@ -200,6 +236,8 @@ public:
     KRRhiTexture* underwaterStateTexture() const { return m_underwaterState.get(); }
     const KRInstancedWater* instancedWater() const { return m_instancedWater.get(); }
     const KRTrunkFlexField& trunkFlexField() const { return m_trunkFlexField; }
+    // Fire and blood marks on world objects, added by the sprays and the blood droplets.
+    KRObjectCharField& objectCharField() { return m_objectCharField; }
     const KRTerrainDrawList& drawList() const { return m_drawList; }
 
     glm::vec4 distanceColor{0.7f, 0.8f, 0.9f, 1.0f};
@@ -241,6 +279,8 @@ public:
     bool localShadowReplacesStatic = false;
     float weatherVeil = 0.0f;
     glm::vec3 weatherVeilTint{1.0f};
+    KRRhiTexture* rainOcclusionMap = nullptr;   // the rain's top-down depth map, set each frame
+    glm::mat4 rainOcclusionMatrix{1.0f};
 
 private:
     void loadShader();
@@ -262,8 +302,16 @@ private:
     void sendBillboardUniforms(KRRhiShaderProgram& program, const KRWorldModel& model, const Camera& camera,
                                const KRTerrainFrameValues& values);
     void drawObjectModel(ShaderProgram& program, KRWorldModel& model, const Camera& camera, std::int64_t visible,
-                         bool fade, const KRRhiFixedFunction* state);
+                         bool fade, bool shadowsAfter, const KRRhiFixedFunction* state);
+    // Meshes are gathered to the end of the crossfade band for models with far sprites, else unlimited (0).
+    float objectDistanceLimit(const KRWorldModel& model) const;
+    void sendWaterBobAndCoverage(KRRhiShaderProgram& program, const KRWorldModel& model);
+    static void sendModelStageUniforms(const KRGeometry& geometry);
+    void sendShadowedObjectFrame(KRRhiShaderProgram& program, const KRShadowManager& manager,
+                                 const KRTerrainFrameValues& values);
+    void sendShadowedObjectModel(KRRhiShaderProgram& program, KRWorldModel& model, const KRShadowManager& manager);
     void advanceTrails(double now);
+    void sendAreaMapExtent(KRRhiShaderProgram& program, const glm::mat4& view, const glm::mat4& projection);
     void sendCommonDrawUniforms(KRRhiShaderProgram& program);
     void bindUnderwaterState(KRRhiShaderProgram& program);
     void bindOptionalMaps(KRRhiShaderProgram& program);

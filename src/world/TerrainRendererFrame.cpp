@@ -119,6 +119,7 @@ void TerrainRenderer::Update(const Transform& transform, const Camera& camera, b
         viewMatrix = camera.getViewMatrix();
         projectionMatrix = camera.projection;
         cameraPosition = camera.position;
+        m_objectSurface.setViewer(camera.position);
         if (m_trails) {
             advanceTrails(krClockSeconds());
         }

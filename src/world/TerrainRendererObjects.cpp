@@ -12,18 +12,15 @@
 #include "render/core/KRViewDistanceManager.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
+#include "world/KRInstancedWater.h"
 #include "world/KRTerrainFrameUniforms.h"
 #include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
 #include "world/core/KRGeometry.h"
+#include "world/core/KRObjectProgramUnits.h"
 #include "world/core/KRWorldModel.h"
 
 namespace {
-
-// Fog noise and flow get units of their own in the object programs: the surface array holds 14
-// and the creature shadow map 13.
-constexpr int kObjectFogNoiseUnit = 16;
-constexpr int kObjectFogFlowUnit = 17;
 
 bool drawsFarSprites(const KRWorldModel& model)
 {
@@ -104,6 +101,11 @@ KRTerrainFrameValues TerrainRenderer::objectFrameValues(const Camera& camera, do
     return values;
 }
 
+float TerrainRenderer::objectDistanceLimit(const KRWorldModel& model) const
+{
+    return drawsFarSprites(model) ? m_objectBillboards.cutoff() + m_objectBillboards.fadeHalf() : 0.0f;
+}
+
 std::int64_t TerrainRenderer::selectObjectModel(KRWorldModel& model, const Frustum& frustum, const Camera& camera,
                                                 double now, bool& fade)
 {
@@ -111,8 +113,7 @@ std::int64_t TerrainRenderer::selectObjectModel(KRWorldModel& model, const Frust
     std::int64_t visible = 0;
     {
         KRProfileScope scope("Obj_Cull");
-        const float limit = drawsFarSprites(model) ? cutoff + m_objectBillboards.fadeHalf() : 0.0f;
-        visible = model.updateVisibleInstances(frustum, camera.position, limit);
+        visible = model.updateVisibleInstances(frustum, camera.position, objectDistanceLimit(model));
     }
     fade = cutoff > 0.0f && drawsFarSprites(model);
     if (visible == 0 && !fade) return 0;
@@ -125,31 +126,47 @@ void TerrainRenderer::sendObjectModelUniforms(KRRhiShaderProgram& program, const
 {
     KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::objectLighting(), values);
     KRWorldObjectSurface::applyModelExtentUniforms(program, &model);
-    m_fog.setupFogUniforms(&program, true, kObjectFogNoiseUnit, kObjectFogFlowUnit, -1);
+    m_fog.setupFogUniforms(&program, true, KRObjectProgramUnits::fogNoise, KRObjectProgramUnits::fogFlow, -1);
     KRWorldObjectSurface::bindObjectSurface(program, &model);
     applyTerrainCloudExposure(&program);
     program.setBool("enableShadows", false);
     program.setBool("enableCreatureShadows", false);
     if (model.maxRenderDistance >= 0.0f) program.setFloat("view_distance", model.maxRenderDistance * 16.0f);
     if (m_chunks->hugeMap()) program.setBool("enableCloudShadows", false);
-    const bool floats = (model.getObjectInfo()->flags & KRWorldObjectPlacement::kFloatsOnWater) != 0;
-    program.setFloat("waterBobAmount", floats ? 1.0f : 0.0f);
-    program.setFloat("opaqueCoverage", model.opaqueCoverage);
-    program.setFloat("foliageRatio", model.foliageShare);
-    // The model stages shared with creatures also read the scale, the fade and the impact list.
-    const KRGeometry& geometry = *model.getGeometry();
-    program.setFloat("characterScale", geometry.characterScale);
-    program.setFloat("customAlpha", geometry.customAlpha);
-    geometry.uploadBulletImpacts(geometry.shader.get());
+    sendWaterBobAndCoverage(program, model);
+    sendModelStageUniforms(*model.getGeometry());
     KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::objectView(), values);
     m_objectSurface.applyWindUniforms(program, &model);
 }
 
+void TerrainRenderer::sendWaterBobAndCoverage(KRRhiShaderProgram& program, const KRWorldModel& model)
+{
+    const bool floats = (model.getObjectInfo()->flags & KRWorldObjectPlacement::kFloatsOnWater) != 0;
+    program.setFloat("waterBobAmount", floats ? 1.0f : 0.0f);
+    KRRhiTexture* shore = m_instancedWater ? m_instancedWater->shoreDistanceTexture() : nullptr;
+    if (floats && shore) {
+        program.setInt("shoreDistanceTexture", KRObjectProgramUnits::shoreDistance);
+        program.bindTexture("shoreDistanceTexture", shore);
+    }
+    program.setFloat("opaqueCoverage", model.opaqueCoverage);
+    program.setFloat("foliageRatio", model.foliageShare);
+}
+
+// The model stages shared with creatures also read the scale, the fade and the impact list.
+void TerrainRenderer::sendModelStageUniforms(const KRGeometry& geometry)
+{
+    KRRhiShaderProgram& program = *geometry.shader->program;
+    program.setFloat("characterScale", geometry.characterScale);
+    program.setFloat("customAlpha", geometry.customAlpha);
+    geometry.uploadBulletImpacts(geometry.shader.get());
+}
+
 void TerrainRenderer::drawObjectModel(ShaderProgram& program, KRWorldModel& model, const Camera& camera,
-                                      std::int64_t visible, bool fade, const KRRhiFixedFunction* state)
+                                      std::int64_t visible, bool fade, bool shadowsAfter,
+                                      const KRRhiFixedFunction* state)
 {
     KRRhiShaderProgram& native = *program.program;
-    drawFarSprites(program, model, camera, false, false, state);
+    drawFarSprites(program, model, camera, shadowsAfter, false, state);
     if (visible > 0) {
         setLodFadeUniforms(native, fade ? 1 : 0, m_objectBillboards.cutoff(), m_objectBillboards.fadeHalf());
         model.getGeometry()->DrawInstancesWithShader(&program, state);
@@ -177,7 +194,7 @@ void TerrainRenderer::RenderObjects(const Camera& camera, const KRRhiFixedFuncti
             continue;
         }
         sendObjectModelUniforms(*geometry->shader->program, *model, values);
-        drawObjectModel(*geometry->shader, *model, camera, visible, fade, state);
+        drawObjectModel(*geometry->shader, *model, camera, visible, fade, false, state);
     }
 }
 
@@ -195,7 +212,7 @@ void TerrainRenderer::sendBillboardUniforms(KRRhiShaderProgram& program, const K
     KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::billboardLighting(), values);
     if (model.maxRenderDistance >= 0.0f) program.setFloat("view_distance", model.maxRenderDistance * 16.0f);
     KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::mapExtent(), values);
-    m_fog.setupFogUniforms(&program, false, kObjectFogNoiseUnit, kObjectFogFlowUnit, -1);
+    m_fog.setupFogUniforms(&program, false, KRObjectProgramUnits::fogNoise, KRObjectProgramUnits::fogFlow, -1);
     program.setVec4("reflectionClipPlane", reflectionClipPlane);
     program.setVec4("reflectionClipFloor", reflectionClipFloor);
 }

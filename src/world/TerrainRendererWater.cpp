@@ -92,3 +92,13 @@ bool TerrainRenderer::isAnyWaterVisible(const Frustum& frustum) const
                return frustum.containsAABB(box.boundsMin, box.boundsMax);
            });
 }
+
+float TerrainRenderer::waterWaveAmpScaleAt(float x, float z) const
+{
+    return m_instancedWater ? m_instancedWater->waves().waveAmpScaleAt(x, z) : 0.0f;
+}
+
+float TerrainRenderer::waterSwellScaleAt(float x, float z) const
+{
+    return m_instancedWater ? m_instancedWater->waves().swellScaleAt(x, z) : 0.0f;
+}

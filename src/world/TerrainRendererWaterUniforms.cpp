@@ -5,9 +5,11 @@
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "platform/KRClock.h"
+#include "render/core/KRViewerTorch.h"
 #include "rhi/KRRhiDevice.h"
 #include "world/KRInstancedWater.h"
 #include "world/KRWaterSwitches.h"
+#include "world/core/KRShadowManager.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +24,9 @@ enum WaterUnit : int {
     reflectionUnit = 4,
     terrainArrayUnit = 6,
     envCubemapUnit = 7,
+    shoreDistanceUnit = 9,
     dynamicShadowUnit = 10,
+    flowMapUnit = 11,
     envCubemapPrevUnit = 12,
     fogNoiseUnit = 13,
     fogFlowUnit = 14,
@@ -55,6 +59,9 @@ void TerrainRenderer::bindWaterSurfaceUniforms(ShaderProgram* program, KRRhiText
     p.setFloat("cloudShadowStrength", m_appearance.cloudShadowStrength);
     bindSampler(p, "heightmapTexture", heightmapUnit, heightmap);
     p.setInt("hasHeightmap", heightmap ? 1 : 0);
+    if (KRRhiTexture* shore = m_instancedWater ? m_instancedWater->shoreDistanceTexture() : nullptr) {
+        bindSampler(p, "shoreDistanceTexture", shoreDistanceUnit, shore);
+    }
     bindSampler(p, "reflectionTexture", reflectionUnit, reflectionTexture ? reflectionTexture : sky);
     p.setInt("hasReflection", reflectionTexture ? 1 : 0);
     p.setMat4("reflectionVP", reflectionVP);
@@ -70,10 +77,12 @@ void TerrainRenderer::bindWaterSurfaceUniforms(ShaderProgram* program, KRRhiText
     p.setInt("waterDebugMode", KRWaterSwitches::debugMode());
     p.setInt("hasSSR", 0);
     bindRefractionTextures(program);
-    p.setInt("hasFlowMap", 0);   // the flow map image is not made into a texture yet
+    KRRhiTexture* flow = m_instancedWater ? m_instancedWater->flowMapTexture() : nullptr;
+    if (flow) bindSampler(p, "flowMapTexture", flowMapUnit, flow);
+    p.setInt("hasFlowMap", flow ? 1 : 0);
     m_fog.setupFogUniforms(&p, true, fogNoiseUnit, fogFlowUnit, -1);
     bindWaterSunShadows(program, sky);
-    p.setBool("enableFlashlight", false);   // the flashlight needs its shadow manager
+    sendFlashlight(p, waterFlashlightShadowUnit);
     bindWaterSurfaceMaterials(program);
 }
 
@@ -117,10 +126,18 @@ void TerrainRenderer::bindWaterSurfaceMaterials(ShaderProgram* program)
     if (!program || !program->program || !m_rsc) return;
     KRRhiShaderProgram& p = *program->program;
     if (!m_fog.fogMap()) p.setInt("fogMapTexture", heightmapUnit);
-    p.setInt("flashlightShadowMap", heightmapUnit);
+    if (!flashlightLit()) p.setInt("flashlightShadowMap", heightmapUnit);
     if (!envCubemap) {
         p.setInt("envCubemap", envCubemapUnit);
         p.setInt("envCubemapPrev", envCubemapPrevUnit);
+    }
+    // The shore distances, the flow map and the fog noise keep their units while they are missing,
+    // so no sampler falls to unit 0 and its texture array.
+    if (!m_instancedWater || !m_instancedWater->shoreDistanceTexture()) p.setInt("shoreDistanceTexture", shoreDistanceUnit);
+    if (!m_instancedWater || !m_instancedWater->flowMapTexture()) p.setInt("flowMapTexture", flowMapUnit);
+    if (!m_fog.fogNoiseLoaded()) {
+        p.setInt("fogNoiseTexture", fogNoiseUnit);
+        p.setInt("fogFlowTexture", fogFlowUnit);
     }
     const KRTerrainSurfaceMaterials& materials = m_rsc->terrainTextures().surfaceMaterials();
     KRRhiTexture* surfaceArray = materials.array();
@@ -133,4 +150,32 @@ void TerrainRenderer::bindWaterSurfaceMaterials(ShaderProgram* program)
         std::copy_n(table.begin(), std::min<std::size_t>(table.size(), slots.size()), slots.begin());
         p.setIntArray("surfaceMaterialSlot", slots.data(), waterMaterialSlots);
     }
+}
+
+bool TerrainRenderer::flashlightLit() const
+{
+    return m_appearance.flashlightEnabled && m_appearance.flashlightShadowManager != nullptr;
+}
+
+void TerrainRenderer::sendFlashlight(KRRhiShaderProgram& program, int shadowUnit) const
+{
+    if (!flashlightLit()) {
+        program.setBool("enableFlashlight", false);
+        return;
+    }
+    const KRShadowManager& manager = *m_appearance.flashlightShadowManager;
+    KRViewerTorch::Source torch;
+    torch.spaceMatrix = manager.flashlightSpaceMatrix;
+    torch.position = manager.flashlightPosition;
+    torch.direction = manager.flashlightDirection;
+    torch.right = manager.flashlightRight;
+    torch.beamSeparation = manager.flashlightBeamSeparation;
+    torch.convergence = manager.flashlightConvergence;
+    torch.coneAngleDegrees = manager.flashlightConeAngle;
+    torch.outerAngleDegrees = manager.flashlightOuterAngle;
+    torch.range = manager.flashlightRange;
+    torch.brightness = manager.flashlightBrightness;
+    torch.color = manager.flashlightColor;
+    torch.shadowMap = manager.flashlightMap.texture.get();
+    KRViewerTorch::applySource(program, torch, shadowUnit);
 }

@@ -11,8 +11,10 @@
 #include "world/KRInstancedWater.h"
 #include "world/KRWaterSwitches.h"
 #include "world/TerrainRenderer.h"
+#include "world/core/KRShadowManager.h"
 
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -112,6 +114,72 @@ TEST_F(KRInstancedWaterTest, ALoneWaterCellGivesFourLevelQuadsWithItsShoreRing)
     ASSERT_EQ(water.reflectionBlocks().size(), 1u);
     EXPECT_EQ(water.reflectionBlocks()[0].boundsMin, glm::vec3(16 * 9.5f, 99.0f, 16 * 11.5f));
     EXPECT_EQ(water.reflectionBlocks()[0].boundsMax, glm::vec3(16 * 11.5f, 101.0f, 16 * 13.5f));
+}
+
+TEST_F(KRInstancedWaterTest, ShoreDistancesGoToTheirTextureAndWaveWeightsIntoTheUnderwaterState)
+{
+    // A 6 x 6 block of water cells: quads start on 7 x 7 vertices (the ring included).
+    std::vector<std::tuple<int, int, int>> cells;
+    for (int z = 20; z < 26; ++z)
+        for (int x = 20; x < 26; ++x) cells.emplace_back(x, z, 0);
+    build({{3, 25, 0}}, cells);
+    const auto shore = fixture.device.last("Shore distance");
+    ASSERT_TRUE(shore);
+    EXPECT_EQ(shore->desc.format, KRRhiFormat::R8);
+    const auto& bytes = shore->uploads.at({0, 0});
+    EXPECT_EQ(bytes, water.waves().shoreDistances());
+    EXPECT_EQ(bytes[19 + 19 * kSide], KRWaterWaveField::shore) << "the ring's corner quad";
+    EXPECT_EQ(bytes[22 + 22 * kSide], 4) << "three steps in";
+    EXPECT_EQ(bytes[10 + 10 * kSide], KRWaterWaveField::land);
+    const std::size_t middle = (22 + 22 * kSide) * 3;
+    EXPECT_GT(underwater[middle + 1], 0.0f) << "waves in the middle";
+    EXPECT_FLOAT_EQ(underwater[middle + 2], 0.0f) << "no swell without an ocean";
+    EXPECT_FLOAT_EQ(underwater[(19 + 19 * kSide) * 3 + 1], 0.0f) << "none on the shore";
+    EXPECT_EQ(water.waves().waveAmpScaleAt(16.0f * 22.5f, 16.0f * 22.5f), underwater[middle + 1]);
+}
+
+TEST_F(KRInstancedWaterTest, TheFlowMapLoadsFromAGreyImageAndOutlivesRebuilds)
+{
+    build({{3, 25, 0}}, {{10, 12, 0}});
+    const std::string missing = (fixture.folder / "none.png").string();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(water.loadFlowMapTexture(missing));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[KRInstancedWater] Failed to load flow map: " + missing + "\n");
+    EXPECT_EQ(water.flowMapTexture(), nullptr);
+
+    const std::string image = (fixture.folder / "flow.png").string();
+    const std::vector<std::uint8_t> pixels(4 * 2 * 4, 200);
+    stbi_write_png(image.c_str(), 4, 2, 4, pixels.data(), 16);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(water.loadFlowMapTexture(image));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[KRInstancedWater] Loaded flow map: " + image + " (4x2)\n");
+    const auto flow = fixture.device.last("Water flow map");
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->desc.format, KRRhiFormat::R8);
+    EXPECT_EQ(flow->desc.mipLevels, 0) << "the full chain";
+    EXPECT_EQ(flow->uploads.at({0, 0}).size(), 8u);
+    testing::internal::CaptureStdout();
+    water.rebuild();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(water.flowMapTexture(), nullptr);
+}
+
+TEST_F(KRInstancedWaterTest, ABodyWithoutAFogColourTakesItsTexturesDarkenedMean)
+{
+    fixture.loadResources(LegacyRscWriter(4).texture(0x7C00).water(0, 25, 0.5f, 0).water(0, 25, 0.5f, 0x0000FF));
+    map = fixture.load(LegacyMapWriter(KRMapType::Small).water(10, 12, 0));
+    testing::internal::CaptureStdout();
+    water.build(*map, fixture.resources.get());
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(water.entities().size(), 2u);
+    const glm::vec3 darkened = water.entities()[0].fogColor;
+    EXPECT_NEAR(darkened.r, 0.7f, 1e-5f);
+    EXPECT_NEAR(darkened.g, 0.0f, 1e-5f);
+    EXPECT_NEAR(darkened.b, 0.0f, 1e-5f);
+    EXPECT_EQ(water.entities()[1].fogColor, glm::vec3(1.0f, 0.0f, 0.0f)) << "its own colour kept";
+    EXPECT_NE(log.find("[KRInstancedWater] Entity 0: fogRGB unset, computed avg color from texture 0 = (0.7, 0, 0)\n"),
+              std::string::npos);
+    EXPECT_EQ(log.find("Entity 1: fogRGB unset"), std::string::npos);
 }
 
 TEST_F(KRInstancedWaterTest, WhereBodiesMeetTheQuadTakesTheLowerOneAndItsCornersLeanUpToTheOther)
@@ -371,15 +439,16 @@ TEST_F(WaterUniformsTest, SurfaceUniformsGoInTheirOrderAndEverySamplerHasItsOwnU
     const std::vector<std::string> names = since(mark, false);
     const std::vector<std::string> leading = {
         "time", "tileWidth", "oceanBorders", "deathFocusPos", "deathFocusStrength", "basic_texture", "skyTexture",
-        "cloudShadowStrength", "heightmapTexture", "hasHeightmap", "reflectionTexture", "hasReflection",
-        "reflectionVP", "hasEnvCubemap", "reflectionBlend", "reflectionIsUnderside", "reflectionLodBias",
+        "cloudShadowStrength", "heightmapTexture", "hasHeightmap", "shoreDistanceTexture", "reflectionTexture",
+        "hasReflection", "reflectionVP", "hasEnvCubemap", "reflectionBlend", "reflectionIsUnderside", "reflectionLodBias",
         "waterDebugMode", "hasSSR", "hasRefraction", "hasSceneDepth", "sceneColorTex", "sceneDepthTex", "hasFlowMap"};
     ASSERT_GE(names.size(), leading.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + leading.size()), leading);
     const std::vector<std::string> trailing = {
         "enableShadows", "shadowMap", "lightSpaceMatrix", "shadowDepthRange", "rayLightDirection", "rayReflections",
         "enableDynamicShadows", "dynamicShadowMap", "creatureShadowMap", "enableCreatureShadows", "enableFlashlight",
-        "flashlightShadowMap", "envCubemap", "envCubemapPrev", "surfaceMaterialTex", "hasSurfaceMaterials", "surfaceMaterialSlot"};
+        "flashlightShadowMap", "envCubemap", "envCubemapPrev", "flowMapTexture", "surfaceMaterialTex",
+        "hasSurfaceMaterials", "surfaceMaterialSlot"};
     const auto shadows = std::find(names.begin(), names.end(), "enableShadows");
     EXPECT_EQ(std::vector<std::string>(shadows, names.end()), trailing);
 
@@ -394,6 +463,36 @@ TEST_F(WaterUniformsTest, SurfaceUniformsGoInTheirOrderAndEverySamplerHasItsOwnU
         EXPECT_EQ(slots[i], i < table.size() ? float(table[i]) : -1.0f) << i;
     }
     EXPECT_EQ(program().last("sceneDepthTex"), std::vector<float>{float(TerrainRenderer::waterSceneDepthUnit)});
+}
+
+// The fog map keeps unit 5, where the flashlight's shadow map of the water would go too.
+TEST_F(WaterUniformsTest, TheFlashlightShadowMapHasAUnitOfItsOwnBesideTheFogMap)
+{
+    ASSERT_NE(renderer->fog().fogMap(), nullptr);
+    KRShadowManager manager;
+    manager.flashlightMap.texture = texture("torch shadow");
+    manager.flashlightBrightness = 2.0f;
+    manager.flashlightConeAngle = 90.0f;
+    struct Case {
+        bool flashlight;
+        float flashlightUnit;
+    };
+    for (const Case c : {Case{false, 3.0f}, Case{true, float(TerrainRenderer::waterFlashlightShadowUnit)}}) {
+        SCOPED_TRACE(c.flashlight);
+        renderer->appearance().setFlashlightEnabled(c.flashlight, &manager);
+        const std::size_t mark = program().calls.size();
+        renderer->bindWaterSurfaceUniforms(renderer->programs().waterSurface.get(), nullptr, glm::mat4(1.0f));
+        EXPECT_EQ(program().last("enableFlashlight"), std::vector<float>{c.flashlight ? 1.0f : 0.0f});
+        EXPECT_EQ(program().last("flashlightShadowMap"), std::vector<float>{c.flashlightUnit});
+        EXPECT_EQ(program().last("fogMapTexture"), std::vector<float>{5.0f});
+        EXPECT_EQ(program().sharedSamplerUnits(mark), std::vector<std::string>{});
+        const auto bound = since(mark, true);
+        EXPECT_EQ(std::count(bound.begin(), bound.end(), "flashlightShadowMap"), c.flashlight ? 1 : 0);
+    }
+    EXPECT_EQ(program().boundTexture("flashlightShadowMap"), manager.flashlightMap.texture.get());
+    EXPECT_EQ(program().last("flashlightBrightness"), std::vector<float>{2.0f});
+    EXPECT_FLOAT_EQ(program().last("flashlightConeAngle").at(0), 3.14159f / 2.0f) << "degrees to radians";
+    renderer->appearance().setFlashlightEnabled(false, nullptr);
 }
 
 TEST_F(WaterUniformsTest, WithoutAReflectionOrRefractionTheSkyStandsInForTheirSamplers)
@@ -446,6 +545,11 @@ TEST_F(WaterUniformsTest, TheMainViewDrawsTheSurfaceInViewBlendedAndPulledForwar
         ASSERT_EQ(fixture.device.draws.size() - before, 1u);
         const auto& draw = fixture.device.draws[before];
         EXPECT_EQ(draw.pipeline.program, c.program->program.get());
+        const auto& drawn = static_cast<krtest::RecordingProgram&>(*c.program->program);
+        const float level = renderer->instancedWater()->entities().front().level;
+        EXPECT_EQ(drawn.last("waterLevel"), std::vector<float>{level}) << "the body's own uniforms before its draw";
+        EXPECT_EQ(drawn.last("waterFogColor").size(), 3u);
+        EXPECT_EQ(drawn.last("entityIndex"), std::vector<float>{0.0f});
         EXPECT_EQ(draw.instanceCount, 4);
         EXPECT_TRUE(draw.pipeline.fixedFunction == TerrainRenderer::waterState(c.state));
     }

@@ -1,12 +1,14 @@
 // The per-model surface and wind blocks of the world-object programs, as recorded on the
 // recording device: the wind clamps, the uniform order with wind on and off, the surface array
-// and the push extent.
+// the push extent and the marks on objects sent around the viewer.
 #include "WorldModelShapes.h"
 
 #include "legacy/KRTexture.h"
 #include "support/ModelDeviceScope.h"
 #include "support/RecordingDevice.h"
 #include "support/ScopedValue.h"
+#include "support/ScriptedClock.h"
+#include "world/KRObjectCharField.h"
 #include "world/KRWorldObjectSurface.h"
 #include "world/core/KRGeometry.h"
 
@@ -100,7 +102,8 @@ TEST_F(SurfaceTest, WindBlockIsSentInOrderAndSilencedWhenWindIsOff)
         surface.applyWindUniforms(program, c.withModel ? model.get() : nullptr);
 
         std::vector<std::string> expected{"windStrength", "windDirection", "windInfluence", "uPushable",
-                                          "tremorStrength", "windSpeed", "gustSpeedScale", "gustAmpScale"};
+                                          "tremorStrength", "uCharCount", "uBloodCount", "windSpeed",
+                                          "gustSpeedScale", "gustAmpScale"};
         if (c.windTime > 0.0f) expected.push_back("time");
         EXPECT_EQ(names(), expected);
         EXPECT_EQ(program.last("windStrength"), std::vector<float>{c.strength});
@@ -137,6 +140,45 @@ TEST_F(SurfaceTest, PushExtentIsTheModelsHeightRange)
     program.calls.clear();
     KRWorldObjectSurface::applyModelExtentUniforms(program, nullptr);
     EXPECT_TRUE(program.calls.empty());
+}
+
+TEST_F(SurfaceTest, MarksNearestTheViewerAreSelectedOncePerClockValueAndSentToEveryProgram)
+{
+    krtest::ScriptedClock clock(100.0);
+    KRObjectCharField field;
+    for (int i = 0; i < 17; ++i) field.add({10.0f * i, 0, 0}, 2.0f, 99.0, 30.0f, 5.0f, false);
+    field.addBlood({3, 0, 0}, 1.0f, {0.5f, 0, 0}, 4.0f, 99.5, 20.0f, true);
+    KRWorldObjectSurface surface;
+    surface.setCharField(&field);
+    surface.setViewer({0, 0, 0});
+    surface.applyObjectChar(program);
+
+    EXPECT_EQ(program.last("uCharCount"), std::vector<float>{16.0f}) << "17 live marks, 16 sent";
+    const std::vector<float> spots = program.last("uCharSpot");
+    ASSERT_EQ(spots.size(), 16u * 4u);
+    EXPECT_EQ(std::vector<float>(spots.begin(), spots.begin() + 4), (std::vector<float>{0, 0, 0, 2})) << "nearest first";
+    EXPECT_EQ(spots[15 * 4], 150.0f) << "the farthest mark is left out";
+    EXPECT_EQ(program.last("uCharState").size(), 16u * 4u);
+    EXPECT_EQ(program.last("uBloodCount"), std::vector<float>{1.0f});
+    EXPECT_EQ(program.last("uBloodState"), (std::vector<float>{0.5f, 20.0f, 4.0f, 1.0f}));
+    EXPECT_EQ(program.last("uBloodTint"), (std::vector<float>{0.5f, 0, 0, 1}));
+
+    // The same clock value reuses the selection (a mark added since is not seen); a new one selects again.
+    field.add({1, 0, 0}, 9.0f, 99.0, 30.0f, 0.0f, true);
+    krtest::RecordingProgram other;
+    surface.applyObjectChar(other);
+    EXPECT_EQ(other.last("uCharSpot"), spots) << "every program gets the arrays";
+    clock.set(100.5);
+    surface.applyObjectChar(other);
+    const std::vector<float> again = other.last("uCharSpot");
+    ASSERT_EQ(again.size(), 16u * 4u);
+    EXPECT_EQ(std::vector<float>(again.begin() + 4, again.begin() + 8), (std::vector<float>{1, 0, 0, 9}))
+        << "the new mark, second nearest";
+
+    KRWorldObjectSurface none;
+    program.calls.clear();
+    none.applyObjectChar(program);
+    EXPECT_EQ(names(), (std::vector<std::string>{"uCharCount", "uBloodCount"})) << "no arrays without marks";
 }
 
 } // namespace

@@ -39,8 +39,8 @@ struct TerrainMapFixture {
                                                    "AREA.RSC", folder.path().string());
     }
 
-    // A runtime folder whose shaders/ holds stand-in sources of the water programs, so they are
-    // made too; the terrain's own programs come from the built-in sources.
+    // A runtime folder whose shaders/ holds stand-in sources of the water programs, read in place
+    // of the built-in ones; the terrain's own programs come from the built-in sources.
     std::string runtimeWithWaterSources()
     {
         for (const char* source : {"water_surface_instanced.vs", "water_surface.fs", "water_edge.vs", "water_edge.fs",

@@ -1,21 +1,28 @@
 // The map's world objects drawn without shadows on the recording device: what each model's
 // program receives and in which order, that no texture unit carries two samplers (fog noise
-// loaded, so its flow texture is bound too), and which models are skipped.
+// loaded, so its flow texture is bound too, and with a skin's companion maps), and which models
+// are skipped.
 #include "TerrainMapFixture.h"
 #include "FogFieldImages.h"
 
 #include "legacy/KRSimpleGeometry.h"
+#include "legacy/KRTexture.h"
 #include "platform/Camera.h"
 #include "rhi/ShaderProgram.h"
 #include "world/TerrainRenderer.h"
 #include "world/core/KRGeometry.h"
+#include "world/core/KRShadowManager.h"
 #include "world/core/KRWorldModel.h"
+#include "support/ScriptedClock.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/gtc/constants.hpp>
 
+#include <stb_image_write.h>
+
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -239,6 +246,137 @@ TEST_F(ObjectPassTest, TheReflectionsBillboardPassDrawsFarInstancesWithTheFarMes
         EXPECT_GT(far.last("uCameraUp")[1], 0.0f) << "up stays up for a camera looking down";
         EXPECT_EQ(far.last("uBillboard"), std::vector<float>{0.0f});
         EXPECT_EQ(far.last("reflectionClipPlane"), (std::vector<float>{0, 0, 0, 0})) << "reset after the draw";
+    }
+}
+
+// The companion maps of a model's skin used to take units 1, 2, 5 and 15, where the sun shadow,
+// the sky, the fog map and the beads normal go: the fog map and the height map met on unit 5.
+TEST_F(ObjectPassTest, CompanionMapsOfAModelsSkinTakeUnitsOfTheirOwnBesideTheFogMaps)
+{
+    ASSERT_NE(terrain->fog().fogMap(), nullptr);
+    const std::string map = (fixture.folder / "companion.png").string();
+    const std::vector<std::uint8_t> texel{128, 128, 255, 255};
+    stbi_write_png(map.c_str(), 1, 1, 4, texel.data(), 4);
+    KRTexture& skin = *model(0).getGeometry()->getTexture();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(skin.applyNormalMap(map) && skin.applyMaterialMap(map) && skin.applyHeightMap(map) &&
+                skin.applyResponseMap(map));
+    testing::internal::GetCapturedStdout();
+
+    krtest::RecordingProgram& program = programOf(0);
+    const std::size_t mark = program.calls.size();
+    terrain->RenderObjects(camera, nullptr);
+
+    EXPECT_EQ(program.sharedSamplerUnits(mark), std::vector<std::string>{});
+    EXPECT_EQ(program.boundTexture("creatureHeightMap"), skin.heightMap());
+    EXPECT_EQ(program.boundTexture("fogMapTexture"), terrain->fog().fogMap());
+    std::set<float> units;
+    for (const char* sampler : {"basic_texture", "fogMapTexture", "fogWeightTexture", "fogNoiseTexture", "fogFlowTexture",
+                                "objectSurfaceMaps", "creatureNormalMap", "creatureMaterialMap", "creatureHeightMap",
+                                "creatureResponseMap"}) {
+        SCOPED_TRACE(sampler);
+        ASSERT_EQ(program.last(sampler).size(), 1u);
+        units.insert(program.last(sampler).front());
+    }
+    EXPECT_EQ(units.size(), 10u) << "ten samplers, ten units";
+    skin.releaseSidecars();
+}
+
+// The shadowed pass on the same two models, which share one program.
+TEST_F(ObjectPassTest, WithoutAShadowManagerTheShadowedPassIsThePlainOne)
+{
+    krtest::ScriptedClock clock(42.0);
+    krtest::RecordingProgram& program = programOf(0);
+    terrain->RenderObjects(camera, nullptr);   // the first pass also uploads what later passes reuse
+    std::vector<std::vector<std::string>> sent;
+    std::vector<std::size_t> draws;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t mark = program.calls.size();
+        const std::size_t drawsBefore = fixture.device.draws.size();
+        if (pass == 0) terrain->RenderObjects(camera, nullptr);
+        if (pass == 1) terrain->RenderObjectsWithShadows(camera, nullptr, nullptr);
+        sent.push_back(names(program, mark));
+        draws.push_back(fixture.device.draws.size() - drawsBefore);
+    }
+    EXPECT_EQ(sent[0], sent[1]);
+    EXPECT_EQ(draws[0], 2u);
+    EXPECT_EQ(draws[1], 2u);
+}
+
+TEST_F(ObjectPassTest, TheShadowedPassPreparesEachProgramOnceAndNoSwitchMakesTwoSamplersShareAUnit)
+{
+    ASSERT_TRUE(terrain->fog().fogNoiseLoaded());
+    KRShadowManager manager;
+    manager.staticMap.texture = fixture.device.createTexture(KRRhiTextureDesc{}, "sun shadow");
+    manager.flashlightMap.texture = fixture.device.createTexture(KRRhiTextureDesc{}, "flashlight shadow");
+    manager.lightPosition = {100, 5000, 300};
+    const auto occlusion = fixture.device.createTexture(KRRhiTextureDesc{}, "rain occlusion");
+    terrain->rainOcclusionMap = occlusion.get();
+    struct Case {
+        const char* name;
+        float rain;
+        bool flashlight;
+    };
+    for (const Case& c : {Case{"dry", 0.0f, false}, Case{"rain", 0.6f, false}, Case{"flashlight", 0.0f, true},
+                          Case{"rain and flashlight", 0.6f, true}}) {
+        SCOPED_TRACE(c.name);
+        terrain->setRainIntensity(c.rain);
+        terrain->appearance().setFlashlightEnabled(c.flashlight, &manager);
+        krtest::RecordingProgram& program = programOf(0);
+        const std::size_t mark = program.calls.size();
+        const std::size_t drawsBefore = fixture.device.draws.size();
+        terrain->RenderObjectsWithShadows(camera, &manager, nullptr);
+
+        EXPECT_EQ(fixture.device.draws.size() - drawsBefore, 2u);
+        EXPECT_EQ(program.sharedSamplerUnits(mark), std::vector<std::string>{});
+        const std::vector<std::string> sent = names(program, mark);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "weatherVeil"), 1) << "frame inputs once for the shared program";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "uPushModelBase"), 2) << "model inputs for each model";
+        EXPECT_TRUE(inOrder(sent, {"projection_view", "time", "rainIntensity", "weatherVeilTint", "hasRainOcclusion",
+                                   "hasRivulets", "lightDirection", "lightPosition", "enableCloudShadows", "cameraPos",
+                                   "numFogZones", "visibilityMultiplier", "view_distance", "enableFlashlight",
+                                   "windStrength", "uPushModelBase", "waterBobAmount", "enableShadows",
+                                   "lightSpaceMatrix", "hasObjectSurface", "uLodFadeMode"}))
+            << testing::PrintToString(sent);
+        EXPECT_EQ(program.last("hasRainOcclusion"), std::vector<float>{c.rain > 0.0f ? 1.0f : 0.0f});
+        EXPECT_EQ(program.last("enableFlashlight"), std::vector<float>{c.flashlight ? 1.0f : 0.0f});
+        EXPECT_EQ(program.last("enableCloudShadows"), std::vector<float>{1.0f});
+        EXPECT_EQ(program.boundTexture("shadowMap"), manager.staticMap.texture.get());
+        EXPECT_EQ(program.last("enableShadows"), std::vector<float>{1.0f}) << "restored after the sprites";
+    }
+    EXPECT_EQ(terrain->objectLightPosition, manager.lightPosition);
+    terrain->appearance().setFlashlightEnabled(false, nullptr);
+    terrain->RenderObjects(camera, nullptr);
+    EXPECT_EQ(programOf(0).last("lightPosition"), (std::vector<float>{100, 5000, 300}))
+        << "the plain pass keeps the last shadowed light position";
+}
+
+TEST_F(ObjectPassTest, TheDepthPrepassDrawsTheSeenModelsButNotHiddenOnes)
+{
+    auto prepass = std::make_unique<ShaderProgram>(fixture.device, "shaders/model_depth.vs", "shaders/model_depth.fs", "", "");
+    auto& recorded = static_cast<krtest::RecordingProgram&>(*prepass->program);
+    struct Case {
+        const char* name;
+        bool hideFirst;
+        std::size_t draws;
+    };
+    for (const Case& c : {Case{"both", false, 2}, Case{"the first hidden", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        model(0).hidden = c.hideFirst;
+        const std::size_t mark = recorded.calls.size();
+        const std::size_t drawsBefore = fixture.device.draws.size();
+        terrain->RenderObjectsToDepth(camera, *prepass);
+        ASSERT_EQ(fixture.device.draws.size() - drawsBefore, c.draws);
+        const auto& draw = fixture.device.draws.back();
+        EXPECT_EQ(draw.pipeline.program, prepass->program.get());
+        EXPECT_EQ(draw.pipeline.fixedFunction->writeMask, 15);
+        EXPECT_EQ(draw.pipeline.fixedFunction->cull, 0);
+        EXPECT_EQ(draw.instanceCount, 1);
+        const std::vector<std::string> sent = names(recorded, mark);
+        EXPECT_TRUE(inOrder(sent, {"lightSpaceMatrix", "time", "swayViewOrigin", "swayMin", "swayMax", "windStrength",
+                                   "uPushModelBase", "uPushModelSpan", "enableAlphaTest"}))
+            << testing::PrintToString(sent);
+        EXPECT_EQ(recorded.last("swayMax"), std::vector<float>{2.0f});
     }
 }
 

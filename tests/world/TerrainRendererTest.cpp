@@ -64,7 +64,7 @@ TEST_F(TerrainRendererTest, ShadersComeFromTheLoadedConfigurationNotFromConfigJs
         ASSERT_NO_THROW(terrain = renderer(fixture.loadFlat(), "/opt/tarvok/runtime"));
         EXPECT_EQ(std::filesystem::path(terrain->shaderFolder()), std::filesystem::path("/opt/tarvok/runtime/shaders"));
         EXPECT_NE(terrain->programs().terrain, nullptr);
-        EXPECT_EQ(terrain->programs().waterEdge, nullptr) << "no water sources in that folder";
+        EXPECT_NE(terrain->programs().waterEdge, nullptr) << "the built-in water sources stand in for the folder's";
     }
 }
 

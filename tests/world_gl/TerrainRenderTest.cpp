@@ -1,7 +1,8 @@
 // The terrain drawn on a real OpenGL device and read back: a small generated map seen straight
 // down shows every tile's texture with the orientation its direction gives (shared-grid and
 // per-tile geometry alike), a perspective view draws exactly the chunks the CPU test picks, and a
-// fog zone whitens the ground it covers. GL debug output is on; any GL error fails.
+// fog zone whitens the ground it covers; every water program builds, and a lake is drawn at its
+// level over the ground, tinted by the sky it reflects. GL debug output is on; any GL error fails.
 #include "GLTestContext.h"
 
 #include "legacy/KRTexture.h"
@@ -17,6 +18,8 @@
 #include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
 #include "physics/KRPhysicsWorld.h"
+#include "rhi/ShaderProgram.h"
+#include "world/KRInstancedWater.h"
 #include "world/KRMapSegmentRuntime.h"
 #include "world/KRStaticObjectManager.h"
 #include "world/KRTerrainChunkDraw.h"
@@ -41,6 +44,8 @@ constexpr int kSide = 64;             // pixels of the view
 constexpr int kTiles = 8;             // tiles across the view
 constexpr int kPixelsPerTile = kSide / kTiles;
 constexpr float kTile = 16.0f;
+
+constexpr int kLakeLevel = 18;      // raw height units, as the ground's
 
 constexpr std::uint16_t kRed = 0x7C00, kGreen = 0x03E0, kBlue = 0x001F, kGrey = (12 << 10) | (12 << 5) | 12;
 enum Layer : std::uint16_t { Grey = 0, Red = 1, Green = 2, Blue = 3, Marked = 4 };
@@ -98,6 +103,7 @@ protected:
         LegacyRscWriter writer(4);
         writer.texture(kGrey).texture(kRed).texture(kGreen).texture(kBlue).texture(markedTexture());
         writer.fog(0xFFFFFF, 200.0f, 0, 1.0f, 0.0f);
+        writer.skyTexel(1, kGreen).water(Blue, kLakeLevel, 0.0f, 0x800000);
         const std::string bytes = writer.bytes();
         m_rscBytes.assign(bytes.begin(), bytes.end());
         resources = std::make_shared<V2MapRscFile>(m_gl->device(), KRMapType::Small, m_rscBytes, "AREA.RSC",
@@ -135,7 +141,7 @@ protected:
         return camera;
     }
 
-    Image frame(TerrainRenderer& terrain, const Camera& camera)
+    Image frame(TerrainRenderer& terrain, const Camera& camera, bool water = false)
     {
         KRRhiPassDesc pass;
         pass.color[0].load = KRRhiLoadClear;
@@ -145,6 +151,7 @@ protected:
         terrain.Update(Transform(), camera, false);
         const KRRhiFixedFunction state = KRTerrainChunkDraw::groundState(false);
         terrain.RenderWithShadows(camera, nullptr, false, &state);
+        if (water) terrain.RenderWater();
         m_gl->device().cmd().endPass();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         return m_gl->readWindow();
@@ -297,6 +304,65 @@ TEST_F(TerrainRender, ASegmentBoxDrawsInItsLayerAndCollidesUntilDestroyed)
     EXPECT_FALSE(world.raycastObjects({56, 200, 56}, {56, -50, 56}).hit);
     EXPECT_EQ(tileHue(frame(*terrain, camera), 2, 2, 0.5f, 0.5f), Hue::Red);
     objects.unregisterPhysicsCollision();
+}
+
+TEST_F(TerrainRender, EveryWaterProgramBuildsWithEachOfItsVariants)
+{
+    struct Case {
+        const char* name;
+        KRTerrainRaySwitches switches;
+    };
+    const Case cases[] = {
+        {"plain", KRTerrainRaySwitches{}},
+        {"ray visibility, with the rays pass", KRTerrainRaySwitches::from(true, false, true, false, false)},
+        {"ray queries", KRTerrainRaySwitches::from(false, true, true, true, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KRTerrainPrograms programs;
+        programs.build(m_gl->device(), "shaders", c.switches);
+        for (ShaderProgram* program : {programs.waterSurface.get(), programs.waterEdge.get(), programs.oceanWater.get(),
+                                       programs.oceanFloor.get(), programs.waterEditor.get(), programs.waterMap.get()}) {
+            EXPECT_NE(program, nullptr);
+        }
+        EXPECT_EQ(programs.waterRays != nullptr, c.switches.rayVisibility);
+    }
+}
+
+// Ground rising eastward through the lake's level: the water covers the low columns and the ground
+// comes out of it where it is higher than the level, so the shore line shows the level. The blue
+// body reflects the green sky seen from above.
+TEST_F(TerrainRender, ALakeCoversTheGroundBelowItsLevelAndReflectsTheSky)
+{
+    LegacyMapWriter writer(KRMapType::Small);
+    for (int z = 0; z < 16; ++z) {
+        for (int x = 0; x < 16; ++x) {
+            writer.height(x, z, static_cast<std::uint8_t>(4 * x)).texture(x, z, Red, 0).water(x, z, 0);
+        }
+    }
+    const auto terrain = renderer(writer);
+    ASSERT_NE(terrain->programs().waterSurface, nullptr);
+    ASSERT_NE(terrain->instancedWater(), nullptr);
+    ASSERT_GT(terrain->instancedWater()->totalInstances(), 0);
+    const Image dry = frame(*terrain, topDown(0));
+    const Image wet = frame(*terrain, topDown(0), true);
+
+    // Height point x stands at world x = 16 (x + 0.5), the ground there at 4 x raw units: it meets
+    // the level 18 at x = 4.5, world x 80, pixel (80 - 8) / 2 = 36.
+    const int shorePixel = 36;
+    for (int row : {10, 32, 50}) {
+        SCOPED_TRACE(row);
+        for (int x : {4, 16, shorePixel - 6}) {
+            const auto p = krtest::pixelAt(wet, kSide, x, row);
+            EXPECT_NE(p, krtest::pixelAt(dry, kSide, x, row)) << "water over the low ground at pixel " << x;
+            EXPECT_GT(p[1], 60) << "the green sky in the water at pixel " << x;
+            EXPECT_GT(p[1], p[0]) << "at pixel " << x;
+        }
+        for (int x : {shorePixel + 6, 50, 60}) {
+            EXPECT_EQ(hueAt(wet, x, row), Hue::Red) << "dry ground above the level at pixel " << x;
+            EXPECT_EQ(krtest::pixelAt(wet, kSide, x, row), krtest::pixelAt(dry, kSide, x, row));
+        }
+    }
 }
 
 } // namespace terrain_render

@@ -1,7 +1,8 @@
 // The map's world objects drawn by the terrain renderer's object pass on a real OpenGL device and
 // read back: seen from above, an arm-shaped object points where its cell's rotation turns it;
 // seen from the side, objects stand at the map's object height, on the water surface or at an
-// editor's custom offset. GL debug output is on; any GL error fails.
+// editor's custom offset; the area map lays its water over the objects in it. GL debug output is
+// on; any GL error fails.
 #include "GLTestContext.h"
 
 #include "legacy/KRSimpleGeometry.h"
@@ -215,6 +216,49 @@ TEST_F(WorldObjectRender, AfterSoloTheNextFrameLacksTheOtherModelsPixels)
     EXPECT_TRUE(covered(solo, armX, kSide / 2)) << "the soloed arm stays";
     KRWorldObjectFilterPanel::setAllHidden(*resources, false);
     EXPECT_TRUE(covered(frame(above), blockX, kSide / 2));
+}
+
+// The area map from above: the ground, then the objects, then the water blended over them, so an
+// object standing in the lake shows dimmed through it while one on dry ground keeps its colour.
+TEST_F(WorldObjectRender, TheAreaMapLaysTheWaterOverTheObjectsStandingInIt)
+{
+    LegacyMapWriter writer(KRMapType::Small);
+    // Far enough from the map's border for the area map's border fade.
+    for (int z = 30; z < 40; ++z)
+        for (int x = 30; x < 38; ++x) writer.water(x, z, 0);
+    load(writer.object(35, 34, kBlock).object(40, 34, kBlock));
+    const glm::vec3 wet = map->getObjectAnchor(35, 34), dry = map->getObjectAnchor(40, 34);
+    const glm::vec3 centre = 0.5f * (wet + dry);
+    // Looking down with world -z up the image: 1 pixel = 2 world units.
+    const Camera camera = orthographic(centre, {0, -1, 0}, {0, 0, -1}, kSide);
+    const auto areaMap = [&](bool water) {
+        KRRhiPassDesc pass;
+        pass.color[0].load = KRRhiLoadClear;
+        pass.color[0].clear = {0.0f, 0.0f, 0.0f, 1.0f};
+        pass.depth.load = KRRhiLoadClear;
+        m_gl->device().cmd().beginPass(pass);
+        const glm::mat4 view = camera.getViewMatrix();
+        terrain->RenderForMap(view, camera.projection, camera.position, 255.0f);
+        terrain->RenderObjectsForMap(view, camera.projection, camera.position, 255.0f);
+        if (water) terrain->RenderWaterForMap(view, camera.projection, camera.position, 255.0f);
+        m_gl->device().cmd().endPass();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return m_gl->readWindow();
+    };
+    const auto pixel = [&](const Image& image, float worldX) {
+        return krtest::pixelAt(image, kSide, kSide / 2 + static_cast<int>((worldX - centre.x) / 2.0f), kSide / 2);
+    };
+    frame(camera);   // the main view's pass leaves the object program lit, as the game's frames do
+    const Image without = areaMap(false);
+    const Image with = areaMap(true);
+
+    const auto dryBlock = pixel(with, dry.x);
+    EXPECT_GT(dryBlock[0], 150) << "the orange block on dry ground";
+    EXPECT_EQ(dryBlock, pixel(without, dry.x)) << "no water over it";
+    const auto wetBefore = pixel(without, wet.x), wetAfter = pixel(with, wet.x);
+    EXPECT_EQ(wetBefore, dryBlock) << "both blocks alike under the open sky";
+    EXPECT_LT(wetAfter[0], wetBefore[0] / 2) << "the water laid over the block in the lake";
+    EXPECT_GT(wetAfter[0], pixel(with, wet.x + 24.0f)[0]) << "the block still shows through the water";
 }
 
 } // namespace world_object_render

@@ -105,6 +105,7 @@ public:
     static constexpr int getAtlasTilePadding() { return 32; }
     // The converted terrain textures: chains, CPU copies and the GPU array.
     KRTerrainTextureSet& terrainTextures() { return *m_terrain; }
+    const KRTerrainTextureSet& terrainTextures() const { return *m_terrain; }
     // The render device the file's GPU resources live on.
     KRRhiDevice* getDevice() const { return m_device; }
     // Recreates the GPU array when it is missing (main thread only).

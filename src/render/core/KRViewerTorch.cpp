@@ -10,8 +10,12 @@ void KRViewerTorch::apply(KRRhiShaderProgram& program, int unit)
         program.setBool("enableFlashlight", false);
         return;
     }
+    applySource(program, *g_torch, unit);
+}
+
+void KRViewerTorch::applySource(KRRhiShaderProgram& program, const Source& torch, int unit)
+{
     constexpr float kDegreesToRadians = 3.14159f / 180.0f;
-    const Source& torch = *g_torch;
     program.setBool("enableFlashlight", true);
     program.setMat4("flashlightSpaceMatrix", torch.spaceMatrix);
     program.setVec3("flashlightPosition", torch.position);

@@ -29,4 +29,6 @@ public:
 
     // Sets the flashlight inputs of the program; its shadow map goes to the given texture unit.
     static void apply(KRRhiShaderProgram& program, int unit);
+    // The same inputs from a given flashlight, which is on.
+    static void applySource(KRRhiShaderProgram& program, const Source& torch, int unit);
 };

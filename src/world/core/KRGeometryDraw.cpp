@@ -2,6 +2,7 @@
 // draws its owners need on top of it (full instanced draw, other programs, fur shells), plus the
 // operations that feed instances, instance poses, CPU-posed vertices and foliage parts.
 #include "world/core/KRGeometry.h"
+#include "world/core/KRObjectProgramUnits.h"
 
 #include "legacy/KRAnimationTexture.h"
 #include "legacy/KRTexture.h"
@@ -88,7 +89,7 @@ void KRGeometry::bindBaseTexture(ShaderProgram& program)
 {
     // A model without any texture draws with whatever unit 0 holds.
     if (KRTexture* base = overrideTexture ? overrideTexture.get() : texture.get()) {
-        base->bind(program, "basic_texture", 0);
+        base->bind(program, "basic_texture", KRObjectProgramUnits::albedo);
     }
 }
 

@@ -2,6 +2,7 @@
 // for the whole process, ray-scene bindings, the wind block, bone sway, per-map fog and the skin's
 // companion maps.
 #include "world/core/KRGeometry.h"
+#include "world/core/KRObjectProgramUnits.h"
 
 #include "config/core/KRConfigSection.h"
 #include "legacy/KRBoneSway.h"
@@ -136,7 +137,7 @@ void KRGeometry::setShader(const std::string& name)
     const auto cached = s_shader_cache.find(key);
     shader = cached != s_shader_cache.end() ? cached->second : buildVariant(name, key, defines, usesTessellation, rayQueryVariant);
     shader->program->setBool("enable_transparency", true);
-    shader->program->setInt("objectSurfaceMaps", 14);
+    shader->program->setInt("objectSurfaceMaps", KRObjectProgramUnits::surfaceMaps);
     isUIShader = name == "ui";
 }
 
@@ -284,10 +285,11 @@ void KRGeometry::bindCompanionMaps(ShaderProgram* program)
         const char* sampler;
         const char* flag;
         int unit;
-    } companions[] = {{texture->normalMap(), "creatureNormalMap", "hasCreatureNormalMap", 1},
-                      {texture->materialMap(), "creatureMaterialMap", "hasCreatureMaterialMap", 2},
-                      {texture->heightMap(), "creatureHeightMap", "hasCreatureHeightMap", 5},
-                      {texture->responseMap(), "creatureResponseMap", "hasCreatureResponseMap", 15}};
+    } companions[] = {
+        {texture->normalMap(), "creatureNormalMap", "hasCreatureNormalMap", KRObjectProgramUnits::creatureNormal},
+        {texture->materialMap(), "creatureMaterialMap", "hasCreatureMaterialMap", KRObjectProgramUnits::creatureMaterial},
+        {texture->heightMap(), "creatureHeightMap", "hasCreatureHeightMap", KRObjectProgramUnits::creatureHeight},
+        {texture->responseMap(), "creatureResponseMap", "hasCreatureResponseMap", KRObjectProgramUnits::creatureResponse}};
     for (const auto& companion : companions) {
         if (companion.map != nullptr) {
             native.setInt(companion.sampler, companion.unit);

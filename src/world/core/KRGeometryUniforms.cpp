@@ -2,6 +2,7 @@
 // (written once per program, stamp key, view, projection and model matrix), its visibility, its pose
 // and its wind.
 #include "world/core/KRGeometry.h"
+#include "world/core/KRObjectProgramUnits.h"
 
 #include "platform/Camera.h"
 #include "platform/KRClock.h"
@@ -18,8 +19,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace {
-
-constexpr int kTorchShadowUnit = 4;
 
 // The last shared block written: by which program, for which key, view, projection and model.
 struct SharedStamp {
@@ -100,7 +99,7 @@ void KRGeometry::writeSharedUniforms(const Transform&, const Camera& camera, con
     program.setVec3("lightningColor", KRLightningLight::g_color);
     program.setFloat("lightningReveal", 0.0f);
     writeDynamicLights(program);
-    KRViewerTorch::apply(program, kTorchShadowUnit);
+    KRViewerTorch::apply(program, KRObjectProgramUnits::flashlightShadow);
     program.setBool("hdrEnabled", s_global_hdr_enabled);
     program.setFloat("sunStrength", s_global_sun_strength);
     program.setVec3("sunColor", s_global_sun_color);

@@ -3,6 +3,7 @@
 // the shader as uniform arrays, and the two shared wound atlases (with the optional dart row) load
 // from image files.
 #include "world/core/KRGeometry.h"
+#include "world/core/KRObjectProgramUnits.h"
 
 #include "combat/core/KRWoundBleed.h"
 #include "combat/core/KRWoundRing.h"
@@ -378,8 +379,8 @@ void KRGeometry::bindWoundAtlases(ShaderProgram& program)
     KRRhiShaderProgram& native = *program.program;
     const bool loaded = s_wound_atlases_loaded && s_wound_collar_texture && s_wound_blood_texture;
     if (loaded) {
-        native.setInt("woundCollarAtlas", 13);
-        native.setInt("woundBloodAtlas", 14);
+        native.setInt("woundCollarAtlas", KRObjectProgramUnits::woundCollar);
+        native.setInt("woundBloodAtlas", KRObjectProgramUnits::woundBlood);
         native.bindTexture("woundCollarAtlas", s_wound_collar_texture.get());
         native.bindTexture("woundBloodAtlas", s_wound_blood_texture.get());
         native.setFloat("woundAtlasCellV", s_wound_atlas_cell_v);

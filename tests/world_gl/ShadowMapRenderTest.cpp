@@ -1,0 +1,219 @@
+// The shadow manager's maps drawn on a real OpenGL device: a probe program samples a map over a
+// patch of flat ground into the window (white lit, black shadowed) and the test reads it back.
+// A baked roof darkens the ground its shadow falls on; with a sway cutoff of 0.15 a roof of sway
+// weight 0.1 reaches the static map and one of 0.5 does not, while the flashlight map holds both;
+// a skin 0.998 opaque is alpha-tested (its holes cast nothing), one 0.999 opaque is drawn whole.
+#include "GLTestContext.h"
+
+#include "legacy/KRSimpleGeometry.h"
+#include "legacy/KRTexture.h"
+#include "player/core/Transform.h"
+#include "rhi/ShaderProgram.h"
+#include "support/ScopedValue.h"
+#include "support/TempDirectory.h"
+#include "WorldModelShapes.h"
+#include "world/core/KRGeometry.h"
+#include "world/core/KRShadowManager.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace shadow_map_render {
+
+using krtest::ShapeBuilder;
+
+constexpr int kSide = 64;
+constexpr float kHalf = 48.0f; // the window shows ground x, z in [-48, 48]
+constexpr int kSkinTexels = KRWorldModel::kSkinSide * KRWorldModel::kSkinSide;
+
+const char* const kProbeVertex = R"(#version 410 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+out vec2 vUV;
+void main() { vUV = aUV; gl_Position = vec4(aPos, 0.0, 1.0); }
+)";
+
+// Ground point (x, 0, z) under each pixel, lit (white) unless the map holds something nearer the light.
+const char* const kProbeFragment = R"(#version 410 core
+uniform sampler2D shadowMap;
+uniform mat4 lightSpace;
+uniform float halfSize;
+in vec2 vUV;
+out vec4 colour;
+void main()
+{
+    vec2 ground = (vUV * 2.0 - 1.0) * halfSize;
+    vec4 clip = lightSpace * vec4(ground.x, 0.0, ground.y, 1.0);
+    vec3 p = clip.xyz / clip.w * 0.5 + 0.5;
+    float lit = p.z - 0.002 > texture(shadowMap, p.xy).r ? 0.0 : 1.0;
+    colour = vec4(vec3(lit), 1.0);
+}
+)";
+
+// A flat square roof at the height over [x0, x1] x [z0, z1].
+void roof(ShapeBuilder& shape, float x0, float x1, float z0, float z1, float height)
+{
+    shape.triangle({x0, height, z0}, {x1, height, z0}, {x1, height, z1});
+    shape.triangle({x0, height, z0}, {x1, height, z1}, {x0, height, z1});
+}
+
+class ShadowMapRender : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        m_gl = krtest::GLTestContext::open(kSide, kSide, whyNot);
+        if (!m_gl) KR_DISPLAY_MISSING("no OpenGL 4.1 context: " + whyNot);
+        KRTexture::setDevice(&m_gl->device());
+        KRGeometry::setShaderDevice(&m_gl->device());
+        KRSimpleGeometry::setShaderDevice(&m_gl->device());
+        KRGeometry::configure({});
+        std::ofstream(m_folder / "probe.vs") << kProbeVertex;
+        std::ofstream(m_folder / "probe.fs") << kProbeFragment;
+        m_probe = std::make_unique<ShaderProgram>(m_gl->device(), (m_folder / "probe.vs").string(),
+                                                  (m_folder / "probe.fs").string(), std::string(), std::string());
+        testing::internal::CaptureStdout();
+        manager.initialize(m_gl->device(), KR_SHADER_SOURCE_FOLDER);
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(manager.shadowProgram, nullptr);
+        ASSERT_NE(manager.instancedShadowProgram, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (!m_gl) return;
+        model.reset();
+        m_probe.reset();
+        manager.shadowProgram.reset();
+        manager.instancedShadowProgram.reset();
+        manager.animatedShadowProgram.reset();
+        KRGeometry::clearAllCaches();
+        KRGeometry::setShaderDevice(nullptr);
+        KRSimpleGeometry::setShaderDevice(nullptr);
+        KRTexture::setDevice(nullptr);
+    }
+
+    // Builds the model from the shape, placed once at the origin; vertices with x < 0 get the
+    // first sway weight, the others the second.
+    void place(const ShapeBuilder& shape, float westWeight, float eastWeight,
+               std::vector<std::uint16_t> skin = std::vector<std::uint16_t>(kSkinTexels, 0xFFFF))
+    {
+        model = std::make_unique<KRWorldModel>(KRWorldModel::ObjectInfo{});
+        KRWorldModel::MeshSource source = shape.source();
+        source.skin = std::move(skin);
+        testing::internal::CaptureStdout();
+        model->buildFromMesh(source);
+        model->addNear(Transform(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(1.0f)));
+        model->updateNearInstances();
+        model->buildInstanceCells(128.0f);
+        testing::internal::GetCapturedStdout();
+        KRGeometry& geometry = *model->getGeometry();
+        for (Vertex& vertex : geometry.vertices) {
+            vertex.foliage.x = vertex.position.x < 0.0f ? westWeight : eastWeight;
+        }
+        geometry.vertexBuffer->write(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vertex));
+        geometry.windInfluence = 1.0f;
+    }
+
+    // The map as seen from the ground: one byte per pixel, 255 lit and 0 shadowed.
+    std::vector<std::uint8_t> probe(KRShadowManager::DepthMap& map, const glm::mat4& lightSpace)
+    {
+        KRRhiShaderProgram& program = *m_probe->program;
+        program.setInt("shadowMap", 0);
+        program.bindTexture("shadowMap", map.texture.get());
+        program.setMat4("lightSpace", lightSpace);
+        program.setFloat("halfSize", kHalf);
+        krtest::drawFullscreenPass(m_gl->device(), program);
+        return m_gl->readWindow();
+    }
+
+    // Whether the ground point is lit in a probe image.
+    static bool lit(const std::vector<std::uint8_t>& image, float x, float z)
+    {
+        const int px = static_cast<int>((x + kHalf) / (2.0f * kHalf) * kSide);
+        const int py = static_cast<int>((z + kHalf) / (2.0f * kHalf) * kSide);
+        return krtest::pixelAt(image, kSide, px, py)[0] > 128;
+    }
+
+    std::unique_ptr<krtest::GLTestContext> m_gl;
+    krtest::TempDirectory m_folder;
+    std::unique_ptr<ShaderProgram> m_probe;
+    KRShadowManager manager{KRShadowMapSizes{256, 256, 256}};
+    std::unique_ptr<KRWorldModel> model;
+    krtest::ScopedValue<float> m_cutoff{KRWorldModel::s_swayShadowCutoff, 0.15f};
+};
+
+TEST_F(ShadowMapRender, ABakedRoofDarkensTheGroundItsShadowFallsOn)
+{
+    ShapeBuilder shape;
+    roof(shape, -8.0f, 8.0f, -8.0f, 8.0f, 16.0f);
+    place(shape, 0.0f, 0.0f);
+    manager.setLightDirection({1.0f, -1.0f, 0.0f}); // the shadow falls 16 units towards +x
+    manager.generateShadowMapWithCallback({model.get()}, glm::vec3(0.0f), 48.0f, nullptr);
+    const auto image = probe(manager.staticMap, manager.lightSpaceMatrix);
+    EXPECT_FALSE(lit(image, 16.0f, 0.0f)) << "under the roof's shadow";
+    EXPECT_TRUE(lit(image, -16.0f, 0.0f)) << "on the sunny side";
+    EXPECT_TRUE(lit(image, 16.0f, 24.0f)) << "beside the shadow";
+    EXPECT_TRUE(lit(image, 40.0f, 0.0f)) << "beyond the shadow";
+}
+
+TEST_F(ShadowMapRender, OnlyTheStillPartOfAPlantReachesTheStaticMapButBothReachTheFlashlight)
+{
+    ShapeBuilder shape;
+    roof(shape, -30.0f, -14.0f, -8.0f, 8.0f, 16.0f); // sway weight 0.1
+    roof(shape, 14.0f, 30.0f, -8.0f, 8.0f, 16.0f);   // sway weight 0.5
+    place(shape, 0.1f, 0.5f);
+    manager.setLightDirection({0.0f, -1.0f, 0.0f});
+    manager.generateShadowMapWithCallback({model.get()}, glm::vec3(0.0f), 48.0f, nullptr);
+    const auto sun = probe(manager.staticMap, manager.lightSpaceMatrix);
+    EXPECT_FALSE(lit(sun, -22.0f, 0.0f)) << "weight 0.1 is below the cutoff";
+    EXPECT_TRUE(lit(sun, 22.0f, 0.0f)) << "weight 0.5 sways: drawn live, not baked";
+
+    manager.beginFlashlightShadowPass({0.0f, 100.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+    manager.renderFlashlightCasters({model.get()}, {0.0f, 100.0f, 0.0f}, 200.0f);
+    manager.endFlashlightShadowPass();
+    const auto torch = probe(manager.flashlightMap, manager.flashlightSpaceMatrix);
+    EXPECT_FALSE(lit(torch, -22.0f, 0.0f));
+    EXPECT_FALSE(lit(torch, 22.0f, 0.0f)) << "every part of a plant casts in the flashlight";
+    EXPECT_TRUE(lit(torch, 0.0f, 0.0f));
+}
+
+TEST_F(ShadowMapRender, OnlyASkinBelow0999OpaqueIsAlphaTested)
+{
+    // Every face samples skin texel (106, 128), inside a block of holes around it.
+    const struct {
+        int columns, rows;   // the block of holes, centred on row 128
+        bool shadowed;
+    } cases[] = {
+        {13, 5, true},   // 65 holes: 0.99901 opaque, drawn whole
+        {12, 11, false}, // 132 holes: 0.99799 opaque, alpha-tested, and the sampled texel is a hole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns * c.rows);
+        ShapeBuilder shape;
+        roof(shape, -8.0f, 8.0f, -8.0f, 8.0f, 16.0f);
+        for (CarFace& face : shape.faces) {
+            for (int k = 0; k < 3; ++k) {
+                face.tu[k] = 106;
+                face.tv[k] = 128;
+            }
+        }
+        std::vector<std::uint16_t> skin(kSkinTexels, 0xFFFF);
+        for (int row = 128 - c.rows / 2; row <= 128 + c.rows / 2; ++row) {
+            for (int column = 100; column < 100 + c.columns; ++column) {
+                skin[static_cast<std::size_t>(row * KRWorldModel::kSkinSide + column)] = 0;
+            }
+        }
+        place(shape, 0.0f, 0.0f, skin);
+        manager.setLightDirection({0.0f, -1.0f, 0.0f});
+        manager.generateShadowMapWithCallback({model.get()}, glm::vec3(0.0f), 48.0f, nullptr);
+        const auto image = probe(manager.staticMap, manager.lightSpaceMatrix);
+        EXPECT_EQ(!lit(image, 0.0f, 0.0f), c.shadowed);
+    }
+}
+
+} // namespace shadow_map_render
