@@ -11,6 +11,7 @@
 #include "platform/shell/KREditorToolController.h"
 #include "support/ScriptedClock.h"
 #include "world/KREditorController.h"
+#include "world/KRFlagRenderer.h"
 #include "world/KRTerrainModificationSystem.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,40 @@ TEST_F(EditorSession, ObjectBrushesAndFlagRemovalKeepTheLandingsCurrent)
     tools.processRemovalDialog(frame);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("[FlagEdit] Removed Spawn at tile (30, 30)\n"), std::string::npos);
     EXPECT_EQ(map->getObjectAt(30 + 30 * 256), 65535);
+}
+
+TEST_F(EditorSession, FlagEditsReachTheFlagMarkers)
+{
+    KRFlagRenderer flags;
+    flags.bind(map);
+    frame.flagRenderer = &flags;
+    panel.brushSize = 1;
+    panel.updateBrushPosition(anchor(12, 12));
+    testing::internal::CaptureStdout();
+    panel.flagType = KREditorPanel::SpawnFlag;
+    tools.applyFlagEdit(frame, true);
+    EXPECT_EQ(flags.markers.size(), 1u) << "a placed spawn point is scanned at once";
+    panel.flagType = KREditorPanel::TrophyFlag;
+    panel.trophyFacing = 270.0f;
+    tools.applyFlagEdit(frame, true);
+    EXPECT_EQ(flags.markers.size(), 2u);
+    EXPECT_EQ(overlay->getTrophySlotAt(12, 12)->rotation, 270.0f);
+
+    tools.applyInquire(frame);
+    EXPECT_TRUE(panel.inspection.trophySlot);
+    EXPECT_EQ(panel.inspection.trophyRotation, 270.0f);
+    EXPECT_EQ(panel.inspection.object, KRTerrainModificationSystem::spawnPointObject);
+
+    panel.flagPlaceMode = false;
+    tools.applyFlagEdit(frame, true);
+    EXPECT_TRUE(panel.removalDialogOpen);
+    EXPECT_TRUE(panel.removalHasSpawn && panel.removalHasTrophy && !panel.removalHasNoway);
+    panel.removalKeepSpawn = panel.removalKeepTrophy = false;
+    panel.removalConfirmed = true;
+    tools.processRemovalDialog(frame);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(flags.markers.empty()) << "removals are scanned again";
+    EXPECT_FALSE(overlay->hasTrophySlotAt(12, 12));
 }
 
 } // namespace

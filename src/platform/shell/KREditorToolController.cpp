@@ -8,6 +8,7 @@
 #include "platform/shell/LocalInputManager.h"
 #include "platform/window/KRPlatformWindow.h"
 #include "world/KREditorController.h"
+#include "world/KRFlagRenderer.h"
 #include "world/KRTerrainModificationSystem.h"
 #include "world/TerrainRenderer.h"
 
@@ -222,8 +223,10 @@ void KREditorToolController::processRemovalDialog(const EditorToolFrame& frame)
     }
     if (trophy) {
         frame.modifications->removeTrophySlot(x, z);
+        if (frame.flagRenderer) frame.flagRenderer->removeTrophySlot(x, z);
         std::cout << "[FlagEdit] Removed TrophySlot " << tile;
     }
+    if ((noway || spawn || trophy) && frame.flagRenderer) frame.flagRenderer->scanFlags();
 }
 
 // World heights become raw heights with the map's own scale (2 on first-game maps, 4 on others).

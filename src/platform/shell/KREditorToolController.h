@@ -14,6 +14,7 @@
 class EditorInputHandler;
 class KREditorController;
 class KREditorPanel;
+class KRFlagRenderer;
 class KRPlatformWindow;
 class KRTerrainModificationSystem;
 class LocalInputManager;
@@ -33,6 +34,7 @@ struct EditorToolFrame {
     KREditorController* controller = nullptr;
     KRTerrainModificationSystem* modifications = nullptr;   // may be null: nothing is recorded
     TerrainRenderer* terrainRenderer = nullptr;             // may be null
+    KRFlagRenderer* flagRenderer = nullptr;                 // may be null
     V2MapFile* mapFile = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "legacy/assets/V2MapFile.h"
 #include "platform/shell/KREditorPanel.h"
+#include "world/KRFlagRenderer.h"
 #include "world/KRTerrainModificationSystem.h"
 #include "world/TerrainRenderer.h"
 
@@ -169,24 +170,32 @@ void KREditorToolController::applyFlagEdit(const EditorToolFrame& frame, bool cl
     if (!panel.flagPlaceMode) {
         if (!click || !onMap) return;
         const int cell = tile.x + tile.z * map.getWidth();
-        panel.openRemovalDialog(tile.x, tile.z, map.isNoWayAt(cell), map.getObjectAt(cell) == kSpawnPoint,
-                                overlay.hasTrophySlotAt(tile.x, tile.z));
+        const bool trophy = frame.flagRenderer && frame.flagRenderer->hasTrophySlotAt(tile.x, tile.z);
+        panel.openRemovalDialog(tile.x, tile.z, map.isNoWayAt(cell), map.getObjectAt(cell) == kSpawnPoint, trophy);
         return;
     }
     if (panel.flagType == KREditorPanel::NowayFlag) {
         const int n = panel.brushSize;
-        forFootprint(map, tile, -(n / 2), -(n / 2) + n - 1, [](int, int) { return true; },
-                     [&](int x, int z) { overlay.modifyNowayFlag(x, z, true); });
+        int painted = 0;
+        forFootprint(map, tile, -(n / 2), -(n / 2) + n - 1, [](int, int) { return true; }, [&](int x, int z) {
+            overlay.modifyNowayFlag(x, z, true);
+            ++painted;
+        });
+        if (painted > 0 && frame.flagRenderer) frame.flagRenderer->scanFlags();
         return;
     }
     if (!click || !onMap) return;
     if (panel.flagType == KREditorPanel::SpawnFlag) {
         overlay.modifyObject(tile.x, tile.z, kSpawnPoint);
         std::cout << "[FlagEdit] Placed Spawn at tile (" << tile.x << ", " << tile.z << ")\n";
-        return;
+    } else {
+        const KRTerrainModificationSystem::TrophySlotData slot{tile.x, tile.z, panel.trophyFacing, panel.trophyOffsetX,
+                                                              panel.trophyOffsetZ};
+        overlay.addTrophySlot(slot);
+        if (frame.flagRenderer) frame.flagRenderer->addTrophySlot(slot);
+        std::cout << "[FlagEdit] Placed TrophySlot at tile (" << tile.x << ", " << tile.z << ")\n";
     }
-    overlay.addTrophySlot({tile.x, tile.z, panel.trophyFacing, panel.trophyOffsetX, panel.trophyOffsetZ});
-    std::cout << "[FlagEdit] Placed TrophySlot at tile (" << tile.x << ", " << tile.z << ")\n";
+    if (frame.flagRenderer) frame.flagRenderer->scanFlags();
 }
 
 void KREditorToolController::applyWaterPaint(const EditorToolFrame& frame)
@@ -264,7 +273,7 @@ void KREditorToolController::applyInquire(const EditorToolFrame& frame)
     const int cell = tile.x + tile.z * map.getWidth();
     KREditorPanel::TileInspection& seen = frame.panel->inspection;
     const int object = map.getObjectAt(cell);
-    const auto slot = frame.modifications ? frame.modifications->getTrophySlotAt(tile.x, tile.z) : std::nullopt;
+    const auto* slot = frame.flagRenderer ? frame.flagRenderer->getTrophySlotAt(tile.x, tile.z) : nullptr;
     seen = {true,
             tile.x,
             tile.z,
@@ -281,6 +290,6 @@ void KREditorToolController::applyInquire(const EditorToolFrame& frame)
             map.getSecondaryTextureIDAt(cell),
             map.getTextureDirectionAt(cell),
             map.getWalkableFlagsAt(glm::vec2(static_cast<float>(tile.x), static_cast<float>(tile.z))),
-            slot.has_value(),
+            slot != nullptr,
             slot ? slot->rotation : 0.0f};
 }
