@@ -140,9 +140,8 @@ void KRSessionSetup::applyTerrainModifications(KRProcessRecord& process, KRSessi
     const std::optional<nlohmann::json> patch =
         process.modLoader ? process.modLoader->getMapTerrainModifications(KRModLoader::mapKeyForFile(session.mapPath))
                           : std::nullopt;
-    const std::filesystem::path file = KRPathUtilities::getTerrainModPath(session.mapPath, {});
-    std::error_code error;
-    if (!patch && !std::filesystem::exists(file, error))
+    const std::filesystem::path file = KRPathUtilities::findTerrainModFile(session.mapPath);
+    if (!patch && file.empty())
         return;
     auto overlay = std::make_unique<KRTerrainModificationSystem>();
     overlay->bind(session.map, kPatchChunkSize);
