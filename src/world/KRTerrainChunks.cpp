@@ -144,7 +144,9 @@ void KRTerrainChunks::rebuildChunk(int chunkX, int chunkZ)
     releaseBuffers(chunkAt(chunkX, chunkZ));
     const KRTerrainTileRange tiles = m_grid.tilesOf(chunkX, chunkZ);
     m_builder.recomputeNormalsForRegion(tiles.x0, tiles.z0, tiles.x0 + tiles.columns, tiles.z0 + tiles.rows);
+    m_builder.setUnclampedFarEdges(true);
     m_slimGeometry ? buildChunkSlim(chunkX, chunkZ) : buildChunk(chunkX, chunkZ);
+    m_builder.setUnclampedFarEdges(false);
 }
 
 void KRTerrainChunks::logGeometrySize() const

@@ -56,11 +56,21 @@ glm::vec3 KRTerrainMeshBuilder::worldVertex(int x, int z) const
     return {x * tileLength + tileLength / 2, height, z * tileLength + tileLength / 2};
 }
 
+// Point (x, z) with the height of the nearest cell inside the map; its position stays on the
+// clamped cell unless far edges are laid out unclamped.
+glm::vec3 KRTerrainMeshBuilder::edgePoint(int x, int z) const
+{
+    glm::vec3 point = worldVertex(std::min(x, m_width - 1), std::min(z, m_height - 1));
+    if (m_unclampedFarEdges) {
+        point.x = x * tileLength + tileLength / 2;
+        point.z = z * tileLength + tileLength / 2;
+    }
+    return point;
+}
+
 KRTerrainMeshBuilder::Corners KRTerrainMeshBuilder::tileCorners(int x, int z) const
 {
-    const int nextX = std::min(m_width - 1, x + 1);
-    const int nextZ = std::min(m_height - 1, z + 1);
-    return {worldVertex(x, z), worldVertex(nextX, z), worldVertex(x, nextZ), worldVertex(nextX, nextZ)};
+    return {worldVertex(x, z), edgePoint(x + 1, z), edgePoint(x, z + 1), edgePoint(x + 1, z + 1)};
 }
 
 void KRTerrainMeshBuilder::precomputeNormals()
@@ -163,7 +173,7 @@ KRTerrainMesh KRTerrainMeshBuilder::buildSlim(const KRTerrainTileRange& tiles)
         for (int x = tiles.x0; x <= tiles.x0 + tiles.columns; ++x) {
             const int xc = std::min(x, m_width - 1);
             const int zc = std::min(z, m_height - 1);
-            const KRTerrainSlimVertex vertex{worldVertex(xc, zc), normalAt(xc, zc)};
+            const KRTerrainSlimVertex vertex{edgePoint(x, z), normalAt(xc, zc)};
             mesh.slimVertices.push_back(vertex);
             growBounds(mesh, vertex.position);
         }

@@ -40,6 +40,9 @@ public:
 
     // Heights for everything built after the call; empty: the map's ground heights.
     void setHeightSource(HeightSource source) { m_heightSource = std::move(source); }
+    // Rebuilds lay the points past the last column and row one tile further out (heights still of
+    // the last cell), where the start-up build leaves zero-width tiles.
+    void setUnclampedFarEdges(bool on) { m_unclampedFarEdges = on; }
 
     // Texture coordinates of corners A, B, C, D for a texture direction (0..3; others as 0).
     static std::array<glm::vec2, 4> uvForDirection(int direction);
@@ -69,6 +72,7 @@ private:
         glm::vec3 a, b, c, d;
     };
     Corners tileCorners(int x, int z) const;
+    glm::vec3 edgePoint(int x, int z) const;
     int cell(int x, int z) const { return x + z * m_width; }
     glm::vec3 normalAt(int x, int z) const;
     void writeGroundLevel(int x, int z, const Corners& corners);
@@ -78,4 +82,5 @@ private:
     int m_width, m_height;
     std::vector<glm::vec3> m_normals;
     HeightSource m_heightSource;
+    bool m_unclampedFarEdges = false;
 };

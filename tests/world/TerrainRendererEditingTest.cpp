@@ -147,6 +147,24 @@ TEST_F(RendererEditingTest, TheNormalCacheIsReleasedOnceAndRecomputedByTheFirstR
     EXPECT_EQ(terrain->chunks().normalCache().size(), 256u * 256u);
 }
 
+TEST_F(RendererEditingTest, RebuiltChunksOnTheLastColumnReachOneTileFurther)
+{
+    for (const bool slim : {true, false}) {
+        SCOPED_TRACE(slim ? "shared grid" : "per-tile");
+        KRTerrainChunks chunks(fixture.device, map, slim);
+        testing::internal::CaptureStdout();
+        chunks.build();
+        const float builtEdge = chunks.chunks().at(7).boundsMax.x;
+        chunks.rebuildChunk(7, 0);
+        chunks.rebuildChunk(9, 0);   // outside the grid: ignored
+        testing::internal::GetCapturedStdout();
+        EXPECT_FLOAT_EQ(builtEdge, 255 * 16 + 8.0f) << "zero-width tiles on the last column at start-up";
+        EXPECT_FLOAT_EQ(chunks.chunks().at(7).boundsMax.x, 256 * 16 + 8.0f);
+        EXPECT_FLOAT_EQ(chunks.chunks().at(7).boundsMax.y, kGround) << "at the height of the last column";
+        EXPECT_FLOAT_EQ(chunks.chunks().at(6).boundsMax.x, 224 * 16 + 8.0f) << "inner chunks are unchanged";
+    }
+}
+
 TEST_F(RendererEditingTest, ModifiedHeightsComeFromTheOverlayOnlyWhereItChangedTheCell)
 {
     overlay.setHeight(3, 3, 30);
