@@ -16,6 +16,7 @@
 #include "main/KRSkyView.h"
 #include "mods/KRModLoader.h"
 #include "platform/KRCrashReporter.h"
+#include "platform/KRPathUtilities.h"
 #include "platform/shell/KRScriptedRun.h"
 #include "platform/shell/LocalVideoManager.h"
 #include "render/KRImpostorBaker.h"
@@ -32,6 +33,7 @@ namespace {
 
 constexpr const char* kRainSound = "game/audio/rain.wav";
 constexpr int kImpostorSize = 256;
+constexpr int kPatchChunkSize = 32;   // the map-patch overlay exists before the terrain renderer
 
 } // namespace
 
@@ -126,6 +128,7 @@ bool KRSessionSetup::loadWorld(KRProcessRecord& process, KRSessionRecord& sessio
     std::cout << "[Session] World loaded: " << config.map.name << " (" << session.rsc->getTextureCount()
               << " terrain textures, " << session.rsc->getWorldModelCount() << " world models, "
               << session.rsc->getWaterCount() << " water bodies)\n";
+    applyTerrainModifications(process, session);
     prepareWorldObjects(device, process, session);
     startPathfinding(session);
     if (!process.options.headless && session.rsc->getDaySky() != nullptr)
@@ -142,6 +145,30 @@ void KRSessionSetup::prepareClouds(const KRProcessRecord& process, const KRSessi
     if (process.options.headless || !clouds || !process.video || !process.video->window) return;
     const KRPlatformWindow::Size size = process.video->window->framebufferSize();
     clouds->prepare(size.width, size.height);
+}
+
+void KRSessionSetup::applyTerrainModifications(KRProcessRecord& process, KRSessionRecord& session)
+{
+    const std::optional<nlohmann::json> patch =
+        process.modLoader ? process.modLoader->getMapTerrainModifications(KRModLoader::mapKeyForFile(session.mapPath))
+                          : std::nullopt;
+    const std::filesystem::path file = KRPathUtilities::findTerrainModFile(session.mapPath);
+    if (!patch && file.empty())
+        return;
+    auto overlay = std::make_unique<KRTerrainModificationSystem>();
+    overlay->bind(session.map, kPatchChunkSize);
+    overlay->bindRscFile(session.rsc);
+    if (!overlay->loadFor(file.string(), patch ? &*patch : nullptr))
+        return;
+    overlay->applyToMapData();
+    if (!session.map->isV1()) {
+        const int width = session.map->getWidth();
+        for (const auto& [cell, water] : overlay->waterModifications) {
+            if (water.waterIndex >= 0)
+                session.map->setWaterIndexAt(cell % width, cell / width, water.waterIndex);
+        }
+    }
+    process.gameModeModSystem = std::move(overlay);
 }
 
 std::string KRSessionSetup::findNavDataFile(const std::string& mapPath)

@@ -21,6 +21,10 @@ public:
     static void configure(KRProcessRecord& process, KRSessionRecord& session);
     // Loads the configured world on the video manager's device; false (reported) when it fails.
     static bool loadWorld(KRProcessRecord& process, KRSessionRecord& session);
+    // The map's terrain modification file and the mods' patch for the map, when either exists,
+    // loaded into a new overlay (kept as the process's game-mode overlay) and written into the map
+    // with every recorded water index.
+    static void applyTerrainModifications(KRProcessRecord& process, KRSessionRecord& session);
     // The map's navigation data file: the map's path with the extension ".navdata", found in any
     // letter case; empty when there is none.
     static std::string findNavDataFile(const std::string& mapPath);

@@ -291,14 +291,10 @@ fs::path KRPathUtilities::getTerrainModPath(const fs::path& mapFile, const fs::p
     if (!configuredFile.empty()) {
         return configuredFile;
     }
-    const std::string stem = mapFile.stem().string();
-    fs::path besideMap = mapFile.parent_path() / (stem + ".json");
-    if (entryExists(besideMap)) {
-        return besideMap;
-    }
-    fs::path anyCase = findJsonIgnoringCase(mapFile.parent_path(), stem);
-    if (!anyCase.empty()) {
-        return anyCase;
+    const fs::path besideMap = mapFile.parent_path() / (mapFile.stem().string() + ".json");
+    fs::path found = findTerrainModBesideMap(mapFile);
+    if (!found.empty()) {
+        return found;
     }
     fs::path userMaps = getTerrainModDirectory();
     if (!entryExists(userMaps)) {
@@ -309,6 +305,26 @@ fs::path KRPathUtilities::getTerrainModPath(const fs::path& mapFile, const fs::p
         }
     }
     return userMaps / sanitizeMapFilename(mapFile);
+}
+
+fs::path KRPathUtilities::findTerrainModBesideMap(const fs::path& mapFile)
+{
+    const std::string stem = mapFile.stem().string();
+    fs::path besideMap = mapFile.parent_path() / (stem + ".json");
+    if (entryExists(besideMap)) {
+        return besideMap;
+    }
+    return findJsonIgnoringCase(mapFile.parent_path(), stem);
+}
+
+fs::path KRPathUtilities::findTerrainModFile(const fs::path& mapFile)
+{
+    fs::path found = findTerrainModBesideMap(mapFile);
+    if (!found.empty()) {
+        return found;
+    }
+    fs::path inUserMaps = getTerrainModDirectory() / sanitizeMapFilename(mapFile);
+    return entryExists(inUserMaps) ? inUserMaps : fs::path();
 }
 
 std::string KRPathUtilities::sanitizeMapFilename(const fs::path& mapFile)

@@ -38,6 +38,9 @@ public:
     // beside the map (exact name, then any letter case), else one in the user maps folder.
     static std::filesystem::path getTerrainModPath(const std::filesystem::path& mapFile,
                                                    const std::filesystem::path& configuredFile);
+    // The terrain modification file that exists for a map, looked for as getTerrainModPath does
+    // but without making any folder; empty when there is none.
+    static std::filesystem::path findTerrainModFile(const std::filesystem::path& mapFile);
     // The map's name without extension, every byte but [A-Za-z0-9._-] replaced by '_', plus ".json".
     static std::string sanitizeMapFilename(const std::filesystem::path& mapFile);
 
@@ -92,5 +95,7 @@ public:
     }
 
 private:
+    // The map's terrain modification file in its own folder (exact name, then any letter case).
+    static std::filesystem::path findTerrainModBesideMap(const std::filesystem::path& mapFile);
     static SidecarOverrides parseSidecarOverrides(const nlohmann::json& entry, const SidecarResolver& resolve);
 };

@@ -1,26 +1,83 @@
 #include "world/KREditorController.h"
 
-namespace {
+#include "legacy/assets/V2MapFile.h"
 
-glm::vec3 flat(const glm::vec3& direction)
+#include <algorithm>
+
+KREditorController::KREditorController(float mapWidth, float mapDepth, float tileLength,
+                                       std::shared_ptr<V2MapFile> map, std::shared_ptr<V2MapRscFile> rsc,
+                                       float fieldOfView, AspectRatio aspect, float nearPlane, float farPlane)
+    : mapWidth(mapWidth), mapDepth(mapDepth), tileLength(tileLength), m_map(std::move(map)), m_rsc(std::move(rsc))
 {
-    const glm::vec3 horizontal(direction.x, 0.0f, direction.z);
-    const float length = glm::length(horizontal);
-    return length > 1e-6f ? horizontal / length : glm::vec3(0.0f, 0.0f, 1.0f);
+    const float ground = m_map ? m_map->getPlaceGroundHeight(static_cast<int>(mapWidth / 2), static_cast<int>(mapDepth / 2))
+                               : 0.0f;
+    position = {mapWidth * tileLength / 2.0f, ground + kStartElevation, mapDepth * tileLength / 2.0f};
+    camera = std::make_unique<Camera>(position, fieldOfView, aspect, nearPlane, farPlane);
 }
 
-} // namespace
+KREditorController::~KREditorController() = default;
 
-void KREditorController::moveForward(double step)
+void KREditorController::placeCamera()
 {
-    position += viewDirection * static_cast<float>(step) * kSpeed * speedModifier;
+    if (camera) camera->SetPos(position);
 }
 
-void KREditorController::strafeRight(double step)
+void KREditorController::setPosition(const glm::vec3& newPosition)
 {
-    const glm::vec3 forward = flat(viewDirection);
-    const glm::vec3 right(-forward.z, 0.0f, forward.x);
-    position += right * static_cast<float>(step) * kSpeed * speedModifier;
+    position = newPosition;
+    placeCamera();
 }
 
-void KREditorController::moveUp(double step) { position.y += static_cast<float>(step) * kSpeed * speedModifier; }
+void KREditorController::setElevation(float height)
+{
+    position.y = height;
+    placeCamera();
+}
+
+void KREditorController::lookAt(const glm::vec3& direction)
+{
+    lookDirection = glm::normalize(direction);
+    if (camera) camera->SetLookAt(lookDirection);
+}
+
+void KREditorController::update(double, double)
+{
+    placeCamera();
+}
+
+void KREditorController::moveForward(float amount)
+{
+    position += lookDirection * amount * currentSpeed();
+    placeCamera();
+}
+
+void KREditorController::strafeRight(float amount)
+{
+    const glm::vec3 right = glm::normalize(glm::cross(lookDirection, glm::vec3(0.0f, 1.0f, 0.0f)));
+    position += right * amount * currentSpeed();
+    placeCamera();
+}
+
+void KREditorController::moveUp(float amount)
+{
+    position.y += amount * currentSpeed();
+    placeCamera();
+}
+
+int KREditorController::getTileX() const
+{
+    return static_cast<int>(position.x / tileLength);
+}
+
+int KREditorController::getTileZ() const
+{
+    return static_cast<int>(position.z / tileLength);
+}
+
+float KREditorController::getTerrainHeightAtPosition() const
+{
+    if (!m_map) return 0.0f;
+    const int x = std::clamp(getTileX(), 0, static_cast<int>(mapWidth) - 1);
+    const int z = std::clamp(getTileZ(), 0, static_cast<int>(mapDepth) - 1);
+    return m_map->getPlaceGroundHeight(x, z);
+}

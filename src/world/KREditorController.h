@@ -1,19 +1,65 @@
-// The map editor's free camera, flown by the editor input handler.
+// The map editor's player: a free-flying camera without body, collision or life. The editor
+// input handler moves and turns it; the editor panel reads its position, tile, ground height and
+// speed; the tool controller casts the cursor through its camera. It starts over the middle of
+// the map, 50 units above the ground there.
 #pragma once
+#include "platform/Camera.h"
+
+#include <memory>
+#include <string>
+
 #include <glm/glm.hpp>
+
+class V2MapFile;
+class V2MapRscFile;
 
 class KREditorController {
 public:
-    static constexpr float kSpeed = 50.0f; // world units per second at speed modifier 1
+    static constexpr float kMoveSpeed = 200.0f;     // world units per second at speed modifier 1
+    static constexpr float kStartElevation = 50.0f;
 
-    void lookAt(const glm::vec3& direction) { viewDirection = direction; }
+    // mapWidth and mapDepth in tiles; the view settings as for the player's camera.
+    KREditorController(float mapWidth, float mapDepth, float tileLength, std::shared_ptr<V2MapFile> map,
+                       std::shared_ptr<V2MapRscFile> rsc, float fieldOfView, AspectRatio aspect, float nearPlane,
+                       float farPlane);
+    ~KREditorController();
+    KREditorController(const KREditorController&) = delete;
+    KREditorController& operator=(const KREditorController&) = delete;
+
+    glm::vec3 getPosition() const { return position; }
+    glm::vec2 getWorldPosition() const { return {position.x, position.z}; }
+    void setPosition(const glm::vec3& newPosition);
+    void setElevation(float height);
+    // A direction, not a target point; stored normalised.
+    void lookAt(const glm::vec3& direction);
+    Camera* getCamera() const { return camera.get(); }
+    void update(double time, double dt);
+    std::string getControllerType() const { return "editor"; }
     void setSpeedModifier(float modifier) { speedModifier = modifier; }
-    // Each takes a time step in seconds, scaled by the controller's speed and modifier.
-    void moveForward(double step);
-    void strafeRight(double step);
-    void moveUp(double step);
+    float currentSpeed() const { return moveSpeed * speedModifier; }
 
-    glm::vec3 position{0.0f};
-    glm::vec3 viewDirection{0.0f, 0.0f, 1.0f};
+    // Each takes a time step in seconds. Forward follows the full look direction (looking down
+    // descends); strafing is always level.
+    void moveForward(float amount);
+    void strafeRight(float amount);
+    void moveUp(float amount);
+
+    // The tile under the camera, truncated toward zero and not clamped.
+    int getTileX() const;
+    int getTileZ() const;
+    // The ground of the tile under the camera, clamped onto the map; 0 without a map.
+    float getTerrainHeightAtPosition() const;
+
+    float mapWidth, mapDepth, tileLength;
+    std::unique_ptr<Camera> camera;
+    float moveSpeed = kMoveSpeed;
     float speedModifier = 1.0f;
+    glm::vec3 lookDirection{0.0f, 0.0f, 1.0f};
+    glm::vec3 position{0.0f};
+
+private:
+    void placeCamera();
+
+    std::shared_ptr<V2MapFile> m_map;
+    std::shared_ptr<V2MapRscFile> m_rsc;
 };

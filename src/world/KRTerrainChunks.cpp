@@ -121,6 +121,34 @@ void KRTerrainChunks::buildChunkSlim(int chunkX, int chunkZ)
     chunk.indexBuffer = staticBufferOf(m_device, KRRhiIndexData, mesh.slimIndices, "Terrain slim chunk indices");
 }
 
+void KRTerrainChunks::releaseNormalCache()
+{
+    const std::size_t bytes = m_builder.normals().size() * sizeof(glm::vec3);
+    if (bytes == 0) return;
+    m_builder.releaseNormals();
+    std::cout << "[Terrain] Released normal cache (" << bytes / 1048576
+              << " MiB); it will be recomputed on demand if the terrain is edited" << std::endl;
+}
+
+void KRTerrainChunks::ensureNormalCache()
+{
+    if (!m_builder.normals().empty()) return;
+    std::cout << "[Terrain] Normal cache was released; recomputing for terrain edit" << std::endl;
+    m_builder.precomputeNormals();
+}
+
+void KRTerrainChunks::rebuildChunk(int chunkX, int chunkZ)
+{
+    ensureNormalCache();
+    if (chunkX < 0 || chunkZ < 0 || chunkX >= m_grid.across() || chunkZ >= m_grid.down() || m_chunks.empty()) return;
+    releaseBuffers(chunkAt(chunkX, chunkZ));
+    const KRTerrainTileRange tiles = m_grid.tilesOf(chunkX, chunkZ);
+    m_builder.recomputeNormalsForRegion(tiles.x0, tiles.z0, tiles.x0 + tiles.columns, tiles.z0 + tiles.rows);
+    m_builder.setUnclampedFarEdges(true);
+    m_slimGeometry ? buildChunkSlim(chunkX, chunkZ) : buildChunk(chunkX, chunkZ);
+    m_builder.setUnclampedFarEdges(false);
+}
+
 void KRTerrainChunks::logGeometrySize() const
 {
     std::ostringstream mebibytes;

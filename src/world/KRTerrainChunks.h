@@ -45,7 +45,17 @@ public:
     const std::vector<KRTerrainChunk>& chunks() const { return m_chunks; }
     const std::map<int, KRTerrainChunk>& groundMeshes() const { return m_groundMeshes; }
     const std::vector<glm::vec3>& normalCache() const { return m_builder.normals(); }
-    void releaseNormalCache() { m_builder.releaseNormals(); }
+    // Frees the whole-map normals once set-up is over (logged with the freed size).
+    void releaseNormalCache();
+    // Recomputes them when they were released; every rebuild starts with this.
+    void ensureNormalCache();
+
+    // ---- rebuilding after terrain edits ----
+    // Heights for every later rebuild (the edit overlay's); empty: the map's.
+    void setHeightSource(KRTerrainMeshBuilder::HeightSource source) { m_builder.setHeightSource(std::move(source)); }
+    void recomputeNormalsForRegion(int x0, int z0, int x1, int z1) { m_builder.recomputeNormalsForRegion(x0, z0, x1, z1); }
+    // Rebuilds one chunk and the normals under it; a chunk outside the grid is ignored.
+    void rebuildChunk(int chunkX, int chunkZ);
 
 private:
     KRTerrainChunk& chunkAt(int chunkX, int chunkZ);

@@ -53,11 +53,12 @@ bool creased(const CellNormals& a, const CellNormals& b, float angleDegrees)
     return static_cast<float>(std::cos(radians)) > smallest;
 }
 
-std::vector<CellNormals> rowNormals(const V2MapFile& map, int y)
+// The cell normals of columns [x0, x1) of row y, clipped to the map; element 0 is column x0.
+std::vector<CellNormals> rowNormals(const V2MapFile& map, int y, int x0, int x1)
 {
-    std::vector<CellNormals> row(static_cast<std::size_t>(map.getWidth()));
-    for (int x = 0; x < map.getWidth(); ++x) {
-        row[static_cast<std::size_t>(x)] = cellNormals(map, x, y);
+    std::vector<CellNormals> row;
+    for (int x = x0; x < std::min(x1, map.getWidth()); ++x) {
+        row.push_back(cellNormals(map, x, y));
     }
     return row;
 }
@@ -92,11 +93,17 @@ bool KRTerrainEdgeBlending::exempt(int a, int b) const
 
 KRTerrainIndexMap KRTerrainEdgeBlending::indexMap(const V2MapFile& map) const
 {
+    return indexMap(map, KRTerrainTileRange{0, 0, map.getWidth(), map.getHeight()});
+}
+
+KRTerrainIndexMap KRTerrainEdgeBlending::indexMap(const V2MapFile& map, const KRTerrainTileRange& cells) const
+{
     const int w = map.getWidth();
     const int h = map.getHeight();
+    const int x0 = cells.x0, x1 = cells.x0 + cells.columns;
     KRTerrainIndexMap result;
-    result.texels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    std::vector<CellNormals> current = rowNormals(map, 0);
+    result.texels.resize(static_cast<std::size_t>(cells.columns) * static_cast<std::size_t>(cells.rows) * 4);
+    std::vector<CellNormals> current = rowNormals(map, cells.z0, x0, x1 + 1);
     std::vector<CellNormals> next;
     // The bit of one edge between two cells of different textures, counted by its reason.
     const auto hardEdge = [&](int id, int otherId, const CellNormals& a, const CellNormals& b) -> std::uint8_t {
@@ -110,23 +117,23 @@ KRTerrainIndexMap KRTerrainEdgeBlending::indexMap(const V2MapFile& map) const
         }
         return 0;
     };
-    for (int y = 0; y < h; ++y) {
-        next = y + 1 < h ? rowNormals(map, y + 1) : std::vector<CellNormals>{};
-        for (int x = 0; x < w; ++x) {
+    for (int y = cells.z0; y < cells.z0 + cells.rows; ++y) {
+        next = y + 1 < h ? rowNormals(map, y + 1, x0, x1 + 1) : std::vector<CellNormals>{};
+        for (int x = x0; x < x1; ++x) {
             const int g = x + y * w;
+            const auto column = static_cast<std::size_t>(x - x0);
             const int id = map.getTextureIDAt(g);
             std::uint8_t mask = 0;
             if (x + 1 < w && map.getTextureIDAt(g + 1) != id) {
-                mask |= hardEdge(id, map.getTextureIDAt(g + 1), current[static_cast<std::size_t>(x)],
-                                 current[static_cast<std::size_t>(x + 1)]);
+                mask |= hardEdge(id, map.getTextureIDAt(g + 1), current[column], current[column + 1]);
             }
             if (y + 1 < h && map.getTextureIDAt(g + w) != id) {
-                mask |= static_cast<std::uint8_t>(hardEdge(id, map.getTextureIDAt(g + w),
-                                                           current[static_cast<std::size_t>(x)],
-                                                           next[static_cast<std::size_t>(x)]) << 1);
+                mask |= static_cast<std::uint8_t>(hardEdge(id, map.getTextureIDAt(g + w), current[column],
+                                                           next[column]) << 1);
             }
             mask |= map.isQuadRotatedAt(g) ? 4 : 0;
-            std::uint8_t* texel = &result.texels[static_cast<std::size_t>(g) * 4];
+            const std::size_t texelIndex = column + static_cast<std::size_t>(y - cells.z0) * cells.columns;
+            std::uint8_t* texel = &result.texels[texelIndex * 4];
             texel[0] = static_cast<std::uint8_t>(id & 0xFF);
             texel[1] = static_cast<std::uint8_t>((id >> 8) & 0xFF);
             texel[2] = static_cast<std::uint8_t>(map.getTextureDirectionAt(g));

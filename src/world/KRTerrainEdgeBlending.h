@@ -3,6 +3,8 @@
 // the south edge, bit 2 a rotated quad. An edge between two different textures is hard where the
 // ground folds by more than the crease angle, or else where the splat rules list the pair.
 #pragma once
+#include "world/KRTerrainChunkGrid.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -28,6 +30,8 @@ public:
     const KRSplatRules& splatRules() const { return m_rules; }
 
     KRTerrainIndexMap indexMap(const V2MapFile& map) const;
+    // The texels of a cell rectangle inside the map, row by row (the counts cover its edges only).
+    KRTerrainIndexMap indexMap(const V2MapFile& map, const KRTerrainTileRange& cells) const;
 
 private:
     bool exempt(int a, int b) const;

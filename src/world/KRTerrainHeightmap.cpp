@@ -55,7 +55,7 @@ void KRTerrainHeightmap::refreshRegion(int x0, int z0, int x1, int z1)
     heights.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int z = z0; z < z1; ++z) {
         for (int x = x0; x < x1; ++x) {
-            heights.push_back(m_map->getTerrainHeightAt(x + z * m_map->getWidth()));
+            heights.push_back(m_heightSource ? m_heightSource(x, z) : m_map->getTerrainHeightAt(x + z * m_map->getWidth()));
         }
     }
     m_texture->uploadRegion(0, 0, x0, z0, w, h, heights.data(), heights.size() * sizeof(float));

@@ -2,6 +2,7 @@
 // and the plain size and height questions about the bound map. Without a map every size is 0
 // and the tile length 16.
 #pragma once
+#include <functional>
 #include <memory>
 
 class KRRhiDevice;
@@ -20,6 +21,9 @@ public:
     // Re-uploads the half-open cell rectangle [x0, x1) x [z0, z1), clipped to the map; an
     // empty rectangle, or no texture or map, uploads nothing.
     void refreshRegion(int x0, int z0, int x1, int z1);
+    // World height of cell (x, z) for later refreshes (an edited map's overlay); empty: the map's
+    // terrain heights.
+    void setHeightSource(std::function<float(int x, int z)> source) { m_heightSource = std::move(source); }
     KRRhiTexture* texture() const { return m_texture.get(); }
 
     int getMapWidth() const;
@@ -37,4 +41,5 @@ private:
     KRRhiDevice& m_device;
     std::shared_ptr<V2MapFile> m_map;
     std::unique_ptr<KRRhiTexture> m_texture;
+    std::function<float(int x, int z)> m_heightSource;
 };

@@ -52,14 +52,25 @@ std::array<glm::vec2, 4> KRTerrainMeshBuilder::uvForDirection(int direction)
 
 glm::vec3 KRTerrainMeshBuilder::worldVertex(int x, int z) const
 {
-    return {x * tileLength + tileLength / 2, m_map.getHeightAt(cell(x, z)), z * tileLength + tileLength / 2};
+    const float height = m_heightSource ? m_heightSource(x, z) : m_map.getHeightAt(cell(x, z));
+    return {x * tileLength + tileLength / 2, height, z * tileLength + tileLength / 2};
+}
+
+// Point (x, z) with the height of the nearest cell inside the map; its position stays on the
+// clamped cell unless far edges are laid out unclamped.
+glm::vec3 KRTerrainMeshBuilder::edgePoint(int x, int z) const
+{
+    glm::vec3 point = worldVertex(std::min(x, m_width - 1), std::min(z, m_height - 1));
+    if (m_unclampedFarEdges) {
+        point.x = x * tileLength + tileLength / 2;
+        point.z = z * tileLength + tileLength / 2;
+    }
+    return point;
 }
 
 KRTerrainMeshBuilder::Corners KRTerrainMeshBuilder::tileCorners(int x, int z) const
 {
-    const int nextX = std::min(m_width - 1, x + 1);
-    const int nextZ = std::min(m_height - 1, z + 1);
-    return {worldVertex(x, z), worldVertex(nextX, z), worldVertex(x, nextZ), worldVertex(nextX, nextZ)};
+    return {worldVertex(x, z), edgePoint(x + 1, z), edgePoint(x, z + 1), edgePoint(x + 1, z + 1)};
 }
 
 void KRTerrainMeshBuilder::precomputeNormals()
@@ -97,6 +108,47 @@ void KRTerrainMeshBuilder::releaseNormals()
     std::vector<glm::vec3>().swap(m_normals);
 }
 
+void KRTerrainMeshBuilder::recomputeNormalsForRegion(int x0, int z0, int x1, int z1)
+{
+    if (m_normals.empty()) return;
+    const int xs = std::max(x0, 1) - 1, xe = std::min(x1 + 1, m_width - 1);
+    const int zs = std::max(z0, 1) - 1, ze = std::min(z1 + 1, m_height - 1);
+    if (xe < xs || ze < zs) return;
+    const int across = xe - xs + 1;
+    std::vector<int> counts(static_cast<std::size_t>(across) * static_cast<std::size_t>(ze - zs + 1), 0);
+    const auto point = [&](int x, int z) -> std::pair<glm::vec3&, int&> {
+        return {m_normals[static_cast<std::size_t>(cell(x, z))],
+                counts[static_cast<std::size_t>((x - xs) + (z - zs) * across)]};
+    };
+    const auto add = [&](int x, int z, const glm::vec3& normal, int count) {
+        auto [sum, contributions] = point(x, z);
+        sum += normal;
+        contributions += count;
+    };
+    for (int z = zs; z <= ze; ++z) {
+        for (int x = xs; x <= xe; ++x) point(x, z).first = glm::vec3(0.0f);
+    }
+    for (int z = zs; z < ze; ++z) {
+        for (int x = std::max(x0, 1); x <= xe; ++x) {
+            const glm::vec3 a = worldVertex(x - 1, z), b = worldVertex(x, z);
+            const glm::vec3 c = worldVertex(x - 1, z + 1), d = worldVertex(x, z + 1);
+            const bool rotated = m_map.isQuadRotatedAt(cell(x - 1, z));
+            const glm::vec3 first = rotated ? faceNormal(a, c, b) : faceNormal(a, d, b);
+            const glm::vec3 second = rotated ? faceNormal(b, c, d) : faceNormal(a, c, d);
+            add(x - 1, z, first + second, 2);
+            add(x, z, first, 1);
+            add(x - 1, z + 1, first, 1);
+            add(x, z + 1, second, 1);
+        }
+    }
+    for (int z = zs; z <= ze; ++z) {
+        for (int x = xs; x <= xe; ++x) {
+            auto [normal, contributions] = point(x, z);
+            normal = contributions < 1 ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::normalize(normal);
+        }
+    }
+}
+
 glm::vec3 KRTerrainMeshBuilder::normalAt(int x, int z) const
 {
     return m_normals[static_cast<std::size_t>(cell(x, z))];
@@ -121,7 +173,7 @@ KRTerrainMesh KRTerrainMeshBuilder::buildSlim(const KRTerrainTileRange& tiles)
         for (int x = tiles.x0; x <= tiles.x0 + tiles.columns; ++x) {
             const int xc = std::min(x, m_width - 1);
             const int zc = std::min(z, m_height - 1);
-            const KRTerrainSlimVertex vertex{worldVertex(xc, zc), normalAt(xc, zc)};
+            const KRTerrainSlimVertex vertex{edgePoint(x, z), normalAt(xc, zc)};
             mesh.slimVertices.push_back(vertex);
             growBounds(mesh, vertex.position);
         }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -32,7 +33,16 @@ class KRTerrainMeshBuilder {
 public:
     static constexpr float walkableSlopeLimit = 35.0f;   // degrees; steeper tiles are not walkable
 
+    // World height of height point (x, z); an edited map's heights come from its overlay.
+    using HeightSource = std::function<float(int x, int z)>;
+
     explicit KRTerrainMeshBuilder(V2MapFile& map);
+
+    // Heights for everything built after the call; empty: the map's ground heights.
+    void setHeightSource(HeightSource source) { m_heightSource = std::move(source); }
+    // Rebuilds lay the points past the last column and row one tile further out (heights still of
+    // the last cell), where the start-up build leaves zero-width tiles.
+    void setUnclampedFarEdges(bool on) { m_unclampedFarEdges = on; }
 
     // Texture coordinates of corners A, B, C, D for a texture direction (0..3; others as 0).
     static std::array<glm::vec2, 4> uvForDirection(int direction);
@@ -42,6 +52,10 @@ public:
     void precomputeNormals();
     const std::vector<glm::vec3>& normals() const { return m_normals; }
     void releaseNormals();
+    // Recomputes the normals of the cell rectangle [x0, x1) x [z0, z1) and a one-point ring around
+    // it from the quads inside that area; each point weighs its quads' faces by how many of its
+    // corners they cover (a corner A takes both triangles of its quad).
+    void recomputeNormalsForRegion(int x0, int z0, int x1, int z1);
 
     // A shared-grid chunk over the tiles; the caller checks that its (columns + 1) x (rows + 1)
     // points fit 16-bit indices.
@@ -58,6 +72,7 @@ private:
         glm::vec3 a, b, c, d;
     };
     Corners tileCorners(int x, int z) const;
+    glm::vec3 edgePoint(int x, int z) const;
     int cell(int x, int z) const { return x + z * m_width; }
     glm::vec3 normalAt(int x, int z) const;
     void writeGroundLevel(int x, int z, const Corners& corners);
@@ -66,4 +81,6 @@ private:
     V2MapFile& m_map;
     int m_width, m_height;
     std::vector<glm::vec3> m_normals;
+    HeightSource m_heightSource;
+    bool m_unclampedFarEdges = false;
 };

@@ -21,6 +21,7 @@ void KRTerrainModificationSystem::bind(std::shared_ptr<V2MapFile> map, int chunk
 {
     m_map = std::move(map);
     m_chunkSize = chunkSize;
+    m_pristine.clear();
     if (!m_map) return;
     m_mapWidth = m_map->getWidth();
     m_mapHeight = m_map->getHeight();
@@ -31,6 +32,7 @@ void KRTerrainModificationSystem::bind(std::shared_ptr<V2MapFile> map, int chunk
 void KRTerrainModificationSystem::bindRscFile(std::shared_ptr<V2MapRscFile> resources)
 {
     m_rsc = std::move(resources);
+    for (CustomWaterEntity& body : customWaterEntities) registerCustomWaterWithRsc(body);
 }
 
 bool KRTerrainModificationSystem::inside(int x, int z) const

@@ -43,25 +43,39 @@ float octave(int x, int y, int cellSize, int cellsAcross, std::int32_t keyBase)
 
 KRTerrainRotationMap KRTerrainTexelMaps::rotationMap(const V2MapFile& map)
 {
+    return rotationMap(map, KRTerrainTileRange{0, 0, map.getWidth(), map.getHeight()});
+}
+
+KRTerrainRotationMap KRTerrainTexelMaps::rotationMap(const V2MapFile& map, const KRTerrainTileRange& cells)
+{
     KRTerrainRotationMap rotation;
-    const int cells = map.getWidth() * map.getHeight();
-    rotation.texels.resize(static_cast<std::size_t>(cells));
-    for (int cell = 0; cell < cells; ++cell) {
-        const int code = map.getTextureDirectionAt(cell) + (map.isQuadRotatedAt(cell) ? 4 : 0);
-        rotation.texels[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(code);
-        ++rotation.codeCounts[static_cast<std::size_t>(code)];
+    rotation.texels.reserve(static_cast<std::size_t>(cells.columns) * static_cast<std::size_t>(cells.rows));
+    for (int z = cells.z0; z < cells.z0 + cells.rows; ++z) {
+        for (int x = cells.x0; x < cells.x0 + cells.columns; ++x) {
+            const int cell = x + z * map.getWidth();
+            const int code = map.getTextureDirectionAt(cell) + (map.isQuadRotatedAt(cell) ? 4 : 0);
+            rotation.texels.push_back(static_cast<std::uint8_t>(code));
+            ++rotation.codeCounts[static_cast<std::size_t>(code)];
+        }
     }
     return rotation;
 }
 
 std::vector<std::uint8_t> KRTerrainTexelMaps::secondaryIndexMap(const V2MapFile& map)
 {
-    const int cells = map.getWidth() * map.getHeight();
-    std::vector<std::uint8_t> texels(static_cast<std::size_t>(cells) * 2);
-    for (int cell = 0; cell < cells; ++cell) {
-        const auto id = static_cast<std::uint16_t>(map.getSecondaryTextureIDAt(cell));
-        texels[static_cast<std::size_t>(cell) * 2] = static_cast<std::uint8_t>(id & 0xFF);
-        texels[static_cast<std::size_t>(cell) * 2 + 1] = static_cast<std::uint8_t>(id >> 8);
+    return secondaryIndexMap(map, KRTerrainTileRange{0, 0, map.getWidth(), map.getHeight()});
+}
+
+std::vector<std::uint8_t> KRTerrainTexelMaps::secondaryIndexMap(const V2MapFile& map, const KRTerrainTileRange& cells)
+{
+    std::vector<std::uint8_t> texels;
+    texels.reserve(static_cast<std::size_t>(cells.columns) * static_cast<std::size_t>(cells.rows) * 2);
+    for (int z = cells.z0; z < cells.z0 + cells.rows; ++z) {
+        for (int x = cells.x0; x < cells.x0 + cells.columns; ++x) {
+            const auto id = static_cast<std::uint16_t>(map.getSecondaryTextureIDAt(x + z * map.getWidth()));
+            texels.push_back(static_cast<std::uint8_t>(id & 0xFF));
+            texels.push_back(static_cast<std::uint8_t>(id >> 8));
+        }
     }
     return texels;
 }

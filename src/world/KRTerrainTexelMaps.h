@@ -2,6 +2,8 @@
 // rotation code of each cell, its secondary texture id, and the seamless detail noise. Cell
 // (x, y) of a W x H map is texel x + y * W.
 #pragma once
+#include "world/KRTerrainChunkGrid.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -18,8 +20,11 @@ public:
     static constexpr int detailNoiseSide = 256;
 
     static KRTerrainRotationMap rotationMap(const V2MapFile& map);
+    // The texels of a cell rectangle inside the map, row by row.
+    static KRTerrainRotationMap rotationMap(const V2MapFile& map, const KRTerrainTileRange& cells);
     // RG8: the secondary texture id's low byte, then its high byte.
     static std::vector<std::uint8_t> secondaryIndexMap(const V2MapFile& map);
+    static std::vector<std::uint8_t> secondaryIndexMap(const V2MapFile& map, const KRTerrainTileRange& cells);
     // R8, detailNoiseSide squared: two octaves of wrapping value noise (16- and 8-texel cells).
     static std::vector<std::uint8_t> detailNoise();
     // The material slot of each of the first 256 terrain textures (255 for none or out of

@@ -26,7 +26,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -41,6 +43,7 @@ class KRGeometry;
 class KRInstancedWater;
 class KRRayVisibility;
 class KRShadowManager;
+class KRTerrainModificationSystem;
 class KRWorldModel;
 class ShaderProgram;
 struct Frustum;
@@ -219,6 +222,22 @@ public:
     // Re-uploads the underwater state (three floats a map cell); a list of another length is refused.
     void updateUnderwaterStateTexture(const std::vector<float>& state);
 
+    // ---- terrain editing ----
+    // The edit overlay whose heights later rebuilds use (null unbinds); the renderer does not own it.
+    void bindModificationSystem(KRTerrainModificationSystem* system);
+    // World height of cell (x, z): the overlay's where it changed the cell, else the map's.
+    float getModifiedHeightAt(int x, int z) const;
+    void releaseNormalCache() { m_chunks->releaseNormalCache(); }
+    // Rebuilds one chunk and refreshes the heightmap and surface lookup maps under it.
+    void rebuildChunk(int chunkX, int chunkZ);
+    // Rebuilds the chunks of a dirty set (pairs outside the grid skipped) and refreshes normals,
+    // heightmap and surface lookup maps over their bounding rectangle once.
+    void rebuildChunks(const std::set<std::pair<int, int>>& dirty);
+    // Re-uploads the heightmap (from the modified heights) and the rotation, secondary index and
+    // texture index maps (from the map data) over the cell rectangle [x0, x1) x [z0, z1).
+    void refreshEditedRegion(int x0, int z0, int x1, int z1);
+    KRRhiTexture* heightmapTexture() const { return m_heightmap.texture(); }
+
     // ---- what the rest of the game reads ----
     KRTerrainChunks& chunks() { return *m_chunks; }
     KRTerrainFog& fog() { return m_fog; }
@@ -321,6 +340,7 @@ private:
     std::vector<KRTerrainRayScene::Chunk> rayChunks() const;
     bool bindRaySceneToPrograms();
     void releaseRayScene();   // models that trace it are unbound first
+    void uploadSurfaceMapsRegion(const KRTerrainTileRange& cells);
 
     KRRhiDevice& m_device;
     std::shared_ptr<V2MapFile> m_map;
@@ -346,4 +366,5 @@ private:
     std::unique_ptr<KRTerrainRayScene> m_rayScene;
     std::unique_ptr<KRRhiTexture> m_rotationMap, m_secondaryIndexMap, m_detailNoise, m_textureIndexMap,
         m_underwaterState;
+    KRTerrainModificationSystem* m_modificationSystem = nullptr;
 };

@@ -9,11 +9,17 @@
 #include "legacy/assets/V2MapRscFile.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSessionSetup.h"
+#include "legacy/assets/V2MapFile.h"
+#include "mods/KRModLoader.h"
+#include "support/LegacyMapWriter.h"
 #include "support/LegacyRscWriter.h"
 #include "support/RecordingDevice.h"
 #include "support/TempDirectory.h"
 #include "world/core/KRGeometry.h"
+#include "world/KRTerrainModificationSystem.h"
 #include "world/core/KRWorldModel.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -135,6 +141,49 @@ TEST_F(SessionSetup, WorldObjectsTakeTheirOverridesThenImpostorsBakedWithTheConf
     KRSimpleGeometry::setShaderDevice(nullptr);
     KRGeometry::setShaderDevice(nullptr);
     KRTexture::setDevice(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+struct TerrainModSetup : testing::Test {
+    krtest::DrivenProcess driven;
+    KRSessionRecord session;
+    krtest::TempDirectory folder;
+
+    void SetUp() override
+    {
+        session.mapPath = (folder / "ISLAND.MAP").string();
+        session.rsc = std::make_shared<V2MapRscFile>();
+        const std::string bytes = krtest::LegacyMapWriter(KRMapType::Small).fillHeight(20).bytes();
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        session.map = std::make_shared<V2MapFile>(KRMapType::Small, std::span<const std::uint8_t>(data, bytes.size()),
+                                                  "ISLAND.MAP", session.rsc, false);
+    }
+};
+
+TEST_F(TerrainModSetup, TheMapsFileAndTheModsPatchAreWrittenIntoTheMapWithTheirWater)
+{
+    krtest::writeFile(folder / "ISLAND.json", R"({"version": 5,
+        "modifications": [{"x": 1, "z": 1, "delta": 3, "original": 20}],
+        "waterModifications": [{"x": 2, "z": 2, "waterIndex": 4, "originalIndex": 0}]})");
+    driven.process.modLoader = std::make_unique<KRModLoader>();
+    driven.process.modLoader->content.mapTerrainModifications[KRModLoader::mapKeyForFile(session.mapPath)] =
+        nlohmann::json::parse(R"({"version": 5, "modifications": [{"x": 1, "z": 1, "delta": 2}]})");
+    CaptureStdout();
+    KRSessionSetup::applyTerrainModifications(driven.process, session);
+    GetCapturedStdout();
+    ASSERT_NE(driven.process.gameModeModSystem, nullptr);
+    EXPECT_EQ(session.map->getRawHeightAt(1 + 256), 25) << "the file's delta and the patch's add up";
+    EXPECT_EQ(session.map->getWaterAt(2 + 2 * 256), 4);
+}
+
+TEST_F(TerrainModSetup, WithoutFileOrPatchNoOverlayIsMade)
+{
+    KRSessionSetup::applyTerrainModifications(driven.process, session);
+    EXPECT_EQ(driven.process.gameModeModSystem, nullptr);
+    EXPECT_EQ(session.map->getRawHeightAt(1 + 256), 20);
 }
 
 } // namespace

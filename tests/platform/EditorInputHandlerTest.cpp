@@ -13,7 +13,8 @@ protected:
     void SetUp() override { handler.Bind(controller); }
 
     krtest::ScriptedClock clock{100.0};
-    std::shared_ptr<KREditorController> controller = std::make_shared<KREditorController>();
+    std::shared_ptr<KREditorController> controller = std::make_shared<KREditorController>(64.0f, 64.0f, 16.0f, nullptr, nullptr, 1.0f,
+                                                                                       AspectRatio::Wide, 1.0f, 1000.0f);
     EditorInputHandler handler;
 };
 
@@ -46,10 +47,10 @@ TEST_F(EditorInput, FixedKeysMoveByTheMeasuredStep)
         glm::vec3 moved;
     };
     const Case cases[] = {
-        {{87}, 0.1, 1.0f, {0, 0, 5}},                 // W
-        {{265, 340}, 0.1, 3.0f, {0, 0, 15}},          // Up with Shift
-        {{87, 340, 342}, 0.1, 0.25f, {0, 0, 1.25f}},  // Shift and Alt: a quarter
-        {{32}, 2.0, 1.0f, {0, 100, 0}},               // a long pause gives one long step
+        {{87}, 0.1, 1.0f, {0, 0, 20}},                // W
+        {{265, 340}, 0.1, 3.0f, {0, 0, 60}},          // Up with Shift
+        {{87, 340, 342}, 0.1, 0.25f, {0, 0, 5}},      // Shift and Alt: a quarter
+        {{32}, 2.0, 1.0f, {0, 400, 0}},               // a long pause gives one long step
         {{87, 83}, 0.1, 1.0f, {0, 0, 0}},             // opposite keys cancel
     };
     for (const Case& c : cases) {

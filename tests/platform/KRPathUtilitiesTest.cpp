@@ -200,6 +200,21 @@ TEST_F(KRPathUtilitiesHome, TerrainModPathLooksBesideTheMapThenInTheUserFolder)
     EXPECT_TRUE(fs::is_directory(dataBase() / "Tarvok/maps"));
 }
 
+TEST_F(KRPathUtilitiesHome, FindingAnExistingTerrainModFileMakesNoFolder)
+{
+    krtest::TempDirectory maps;
+    const fs::path beside = maps / "beside/AREA3.MAP";
+    krtest::writeFile(maps / "beside/area3.json", "{}");
+    const fs::path inUserFolder = maps / "user/Big Lake.MAP";
+    const fs::path nowhere = maps / "none/AREA4.MAP";
+
+    EXPECT_EQ(KRPathUtilities::findTerrainModFile(nowhere), fs::path());
+    EXPECT_FALSE(fs::exists(dataBase() / "Tarvok/maps")) << "a session start must not make the user maps folder";
+    EXPECT_EQ(KRPathUtilities::findTerrainModFile(beside), maps / "beside/area3.json");
+    krtest::writeFile(dataBase() / "Tarvok/maps/Big_Lake.json", "{}");
+    EXPECT_EQ(KRPathUtilities::findTerrainModFile(inUserFolder), dataBase() / "Tarvok/maps/Big_Lake.json");
+}
+
 TEST_F(KRPathUtilitiesHome, TerrainModPathStaysBesideTheMapWhenTheUserFolderCannotBeMade)
 {
     krtest::writeFile(dataBase() / "Tarvok", "a file where the folder should be");

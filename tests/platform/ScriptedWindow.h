@@ -10,6 +10,7 @@ class ScriptedWindow final : public KRPlatformWindow {
 public:
     KRInputFrame next;     // what the next pump returns (its pad goes through the gamepad layer)
     int recentres = 0;
+    bool pointerHeld = false;   // as the last setPointerCaptured left it
 
     bool open(const OpenDesc&) override { return true; }
     void close() override {}
@@ -27,8 +28,8 @@ public:
     bool imguiInit() override { return true; }
     void imguiNewFrame() override {}
     void imguiShutdown() override {}
-    void setPointerCaptured(bool) override {}
-    bool pointerCaptured() const override { return false; }
+    void setPointerCaptured(bool captured) override { pointerHeld = captured; }
+    bool pointerCaptured() const override { return pointerHeld; }
     void recentrePointer() override { ++recentres; }
     Size framebufferSize() const override { return {640, 480}; }
     Size windowSize() const override { return {640, 480}; }

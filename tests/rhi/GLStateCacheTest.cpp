@@ -4,6 +4,8 @@
 #include "GLTestContext.h"
 #include "rhi/gl/KRGLCallCounter.h"
 
+#include <epoxy/gl.h>
+
 namespace {
 
 // Counts the GL calls made while it lives, per entry point.
@@ -217,6 +219,34 @@ TEST(GLStateCache, TheUnitZeroTextureLandsOnUnitZeroAfterAnotherUnitWasSettled)
         device.cmd().endPass();
         EXPECT_EQ(krtest::pixelAt(gl->readWindow(), 16, 8, 8), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Wide marker lines ask for 2.0; a forward-compatible core context refuses widths above 1.
+TEST(GLStateCache, LineWidthsAreClampedToWhatTheContextDraws)
+{
+    KR_OPEN_GL(gl, 16, 16);
+    Scene scene(gl->device());
+    scene.beginPass();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    KRRhiFixedFunction wide;
+    wide.lineWidth = 2.0f;
+    gl->device().cmd().setPipeline(scene.pipeline(wide));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint flags = 0;
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    GLfloat width = 0.0f;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    if ((flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT) != 0) {
+        EXPECT_EQ(width, 1.0f);
+    } else {
+        EXPECT_GE(width, 1.0f);
+    }
+    gl->device().cmd().endPass();
 }
 
 } // namespace

@@ -247,7 +247,20 @@ void KRGLCommandList::sendFixedFunction(const KRRhiFixedFunction& state)
     for (int i = 0; i < 8; ++i)
         enableIf(GL_CLIP_DISTANCE0 + static_cast<GLenum>(i), i < state.clipDistances);
     enableIf(GL_SAMPLE_ALPHA_TO_COVERAGE, state.alphaToCoverage);
-    glLineWidth(state.lineWidth);
+    glLineWidth(std::clamp(state.lineWidth, 1.0f, widestLine()));
+}
+
+// Forward-compatible core contexts refuse any width above 1; others draw up to their aliased limit.
+float KRGLCommandList::widestLine()
+{
+    if (m_widestLine > 0.0f)
+        return m_widestLine;
+    GLint flags = 0;
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    GLfloat range[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
+    m_widestLine = (flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT) != 0 ? 1.0f : std::max(1.0f, range[1]);
+    return m_widestLine;
 }
 
 void KRGLCommandList::setVertexBuffer(int slot, KRRhiBuffer& buffer)

@@ -53,6 +53,7 @@ private:
     };
 
     void sendFixedFunction(const KRRhiFixedFunction& state);
+    float widestLine();
     VertexArray& bindForDraw();
     VertexArray& vertexArrayFor(const KRGLPipeline& pipeline);
     void settleSamplerUnits(KRGLShaderProgram& program);
@@ -61,6 +62,7 @@ private:
     KRGLSwapchain& m_swapchain;
     std::array<unsigned, 4> m_dummyTextures{0, 0, 0, 0};
     bool m_wireframe = false;
+    float m_widestLine = 0.0f;   // asked of the context once
     KRRhiFixedFunction m_lastFixedFunction;
     bool m_fixedFunctionValid = false;
     bool m_lastWireframe = false;
