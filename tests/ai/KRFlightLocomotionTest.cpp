@@ -428,7 +428,7 @@ TEST(KRFlightLocomotion, NeverBelowTheFloorNorAboveTheCeiling)
             });
         }
         EXPECT_LE(highest, 160.0f + 1e-3f) << "the ceiling";
-        if (terrain == SteeringTerrain::Flat) EXPECT_GT(highest, 150.0f) << "climbed up to it";
+        if (terrain == SteeringTerrain::Flat) { EXPECT_GT(highest, 150.0f) << "climbed up to it"; }
     }
 }
 

@@ -45,8 +45,8 @@ TEST_F(AirCrystals, SeedsComeFromTheFixedGeneratorAndAreUploadedOnce)
     ASSERT_TRUE(crystals.usable());
     EXPECT_EQ(device.buffersLabelled("Air crystal seeds"), 1);
     for (const auto& buffer : device.buffers) {
-        if (buffer->label == "Air crystal seeds") EXPECT_EQ(buffer->bytes.size(), 512000u);
-        if (buffer->label == "Air crystal quad") EXPECT_EQ(buffer->bytes.size(), 32u);
+        if (buffer->label == "Air crystal seeds") { EXPECT_EQ(buffer->bytes.size(), 512000u); }
+        if (buffer->label == "Air crystal quad") { EXPECT_EQ(buffer->bytes.size(), 32u); }
     }
     EXPECT_NE(device.programs.front()->desc.vertex.find("base/shaders/air_crystals.vs"), std::string::npos);
 }
@@ -83,7 +83,7 @@ TEST_F(AirCrystals, DensityWeatherDaylightWaterAndShaftsDecideTheCount)
         const std::size_t before = device.draws.size();
         crystals.render(frame);
         ASSERT_EQ(device.draws.size(), before + (c.count > 0 ? 1u : 0u)) << c.what;
-        if (c.count > 0) EXPECT_EQ(device.draws.back().instanceCount, c.count) << c.what;
+        if (c.count > 0) { EXPECT_EQ(device.draws.back().instanceCount, c.count) << c.what; }
     }
 }
 

@@ -149,8 +149,8 @@ TEST_F(Bubbles, MotesAndBubblesAreOneInstancedDrawEach)
     bubbles.spawnBubbleBurstAt({0, 0, -20}, 90.0f, 3, 0.3f, 0.6f, 2.0f);
     bubbles.update({0, 0, 0}, 0.25f, &water);
     for (const auto& buffer : device.buffers) {
-        if (buffer->label == "Bubble quad vertices") EXPECT_EQ(buffer->bytes.size(), 80u);
-        if (buffer->label == "Bubble quad indices") EXPECT_EQ(buffer->bytes.size(), 24u);
+        if (buffer->label == "Bubble quad vertices") { EXPECT_EQ(buffer->bytes.size(), 80u); }
+        if (buffer->label == "Bubble quad indices") { EXPECT_EQ(buffer->bytes.size(), 24u); }
     }
     Camera camera({0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, 0.5f, 1000.0f);
     bubbles.render(&camera, 1.0f);

@@ -376,7 +376,8 @@ TEST(KRGeneratedClouds, PreparedAtSetUpTheFirstFrameMakesNothingNewAndStartsFres
         EXPECT_EQ(device.programs.size(), programs);
         EXPECT_EQ(clouds.drift().heading(), glm::vec2(0.0f, 1.0f)) << "the first frame's wind sets the heading";
         if (const krtest::RecordingProgram* resolve = programDrawing(device, "sky_clouds_resolve.fs");
-            resolve && c.blend > 0.0f)
+            resolve && c.blend > 0.0f) {
             EXPECT_EQ(resolve->last("historyValid"), std::vector<float>{0.0f}) << "no history from the warm-up";
+        }
     }
 }

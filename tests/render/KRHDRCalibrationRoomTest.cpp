@@ -142,11 +142,13 @@ TEST_F(CalibrationRoom, KeepAndDiscardFollowTheirEdgesAndDiscardWins)
         testing::internal::CaptureStdout();
         EXPECT_EQ(step(1.0, c.keys, c.captured), c.result) << c.what;
         const std::string said = testing::internal::GetCapturedStdout();
-        if (c.result == KRHDRCalibrationRoom::Discarded)
+        if (c.result == KRHDRCalibrationRoom::Discarded) {
             EXPECT_NE(said.find("Cancelled \xE2\x80\x94 restoring paper white 200 nits, peak 1000 nits"), std::string::npos)
                 << said;
-        if (c.result == KRHDRCalibrationRoom::Kept)
+        }
+        if (c.result == KRHDRCalibrationRoom::Kept) {
             EXPECT_NE(said.find("Accepted \xE2\x80\x94 paper white 200 nits, peak 1500 nits"), std::string::npos) << said;
+        }
         values = HDRCalibrationValues{};
     }
 }

@@ -66,8 +66,8 @@ TEST_F(LightBeams, ConeQuadAndFallbackDepthAreMadeOnce)
     EXPECT_EQ(device.buffersLabelled("Light beam cone"), 1);
     EXPECT_EQ(device.buffersLabelled("Light glare quad"), 1);
     for (const auto& buffer : device.buffers) {
-        if (buffer->label == "Light beam cone") EXPECT_EQ(buffer->bytes.size(), 2304u);
-        if (buffer->label == "Light glare quad") EXPECT_EQ(buffer->bytes.size(), 32u);
+        if (buffer->label == "Light beam cone") { EXPECT_EQ(buffer->bytes.size(), 2304u); }
+        if (buffer->label == "Light glare quad") { EXPECT_EQ(buffer->bytes.size(), 32u); }
     }
     // The second segment: apex with the middle normal, then its two ring points.
     const float a = 6.28318530717959f / 32.0f;

@@ -124,7 +124,7 @@ TEST_F(CreatureShadowGL, ABoxUnderALightStraightDownFillsTheTexelsBelowIt)
     // The box covers texels 28..35 on both axes; its top lies nearer the light than the clear.
     EXPECT_LT(at(32, 32), 255);
     EXPECT_LT(at(29, 34), 255);
-    for (const auto [x, y] : {std::pair{0, 0}, std::pair{63, 63}, std::pair{25, 32}, std::pair{32, 38}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 63}, std::pair{25, 32}, std::pair{32, 38}}) {
         EXPECT_EQ(at(x, y), 255) << x << ", " << y;
     }
     int covered = 0;
