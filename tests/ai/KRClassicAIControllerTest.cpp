@@ -50,7 +50,12 @@ public:
         model = std::make_shared<V2CarFile>(world.writeModel().string());
         testing::internal::GetCapturedStdout();
     }
-    ~CreatureRig() { KRTexture::setDevice(nullptr); }
+    // Cached creature geometry holds textures of this rig's device: it goes first.
+    ~CreatureRig()
+    {
+        KRClassicAIController::s_geoTemplateCache.clear();
+        KRTexture::setDevice(nullptr);
+    }
 
     std::shared_ptr<V2MapFile> map(Map which)
     {
@@ -119,7 +124,6 @@ TEST(KRClassicAIController, CreaturesTakeConsecutiveIdsAndShareOneTemplatePerMod
     EXPECT_EQ(first->getGeometry()->bufferSource, second->getGeometry()->bufferSource);
     EXPECT_EQ(first->currentAnimation, "WALK");
     EXPECT_GT(first->animationDurationMs, 0);
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, MortalHitOnlyOnAModelWithoutMortalPartsIsDroppedWithOneWarningPerModel)
@@ -134,7 +138,6 @@ TEST(KRClassicAIController, MortalHitOnlyOnAModelWithoutMortalPartsIsDroppedWith
     EXPECT_FALSE(first->config.mortalHitOnly);
     EXPECT_FALSE(second->config.mortalHitOnly);
     EXPECT_EQ(log.find("sets mortalHitOnly"), log.rfind("sets mortalHitOnly")) << log;
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, AWrongTypedKeyThrowsNamingTheCreatureAndThePath)
@@ -178,7 +181,6 @@ TEST(KRClassicAIController, HeadingWrapsAndFacingSetsTheStart)
         EXPECT_NEAR(creature->getLookDirection().x, std::sin(row.alpha), 1e-5f);
         EXPECT_NEAR(creature->getLookDirection().z, std::cos(row.alpha), 1e-5f);
     }
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, HeadingsAndDrawsFollowTheSessionSeedAndTheId)
@@ -226,7 +228,6 @@ TEST(KRClassicAIController, PlacementByArchetypeAndWater)
         EXPECT_EQ(flyer->phase, AIPhase::FLY_UP);
     }
     testing::internal::GetCapturedStdout();
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, CreaturesAtTheMapEdgeAskForRemovalAndDoNothingElse)
@@ -248,7 +249,6 @@ TEST(KRClassicAIController, CreaturesAtTheMapEdgeAskForRemovalAndDoNothingElse)
         EXPECT_EQ(creature->lastProcessTime, row.leaves ? 0.0 : 1.0);
     }
     testing::internal::GetCapturedStdout();
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, ZeroMaxHealthLiesAsAFinishedBodyFromTheFirstFrame)
@@ -273,7 +273,6 @@ TEST(KRClassicAIController, ZeroMaxHealthLiesAsAFinishedBodyFromTheFirstFrame)
     EXPECT_LE(body->animationStartTime + body->animationDurationMs / 1000.0, krClockSeconds() + 1e-9)
         << "the death clip counts as played";
     EXPECT_EQ(KRClassicAIController::s_profile.microseconds(KRCreatureStageCounters::AnimateChar), before) << "a body never runs AnimateCharacter";
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, EveryArchetypeRunsItsOwnBehaviour)
@@ -315,7 +314,6 @@ TEST(KRClassicAIController, FarCreaturesThinOutTheirExpensiveWorkStaggeredById)
         creature->frameCounter = row.frame;
         EXPECT_EQ(creature->shouldRunExpensiveUpdate(), row.runs);
     }
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, StunAndSwimmerCasesOnTheLake)
@@ -347,7 +345,6 @@ TEST(KRClassicAIController, StunAndSwimmerCasesOnTheLake)
     EXPECT_EQ(swimmer->state, AIState::PASSIVE) << "it cannot follow onto land";
     EXPECT_EQ(swimmer->afraidTimeMs, 0);
     testing::internal::GetCapturedStdout();
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, TheBodyPoseBlendsTowardTheSwimPitch)
@@ -385,7 +382,6 @@ TEST(KRClassicAIController, TheBodyPoseBlendsTowardTheSwimPitch)
     EXPECT_NEAR(creature->getWorldVelocity().x, std::sin(0.5f) * 48.0f, 1e-4f);
     EXPECT_NEAR(creature->getWorldVelocity().z, std::cos(0.5f) * 48.0f, 1e-4f);
     EXPECT_EQ(creature->getWorldVelocity().y, 0.0f);
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, TheFirstCreaturesOfAProcessAreOneAndTwo)
@@ -439,7 +435,6 @@ TEST(KRClassicAIController, DifficultyClampsAndScalesTheHealthOfTheLivingOnly)
         EXPECT_FLOAT_EQ(creature->health, row.newHealth);
     }
     testing::internal::GetCapturedStdout();
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, ItsSteeringBehavioursFollowItsKindAndRecord)
@@ -563,7 +558,6 @@ TEST(KRClassicAIController, ABodyFromTheFirstFrameLeavesItsPackOnTheMainThread)
     EXPECT_EQ(packs.getLeaderId(mate->uniqueId), mate->uniqueId);
     packs.removeMember(mate->uniqueId);
     packs.pruneEmptyPacks();
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, ABodyDragMarksTheGroundUnderItsContactsUnlessCarried)
@@ -612,7 +606,6 @@ TEST(KRClassicAIController, ABodyDragMarksTheGroundUnderItsContactsUnlessCarried
             EXPECT_EQ(stamp.type, TrailStampType::Drag);
         }
     }
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, TranquilisedBodiesFallAsleepWhenTheirDeathIsOver)
@@ -663,7 +656,6 @@ TEST(KRClassicAIController, TranquilisedBodiesFallAsleepWhenTheirDeathIsOver)
         EXPECT_EQ(log, row.line);
         EXPECT_EQ(body->lastProcessTime, 2.0);
     }
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, BodiesSettleOnTheGroundUnlessTheyFallFloatOrAreHeld)
@@ -720,7 +712,6 @@ TEST(KRClassicAIController, BodiesSettleOnTheGroundUnlessTheyFallFloatOrAreHeld)
         EXPECT_EQ(body->speed == 0.0f, floats) << "only a floating flyer stops here";
         EXPECT_EQ(body->lastProcessTime, row.phase == AIPhase::FALL && std::isnan(row.height) ? 0.0 : 1.0);
     }
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, TheEatClipIsVoicedOnceWithTheKillsLoopAndReach)
@@ -771,7 +762,6 @@ TEST(KRClassicAIController, TheEatClipIsVoicedOnceWithTheKillsLoopAndReach)
         EXPECT_EQ(played[0].source->getPosition(), creature->position);
         EXPECT_EQ(creature->lastVoicedClip, "EAT");
     }
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, AnEatVoiceAskedForOnAWorkerWaitsForTheMainThread)
@@ -790,7 +780,6 @@ TEST(KRClassicAIController, AnEatVoiceAskedForOnAWorkerWaitsForTheMainThread)
     getAIDeferredAudioQueue().flush(manager.get());
     ASSERT_EQ(manager->played().size(), 1u);
     EXPECT_EQ(manager->played()[0].thread, std::this_thread::get_id());
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
 
 TEST(KRClassicAIController, TheCurrentClipIsVoicedAndRepeatedByPhase)
@@ -847,5 +836,4 @@ TEST(KRClassicAIController, TheCurrentClipIsVoicedAndRepeatedByPhase)
         creature->updateAudio(start + creature->animationDurationMs / 1000.0 + 0.01, listener);
         EXPECT_EQ(static_cast<int>(manager->played().size()), row.plays);
     }
-    KRClassicAIController::s_geoTemplateCache.clear();
 }
