@@ -2,6 +2,7 @@
 // passes that bind them.
 #include "render/KRPostProcessing.h"
 
+#include "render/KRBloom.h"
 #include "render/KRSSAO.h"
 #include "render/KRScreenPass.h"
 #include "render/KRVolumetricLight.h"
