@@ -136,6 +136,8 @@ public:
     void buildRayScene();
     bool castsRayShadows() const;
     KRTerrainRayScene* shadowRayScene() const;
+    // The scene whether it serves shadows, reflections or both; null without one.
+    KRTerrainRayScene* rayScene() const { return m_rayScene.get(); }
     bool tracesReflections() const;
     bool waterReadsSceneSnapshot() const;
     // Binds what a program needs to shade reflection hits on the ground; whether reflections are on.
@@ -186,6 +188,7 @@ public:
     // ---- what the rest of the game reads ----
     KRTerrainChunks& chunks() { return *m_chunks; }
     KRTerrainFog& fog() { return m_fog; }
+    const KRTerrainHeightmap& heightmap() const { return m_heightmap; }
     KRTerrainAppearance& appearance() { return m_appearance; }
     const KRTerrainEdgeBlending& edges() const { return m_edges; }
     const KRTerrainClassicLightmap& classicLightmap() const { return m_classic; }
