@@ -103,7 +103,8 @@ public:
     // ---- per frame ----
     void Update(const Transform& transform, const Camera& camera, bool secondaryView);
     void RenderChunked(const Camera& camera, const KRRhiFixedFunction* state);
-    // The sun shadow inputs wait for the shadow manager; without one the ground draws unshadowed.
+    // The ground with the shadow manager's static sun map as its shadow input (sunShadowMap and its
+    // matrix); without a manager or before the first bake it draws unshadowed.
     void RenderWithShadows(const Camera& camera, KRShadowManager* shadowManager, bool flag,
                            const KRRhiFixedFunction* state);
     static KRRhiFixedFunction objectState(bool blend, bool clip);
@@ -242,6 +243,8 @@ public:
     glm::mat4 dynamicLightSpaceMatrix{1.0f};
     float dynamicShadowDepthRange = 0.0f;
     bool localShadowReplacesStatic = false;
+    KRRhiTexture* rainOcclusionTexture = nullptr;    // while it rains: the rain occlusion map
+    glm::mat4 rainOcclusionMatrix{1.0f};
     float weatherVeil = 0.0f;
     glm::vec3 weatherVeilTint{1.0f};
 
