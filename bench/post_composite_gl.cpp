@@ -1,6 +1,8 @@
 // The composite with FXAA at 1280 x 720 on the OpenGL device (llvmpipe under Xvfb), against a plain
-// full-screen copy of the same size; each frame waits for the GPU. Needs a display; without one
-// the benchmarks report an error instead of a time.
+// full-screen copy of the same size, and the bloom of a 1920 x 1080 scene against the same copy
+// (relative figures only); each frame waits for the GPU. Needs a display; without one the
+// benchmarks report an error instead of a time.
+#include "render/KRBloom.h"
 #include "render/KRPostProcessing.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
@@ -78,5 +80,34 @@ void BM_CompositeAndFxaa(benchmark::State& state)
 }
 BENCHMARK(BM_CompositeAndFxaa)->Unit(benchmark::kMillisecond);
 KR_BENCH_RATIO(BM_CompositeAndFxaa, BM_PlainCopy);
+
+void BM_BloomFullHd(benchmark::State& state)
+{
+    KRBenchGLDevice gl(state, kWidth, kHeight);
+    KRRhiDevice* device = gl.device();
+    if (device == nullptr) {
+        return;
+    }
+    std::cout.setstate(std::ios::failbit); // the bloom's set-up line
+    KRBloom bloom(*device, 1920, 1080, "runtime/vkr");
+    std::cout.clear();
+    KRRhiTextureDesc desc;
+    desc.format = KRRhiFormat::RGBA16F;
+    desc.width = 1920;
+    desc.height = 1080;
+    desc.usage = KRRhiUsageSampled | KRRhiUsageColor;
+    auto scene = device->createTexture(desc, "bench HDR scene");
+    scene->upload(0, 0, nullptr, KRRhiMipSizeBytes(desc.format, 1920, 1080));
+    const auto frame = [&] {
+        bloom.process(*scene, 1.0f);
+        glFinish();
+    };
+    frame(); // lets the driver finish compiling
+    for (auto _ : state) {
+        frame();
+    }
+}
+BENCHMARK(BM_BloomFullHd)->Unit(benchmark::kMillisecond);
+KR_BENCH_RATIO(BM_BloomFullHd, BM_PlainCopy);
 
 } // namespace

@@ -1,7 +1,8 @@
 // Steering: a frame of terrain sampling, deflection, targeting and the steering query for 300
 // creatures, serially and on the AI worker pool, as shares of a 33.3 ms headless frame; one cover
 // scan ray; and the waypoint path finder's search with smoothing against a plain 8-connected A*
-// over the same cells. The bytes of one behaviour system are reported as a counter.
+// over the same cells. The bytes of one behaviour system are reported as counters: its object, and
+// with the heap it holds after a frame, with the optional behaviours off and on.
 #include "ai/AIBehaviorSystem.h"
 #include "ai/KRThreadPool.h"
 #include "ai/KRWaypointPathfinder.h"
@@ -16,10 +17,18 @@
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <queue>
 #include <utility>
 #include <span>
+
+// Heap bytes held by the program, as the allocator sizes the blocks.
+std::atomic<std::int64_t> g_liveHeapBytes{0};
 
 namespace {
 
@@ -198,4 +207,58 @@ void BM_PlainGridAStar(benchmark::State& state)
 BENCHMARK(BM_PlainGridAStar)->Unit(benchmark::kMicrosecond);
 KR_BENCH_RATIO(BM_GeneratePath, BM_PlainGridAStar);
 
+// Builds a behaviour system and runs it for a frame; the argument switches the predator and
+// herbivore wander behaviours and the cover scan on.
+void BM_BehaviorSystemMemory(benchmark::State& state)
+{
+    ai::AIBehaviorSystem::Config config;
+    config.usePredatorWander = config.useHerbivoreWander = config.useCoverScan = state.range(0) != 0;
+    auto terrain = std::make_shared<ai::TerrainQueryImpl>(world().map, world().rsc);
+    const ai::SensoryQueryImpl senses(world().map, world().rsc);
+    const glm::vec3 p(1400.0f, 128.0f, 1300.0f), forward(0, 0, 1), player(2000, 128, 2000);
+    std::int64_t held = 0;
+    for (auto _ : state) {
+        const std::int64_t before = g_liveHeapBytes.load();
+        auto system = std::make_unique<ai::AIBehaviorSystem>(terrain, config, 7u);
+        system->setSensoryQuery(&senses);
+        system->updateTerrainData(p.x, p.z);
+        benchmark::DoNotOptimize(system->evaluateBehaviors(p, forward, 3, 3.0f * forward, 0.033f, 1.0, 0, false, false));
+        benchmark::DoNotOptimize(system->evaluateTargetingBehaviors(p, forward, 3, 0.033f, 1.0, 0, 0, false, p, player,
+                                                                    glm::length(player - p), false));
+        system->recordTileVisit(87, 81, 1.0);
+        held = g_liveHeapBytes.load() - before;
+    }
+    state.counters["objectBytes"] = static_cast<double>(sizeof(ai::AIBehaviorSystem));
+    state.counters["totalBytes"] = static_cast<double>(held);   // the object with the heap it holds
+}
+BENCHMARK(BM_BehaviorSystemMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 } // namespace
+
+// The counting replacements stay out of line: inlined, the compiler would pair the malloc inside
+// with a standard sized delete and warn of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory) g_liveHeapBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(memory)), std::memory_order_relaxed);
+    return memory;
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    void* memory = operator new(size, std::nothrow);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+    if (!memory) return;
+    g_liveHeapBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(memory)), std::memory_order_relaxed);
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept
+{
+    operator delete(memory);
+}

@@ -26,6 +26,10 @@ if(KR_SANITIZE)
   set(KR_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${KR_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # Every test runs in a process of its own. A position-independent executable has the loader
+  # relocate the sanitizers' large data tables at each start (half of an empty test's time), so
+  # the sanitized programs are linked at a fixed address; the objects stay as they are.
+  add_link_options(-no-pie)
 endif()
 
 # Unity builds: each target compiles its sources in batches, so the heavy headers and template

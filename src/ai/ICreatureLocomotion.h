@@ -5,9 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "ai/ILocomotionBody.h"
+
 #include <glm/vec3.hpp>
 
-class KRRemotePlayerController;
 class V2MapFile;
 struct DinoAvatarTuning;
 
@@ -34,7 +35,7 @@ struct CreatureLocomotionFrame {
     float scale = 1.0f;
     const DinoAvatarTuning* tuning = nullptr;
     V2MapFile* map = nullptr;                   // every operation does nothing without it
-    KRRemotePlayerController* body = nullptr;   // every operation does nothing without it
+    ILocomotionBody* body = nullptr;   // every operation does nothing without it
     float groundY = 0.0f;
     float surfaceY = 0.0f;   // the ground, raised to the water surface over water
     std::function<float(const glm::vec3&)> groundAt;

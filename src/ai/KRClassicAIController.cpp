@@ -6,6 +6,7 @@
 #include "ai/KRDeferredAudioQueue.h"
 #include "ai/KRPackManager.h"
 #include "ai/KRPathfindingService.h"
+#include "ai/AIBehaviorSystem.h"
 #include "ai/SensoryQueryImpl.h"
 #include "ai/TerrainQueryImpl.h"
 #include "config/core/KRConfigSection.h"
@@ -75,9 +76,39 @@ KRClassicAIController::KRClassicAIController(nlohmann::json record, std::shared_
     chooseInitialHeading();
     terrainQuery = std::make_shared<ai::TerrainQueryImpl>(this->map, this->resources);
     sensoryQuery = std::make_shared<ai::SensoryQueryImpl>(this->map, this->resources);
+    buildBehaviorSystem();
 }
 
 KRClassicAIController::~KRClassicAIController() = default;
+
+// The steering defaults, with the creature's water band and the roaming and cover behaviours its
+// kind uses; the behaviours draw from a generator seeded from the creature's own stream.
+void KRClassicAIController::buildBehaviorSystem()
+{
+    ai::AIBehaviorSystem::Config steering;
+    steering.avoidsWater = config.avoidsWater;
+    steering.minWaterDepth = config.waterMinDepth;
+    steering.maxWaterDepth = config.waterMaxDepth;
+    const bool predator = behaviorType == BehaviorType::AGGRESSIVE_PREDATOR || behaviorType == BehaviorType::APEX_PREDATOR;
+    const bool herbivore = behaviorType == BehaviorType::DEFENSIVE_CHARGER || behaviorType == BehaviorType::PURE_HERBIVORE;
+    steering.usePredatorWander = predator;
+    steering.predatorWander.radius = config.targetPlaceRadius;
+    steering.predatorWander.arrivalDistance = config.targetReachDist;
+    steering.useHerbivoreWander = herbivore;
+    steering.herbivoreWander.radius = config.targetPlaceRadius;
+    steering.herbivoreWander.arrivalDistance = config.targetReachDist;
+    steering.useCoverScan = behaviorType == BehaviorType::APEX_PREDATOR && config.coverScanEnabled;
+    steering.coverScan.rayCount = config.coverRayCount;
+    steering.coverScan.fanHalfAngle = config.coverFanAngleDeg;
+    steering.coverScan.maxRayLength = config.coverRange;
+    steering.coverScan.stepLength = config.coverSampleStep;
+    steering.coverScan.raysPerFrame = config.coverRaysPerFrame;
+    steering.coverScan.minImprovement = config.coverMinScore;
+    steering.coverScan.destinationFraction = config.coverWaypointFraction;
+    const auto seed = static_cast<std::uint32_t>(random.between(0, 0xFFFFFFFFll));
+    behaviorSystem = std::make_unique<ai::AIBehaviorSystem>(terrainQuery, steering, seed);
+    if (sensoryQuery) behaviorSystem->setSensoryQuery(sensoryQuery.get());
+}
 
 void KRClassicAIController::loadRecord(nlohmann::json& record)
 {

@@ -40,6 +40,7 @@ class V2CarFile;
 class V2MapFile;
 class V2MapRscFile;
 namespace ai {
+class AIBehaviorSystem;
 class ISensoryQuery;
 class ITerrainQuery;
 } // namespace ai
@@ -177,6 +178,8 @@ public:
     // The steering's view of the creature's map and resources.
     const std::shared_ptr<ai::ITerrainQuery>& getTerrainQuery() const { return terrainQuery; }
     const std::shared_ptr<ai::ISensoryQuery>& getSensoryQuery() const { return sensoryQuery; }
+    // The creature's steering behaviours over those queries.
+    ai::AIBehaviorSystem* getBehaviorSystem() const { return behaviorSystem.get(); }
     // The model's armour greys and face colours for the record's images; null without them.
     const std::shared_ptr<const std::vector<float>>& getArmorGreys() const { return armorGreys; }
     const std::shared_ptr<const std::vector<std::uint32_t>>& getFaceColours() const { return faceColours; }
@@ -305,6 +308,7 @@ private:
     void chooseStartClip();
     void placeGeometryInstance();
     void chooseInitialHeading();
+    void buildBehaviorSystem();
     void startAsBody();
 
     // Frame driver steps.
@@ -385,6 +389,7 @@ private:
     std::shared_ptr<AudioAlertManager> audioAlerts;
     std::shared_ptr<ai::ITerrainQuery> terrainQuery;
     std::shared_ptr<ai::ISensoryQuery> sensoryQuery;
+    std::unique_ptr<ai::AIBehaviorSystem> behaviorSystem;
     std::shared_ptr<const std::vector<float>> armorGreys;
     std::shared_ptr<const std::vector<std::uint32_t>> faceColours;
     KRAIDebugWindow::Link debugWindow;

@@ -141,9 +141,23 @@ std::string PerchTuning::resolve(const ClipTest& modelHasClip)
 
 bool PerchTuning::enabled() const
 {
-    const bool ground = landsOnGround && (!walkAnim.empty() || !landedIdleGroups.empty());
-    const bool water = landsOnWater && (!swimAnim.empty() || !waterIdleGroups.empty());
-    return !takeoffAnim.empty() && !landAnim.empty() && (ground || water);
+    return !takeoffAnim.empty() && !landAnim.empty() && (canLandOn(PerchSurface::Ground) || canLandOn(PerchSurface::Water));
+}
+
+bool PerchTuning::canLandOn(PerchSurface surface) const
+{
+    const bool allowed = surface == PerchSurface::Water ? landsOnWater : landsOnGround;
+    return allowed && (!moveClip(surface).empty() || !groupsOf(surface).empty());
+}
+
+const std::string& PerchTuning::moveClip(PerchSurface surface) const
+{
+    return surface == PerchSurface::Water ? swimAnim : walkAnim;
+}
+
+const std::string& PerchTuning::shakeClip(PerchSurface surface) const
+{
+    return surface == PerchSurface::Water ? shakeWaterAnim : shakeLandAnim;
 }
 
 const std::vector<IdleGroup>& PerchTuning::groupsOf(PerchSurface surface) const

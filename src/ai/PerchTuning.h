@@ -69,6 +69,12 @@ struct PerchTuning {
     std::string resolve(const ClipTest& modelHasClip);
     // Takeoff and landing clips set and at least one surface to perch on.
     bool enabled() const;
+    // The surface is allowed and has a clip to move or idle with there.
+    bool canLandOn(PerchSurface surface) const;
+    // Swimming on water, walking on ground.
+    const std::string& moveClip(PerchSurface surface) const;
+    const std::string& shakeClip(PerchSurface surface) const;
+    const std::vector<IdleGroup>& groupsOf(PerchSurface surface) const;
     // Tries to start an idle group of the surface's list (with `force`, one always starts).
     bool startIdle(PerchSurface surface, IdlePlayback& playback, const UniformDraw& uniform, bool force) const;
     // The clip the playback shows; empty when no group plays or the index is out of range.
@@ -77,7 +83,6 @@ struct PerchTuning {
     bool operator==(const PerchTuning&) const = default;
 
 private:
-    const std::vector<IdleGroup>& groupsOf(PerchSurface surface) const;
     void applyLimits();
 };
 

@@ -5,7 +5,7 @@ bool SwimTuning::isBurstClip(const std::string& clip) const
     if (clip.empty()) {
         return false;
     }
-    const std::string& cruise = swimAnimation.empty() ? walkAnimation : swimAnimation;
+    const std::string& cruise = cruiseClip();
     const std::string& burst = runAnimation.empty() ? cruise : runAnimation;
     return clip == burst && burst != cruise;
 }

@@ -14,6 +14,8 @@ struct SwimTuning {
     std::string deathAnimation;
     bool wades = false;   // walks through water instead of swimming
 
+    // The swim clip, else the walk clip.
+    const std::string& cruiseClip() const { return swimAnimation.empty() ? walkAnimation : swimAnimation; }
     // Whether the clip is the burst clip (the run clip, else the cruise clip) and that differs
     // from the cruise clip (the swim clip, else the walk clip); never for an empty name.
     bool isBurstClip(const std::string& clip) const;

@@ -33,7 +33,7 @@ std::optional<json> readJsonFile(const std::string& path, bool& opened, std::str
     if (!opened) return std::nullopt;
     try {
         return json::parse(in);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         error = e.what();
         return std::nullopt;
     }

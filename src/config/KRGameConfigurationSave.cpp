@@ -317,7 +317,7 @@ bool KRGameConfiguration::patchConfigFile(const std::string& path, const std::st
     json document;
     try {
         document = json::parse(in);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         std::cout << "[Config] Could not read " << path << " to save " << what << ": " << e.what() << std::endl;
         return false;
     }

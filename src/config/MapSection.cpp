@@ -145,7 +145,7 @@ void KRGameConfiguration::readMapSidecarAtLoad()
     json sidecar;
     try {
         sidecar = json::parse(in);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         std::cout << "[Config] Failed to parse map sidecar: " << e.what() << std::endl;
         return;
     }

@@ -169,7 +169,7 @@ bool KRGameConfiguration::applyMapSidecar(const std::string& mapPath, MapConfig&
             if (sidecar.is_object() && sidecar.contains("weather") && sidecar["weather"].is_object())
                 sidecarWeather = sidecar["weather"];
             found = true;
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {
             std::cout << prefix << " Failed to parse map sidecar: " << e.what() << std::endl;
         } catch (const KRConfigTypeError& e) {
             std::cout << prefix << " Map sidecar " << krQuoted(path) << " ignored: " << e.what() << std::endl;

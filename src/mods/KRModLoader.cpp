@@ -204,7 +204,7 @@ KRModInfo KRModLoader::loadMod(const fs::path& modFolder) {
     json document;
     try {
         document = json::parse(file);
-    } catch (const json::parse_error& failure) {
+    } catch (const json::exception& failure) {
         info.error = std::string("Invalid JSON: ") + failure.what();
         return info;
     }

@@ -18,9 +18,11 @@ void KRDayClock::bind(Dependencies dependencies)
 
 void KRDayClock::adopt(float minutes, float elapsedSeconds, const glm::vec3& direction, double now, TimeOfDay current)
 {
-    minutesPerDay = std::max(minutes, 0.0f);
+    // A day length that is not finite stops the cycle; an elapsed time that is not finite starts it now.
+    minutesPerDay = std::isfinite(minutes) ? std::max(minutes, 0.0f) : 0.0f;
     if (minutesPerDay > 0.0f) {
-        cycleStart = now - std::max(static_cast<double>(elapsedSeconds), 0.0);
+        const double elapsed = std::isfinite(elapsedSeconds) ? static_cast<double>(elapsedSeconds) : 0.0;
+        cycleStart = now - std::max(elapsed, 0.0);
         adoptCycle(direction, now, current);
     } else {
         cycleStart = -1.0;
@@ -53,4 +55,13 @@ void KRDayClock::adoptCycle(const glm::vec3& direction, double now, TimeOfDay cu
     if (hour != current) {
         m_applyPreset(hour, false);
     }
+}
+
+void KRDayClock::announce(const DayClockSend& send, double now)
+{
+    const float secondsIn = cycleStart < 0.0 ? 0.0f : static_cast<float>(now - cycleStart);
+    if (send) {
+        send(minutesPerDay, secondsIn, m_sun ? m_sun->direction : glm::vec3(0.0f));
+    }
+    announced = true;
 }

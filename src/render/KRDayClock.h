@@ -20,6 +20,9 @@ public:
         std::function<void()> onAdopt;
     };
 
+    // Sends the day clock to the session's guests (the session manager's day-clock send).
+    using DayClockSend = std::function<void(float minutesPerDay, float secondsIn, const glm::vec3& sunDirection)>;
+
     // Takes over the dependencies, replacing what the clock held; an empty one leaves the clock's
     // copy empty.
     void bind(Dependencies dependencies);
@@ -28,6 +31,9 @@ public:
     // in when it differs from `current`; a day length of 0 stops the cycle and re-applies `current`
     // with its direction.
     void adopt(float minutesPerDay, float elapsedSeconds, const glm::vec3& direction, double now, TimeOfDay current);
+    // Sends the cycle length, the seconds since the cycle began (0 without a cycle) and the base
+    // sun direction ((0, 0, 0) without sun settings), and marks the clock announced.
+    void announce(const DayClockSend& send, double now);
 
     // Read by the sky pass through a pointer: keep it the first member.
     float minutesPerDay = 0.0f;

@@ -18,17 +18,11 @@
 #include <exception>
 #include <iostream>
 
-#include <glm/gtc/matrix_transform.hpp>
 
 namespace {
 
 constexpr const char* kPrepassDefines = "#define RAY_PREPASS 1";
 constexpr int kTorchUnit = 6;
-
-glm::mat4 viewOf(const Camera& camera)
-{
-    return glm::lookAtRH(camera.position, camera.position + camera.forward, camera.up);
-}
 
 } // namespace
 
@@ -54,7 +48,7 @@ void KRRayVisibilityPhase::run(const Frame& frame)
         return;
     }
     const glm::ivec2 size = post->sceneSize();
-    const glm::mat4 viewProjection = frame.camera->projection * viewOf(*frame.camera);
+    const glm::mat4 viewProjection = frame.camera->projection * frame.camera->getViewMatrix();
     KRRhiCommandList& cmd = m_dependencies.device->cmd();
     const KRRhiBoundTarget saved = cmd.boundTarget();
     bool traced = false;
@@ -246,7 +240,7 @@ void KRRayVisibilityPhase::publish(TerrainRenderer& terrain, const Camera& camer
     m_sceneVisibility.prepassNormal = m_prepassNormal.get();
     m_sceneVisibility.reflection = m_reflection.get();
     m_sceneVisibility.reflectionStride = 1;
-    m_sceneVisibility.view = viewOf(camera);
+    m_sceneVisibility.view = camera.getViewMatrix();
     m_sceneVisibility.projection = camera.projection;
     terrain.terrainRayVisibility = &m_sceneVisibility;
     KRGeometry::bindRayVisibility(&m_sceneVisibility);

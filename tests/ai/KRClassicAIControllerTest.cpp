@@ -1,5 +1,6 @@
 #include "ai/KRClassicAIController.h"
 
+#include "ai/AIBehaviorSystem.h"
 #include "ai/ISensoryQuery.h"
 #include "ai/ITerrainQuery.h"
 #include "ai/KRDeferredAudioQueue.h"
@@ -439,6 +440,55 @@ TEST(KRClassicAIController, DifficultyClampsAndScalesTheHealthOfTheLivingOnly)
     }
     testing::internal::GetCapturedStdout();
     KRClassicAIController::s_geoTemplateCache.clear();
+}
+
+TEST(KRClassicAIController, ItsSteeringBehavioursFollowItsKindAndRecord)
+{
+    struct Case {
+        BehaviorType type;
+        json extra;
+        bool predatorWander, herbivoreWander, coverScan;
+        const char* what;
+    };
+    const json cover = {{"coverScan", {{"enabled", true}, {"rayCount", 12}, {"range", 150.0}}}};
+    const Case cases[] = {
+        {BehaviorType::AGGRESSIVE_PREDATOR, cover, true, false, false, "a predator; cover scans are the apex's"},
+        {BehaviorType::APEX_PREDATOR, json::object(), true, false, false, "an apex predator without cover scans"},
+        {BehaviorType::APEX_PREDATOR, cover, true, false, true, "an apex predator that scans for cover"},
+        {BehaviorType::DEFENSIVE_CHARGER, json::object(), false, true, false, "a charger"},
+        {BehaviorType::PURE_HERBIVORE, json::object(), false, true, false, "a herbivore"},
+        {BehaviorType::FLYING_AMBIENT, json::object(), false, false, false, "a flyer"},
+    };
+    CreatureRig rig;
+    const auto flat = rig.map(Map::Flat);
+    for (const Case& c : cases) {
+        json record = CreatureTestWorld::record(c.type);
+        record.update(c.extra);
+        testing::internal::CaptureStdout();
+        const auto creature = rig.creature(record, flat);
+        testing::internal::GetCapturedStdout();
+        ai::AIBehaviorSystem* system = creature->getBehaviorSystem();
+        ASSERT_NE(system, nullptr) << c.what;
+        EXPECT_EQ(system->predatorWander() != nullptr, c.predatorWander) << c.what;
+        EXPECT_EQ(system->herbivoreWander() != nullptr, c.herbivoreWander) << c.what;
+        EXPECT_EQ(system->coverScan() != nullptr, c.coverScan) << c.what;
+        const ai::AIBehaviorSystem::Config& config = system->config();
+        EXPECT_FLOAT_EQ(config.predatorWander.radius, 500.0f) << c.what << ": the target place range";
+        EXPECT_FLOAT_EQ(config.herbivoreWander.arrivalDistance, 28.0f) << c.what << ": the reach distance";
+        EXPECT_EQ(config.coverScan.rayCount, c.extra.empty() ? 24 : 12) << c.what;
+        EXPECT_FLOAT_EQ(config.coverScan.maxRayLength, c.extra.empty() ? 200.0f : 150.0f) << c.what;
+    }
+
+    json swimmer = CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE);
+    swimmer["behavior"] = {{"avoidsWater", false}, {"waterMinDepth", 3.0}, {"waterMaxDepth", 40.0}};
+    testing::internal::CaptureStdout();
+    const auto fish = rig.creature(swimmer, flat);
+    testing::internal::GetCapturedStdout();
+    const ai::AIBehaviorSystem::Config& config = fish->getBehaviorSystem()->config();
+    EXPECT_FALSE(config.avoidsWater);
+    EXPECT_FALSE(config.hazard.avoidsWater) << "the hazard deflection follows";
+    EXPECT_FLOAT_EQ(config.minWaterDepth, 3.0f);
+    EXPECT_FLOAT_EQ(config.maxWaterDepth, 40.0f);
 }
 
 TEST(KRClassicAIController, SetUpReachesTheGeometryAndTheModelTables)

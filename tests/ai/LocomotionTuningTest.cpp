@@ -1,6 +1,5 @@
-// The clip choices of the flight and swim tunings, and whose stamina is metered.
+// The clip choices of the flight and swim tunings.
 #include "ai/FlightTuning.h"
-#include "ai/KRLocomotionFactory.h"
 #include "ai/SwimTuning.h"
 
 #include <gtest/gtest.h>
@@ -58,17 +57,6 @@ TEST(SwimTuning, BurstClipIsTheRunClipOnlyWhenItDiffersFromTheCruiseClip)
         tuning.runAnimation = c.run;
         EXPECT_EQ(tuning.isBurstClip(c.clip), c.burst) << c.what;
     }
-}
-
-TEST(KRLocomotionFactory, OnlyWalkersMeterStaminaAndEveryCreatureIsPlayable)
-{
-    using locomotion::Kind;
-    using locomotion::KRLocomotionFactory;
-    EXPECT_TRUE(KRLocomotionFactory::metersStamina(Kind::Ground));
-    EXPECT_FALSE(KRLocomotionFactory::metersStamina(Kind::Flight));
-    EXPECT_FALSE(KRLocomotionFactory::metersStamina(Kind::Swim));
-    EXPECT_TRUE(KRLocomotionFactory::isPlayable(""));
-    EXPECT_TRUE(KRLocomotionFactory::isPlayable("pteranodon"));
 }
 
 } // namespace

@@ -76,6 +76,7 @@ TEST(ConfigLoad, HostileDocumentsFailWithAClearMessageAndLoseNothing)
 {
     const HostileCase cases[] = {
         {"truncated", R"({"basePath": "runtime/vkr/", "video": {"width": 10)", "Failed to parse config.json: "},
+        {"number past a double", R"({"basePath": "runtime/vkr/", "fov": 7777777777738E88888888})", "Failed to parse config.json: "},
         {"array root", "[1, 2]", "Config missing required 'basePath' field"},
         {"missing basePath", R"({"video": {}})", "Config missing required 'basePath' field"},
         {"numeric basePath", R"({"basePath": 5})", "Config missing required 'basePath' field"},

@@ -186,6 +186,27 @@ TEST(MapSidecar, AMistypedSidecarFailsOnlyItselfWithAMessage)
     EXPECT_NE(out.find("[Hunt] Applying weather from the mod's map entry"), std::string::npos);
 }
 
+TEST(MapSidecar, ANumberPastADoubleIsAParseFailureAtLoadAndAtAHunt)
+{
+    krtest::TempDirectory folder;
+    const std::string mapFile = (folder / "AREA1.MAP").string();
+    krtest::writeFile(folder / "AREA1.json", R"({"weather": {"type": "snow", "intensity": 7777777777738E88888888}})");
+    KRGameConfiguration config;
+    const std::string path = configtest::writeConfig(folder, configtest::withBase({{"map", {{"map", mapFile}, {"sky", "dusk"}}}}));
+    const configtest::LoadResult result = configtest::loadCaptured(config, path);
+    ASSERT_TRUE(result.ok) << result.out;
+    EXPECT_NE(result.out.find("[Config] Failed to parse map sidecar: "), std::string::npos) << result.out;
+    EXPECT_EQ(config.map.sky, "dusk");
+
+    MapConfig hunt = config.map;
+    KRGameConfiguration::WeatherConfig weather;
+    const std::string out = captured([&] {
+        EXPECT_FALSE(config.applyMapSidecar(mapFile, hunt, &weather, "[Hunt]", json(), nullptr));
+    });
+    EXPECT_NE(out.find("[Hunt] Failed to parse map sidecar: "), std::string::npos) << out;
+    EXPECT_EQ(weather.type, KRGameConfiguration::WeatherConfig::None);
+}
+
 TEST(MapSidecar, AtAHuntOrJoinTheSidecarWeatherWinsOverTheMods)
 {
     krtest::TempDirectory folder;

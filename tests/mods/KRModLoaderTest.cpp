@@ -74,6 +74,7 @@ TEST_F(KRModLoaderTest, ReadsTheHeader) {
     krtest::writeFile(tree.mods / "empty-type/menu.json", "{}");
     fs::create_directories(tree.mods / "lower/maps/v2/empty");
     krtest::writeFile(tree.mods / "broken/mod.json", "{ // comments are not JSON\n}");
+    krtest::writeFile(tree.mods / "huge/mod.json", R"({"name": "Huge", "version": 7777777777738E88888888})");
     krtest::writeFile(tree.mods / "nameless/mod.json", R"({"name": 3})");
 
     const std::string log = tree.load(loader);
@@ -102,6 +103,7 @@ TEST_F(KRModLoaderTest, ReadsTheHeader) {
     EXPECT_EQ(loader.content.mapFolders.size(), 2u);
 
     EXPECT_THAT(info("broken").error, testing::StartsWith("Invalid JSON: "));
+    EXPECT_THAT(info("huge").error, testing::StartsWith("Invalid JSON: ")) << "a number no double holds";
     EXPECT_EQ(info("nameless").error, "Missing required 'name' field");
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -96,4 +97,57 @@ TEST(DayClock, BindingAgainReplacesAndEmptyHooksStayEmpty)
     clock.adopt(2.0f, 0.0f, {0.0f, 1.0f, 0.0f}, 1.0, TimeOfDay::Night);
     EXPECT_EQ(second.calls, (std::vector<std::pair<TimeOfDay, bool>>{{TimeOfDay::Day, false}}));
     EXPECT_EQ(second.adoptions, 1);
+}
+
+TEST(DayClock, AnnouncingSendsTheSecondsIntoTheCycleAndTheBaseDirection)
+{
+    struct Sent {
+        float minutes, seconds;
+        glm::vec3 direction;
+    };
+    std::vector<Sent> sent;
+    const KRDayClock::DayClockSend send = [&](float minutes, float seconds, const glm::vec3& direction) {
+        sent.push_back({minutes, seconds, direction});
+    };
+    KRGameConfigurationRecords::SunConfig sun;
+    sun.direction = glm::vec3(0.0f, 1.0f, 0.0f);
+    KRDayClock clock;
+    clock.announce(send, 50.0); // no cycle and no sun settings
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].seconds, 0.0f);
+    EXPECT_EQ(sent[0].direction, glm::vec3(0.0f));
+    EXPECT_TRUE(clock.announced);
+
+    clock.bind({&sun, {}, {}});
+    clock.adopt(3.0f, 10.0f, sun.direction, 100.0, TimeOfDay::Day);
+    clock.announce(send, 112.5);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].minutes, 3.0f);
+    EXPECT_EQ(sent[1].seconds, 22.5f);
+    EXPECT_EQ(sent[1].direction, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+TEST(DayClock, NumbersThatAreNotFiniteLeaveTheClockSane)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float minutes, elapsed;
+        float expectedMinutes;
+        double expectedStart;
+    };
+    for (const Case& c : {Case{"NaN minutes", nan, 5.0f, 0.0f, -1.0},
+                          Case{"infinite minutes", inf, 5.0f, 0.0f, -1.0},
+                          Case{"NaN seconds", 2.0f, nan, 2.0f, 100.0},
+                          Case{"infinite seconds", 2.0f, inf, 2.0f, 100.0}}) {
+        KRGameConfigurationRecords::SunConfig sun;
+        AppliedHours hours;
+        KRDayClock clock;
+        clock.bind(hours.dependencies(&sun));
+        clock.adopt(c.minutes, c.elapsed, {0.0f, 1.0f, 0.0f}, 100.0, TimeOfDay::Day);
+        EXPECT_EQ(clock.minutesPerDay, c.expectedMinutes) << c.what;
+        EXPECT_DOUBLE_EQ(clock.cycleStart, c.expectedStart) << c.what;
+    }
+    KRTimeOfDayBlend::reset();
 }

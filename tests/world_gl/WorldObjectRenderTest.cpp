@@ -15,6 +15,7 @@
 #include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
 #include "world/KRTerrainModificationSystem.h"
+#include "world/KRWorldObjectFilterPanel.h"
 #include "world/TerrainRenderer.h"
 #include "world/core/KRGeometry.h"
 
@@ -193,6 +194,27 @@ TEST_F(WorldObjectRender, FromTheSideObjectsStandAtTheirHeights)
         EXPECT_TRUE(covered(image, kSide / 2, foot + 14)) << "near the top";
         EXPECT_FALSE(covered(image, kSide / 2, foot + 18)) << "above the top";
     }
+}
+
+TEST_F(WorldObjectRender, AfterSoloTheNextFrameLacksTheOtherModelsPixels)
+{
+    // A block west of the centre and an arm to the east, seen from above.
+    load(LegacyMapWriter(KRMapType::Small).object(4, 4, kBlock).object(6, 4, kArm));
+    const glm::vec3 west = map->getObjectAnchor(4, 4);
+    const glm::vec3 east = map->getObjectAnchor(6, 4);
+    const glm::vec3 centre = (west + east) * 0.5f;
+    const Camera above = orthographic(centre, {0, -1, 0}, {0, 0, -1}, kSide / 2.0f);
+    const int blockX = kSide / 2 + static_cast<int>(west.x - centre.x);
+    const int armX = kSide / 2 + static_cast<int>(east.x - centre.x) + 8;
+    const Image both = frame(above);
+    ASSERT_TRUE(covered(both, blockX, kSide / 2));
+    ASSERT_TRUE(covered(both, armX, kSide / 2));
+    KRWorldObjectFilterPanel::solo(*resources, kArm);
+    const Image solo = frame(above);
+    EXPECT_FALSE(covered(solo, blockX, kSide / 2)) << "the block is hidden";
+    EXPECT_TRUE(covered(solo, armX, kSide / 2)) << "the soloed arm stays";
+    KRWorldObjectFilterPanel::setAllHidden(*resources, false);
+    EXPECT_TRUE(covered(frame(above), blockX, kSide / 2));
 }
 
 } // namespace world_object_render
