@@ -1,16 +1,19 @@
 // The sun shadows and the frame's lights on the null render device: one frame of the static map's
 // background re-bake (1500 instance draws) and one local shadow pass around the player over 3,000
 // placed world objects, each also as a share of an 11.1 ms frame; and the lighting phase gathering
-// 200 held lights and 32 flashes into the shared dynamic-light list.
+// 200 held lights and 32 flashes into the shared dynamic-light list; and the ray scene's creature
+// structure over 100 bodies near the viewer, on a device that records every call and offers rays.
 #include "WorldModelShapes.h"
 
 #include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
 #include "player/core/Transform.h"
+#include "render/KRMapRayScene.h"
 #include "render/KRWorldLightingPhase.h"
 #include "render/core/KRTransientLightService.h"
 #include "rhi/null/KRRhiNullDevice.h"
 #include "support/KRBenchRatioReporter.h"
+#include "support/RecordingDevice.h"
 #include "world/core/KRGeometry.h"
 #include "world/core/KRShadowManager.h"
 #include "world/core/KRWorldModel.h"
@@ -147,8 +150,47 @@ void BM_GatherFrameLights(benchmark::State& state)
     state.counters["lights"] = static_cast<double>(phase.frameLights().size());
 }
 
+void BM_RaySceneCreatures(benchmark::State& state)
+{
+    krtest::RecordingDevice device;
+    device.capabilities.rayQueries = true;
+    QuietOutput quiet;
+    KRRhiDevice* previous = KRGeometry::s_shaderDevice; // the shadow scene's, when it was made first
+    KRGeometry::setShaderDevice(&device);
+    KRSimpleGeometry::setShaderDevice(&device);
+    KRMapRayScene scene(device, {}, nullptr);
+    std::vector<std::unique_ptr<KRWorldModel>> bodies;
+    std::vector<KRMapRayScene::CreatureCaster> casters;
+    for (int i = 0; i < 100; ++i) {
+        auto body = std::make_unique<KRWorldModel>(KRWorldModel::ObjectInfo{});
+        KRWorldModel::MeshSource source = krtest::ShapeBuilder().box({-8, 0, -8}, {8, 32, 8}).box({-4, 32, -4}, {4, 48, 4}).source();
+        body->buildFromMesh(source);
+        KRGeometry* geometry = body->getGeometry();
+        KRMapRayScene::CreatureCaster caster;
+        caster.body = body.get();
+        caster.position = {static_cast<float>(i % 10) * 40.0f, 0.0f, static_cast<float>(i / 10) * 40.0f};
+        caster.place = [geometry, at = caster.position](bool, KRMapRayScene::CreaturePlacement& placement) {
+            placement.geometry = geometry;
+            placement.transform = glm::mat4(1.0f);
+            placement.transform[3] = glm::vec4(at, 1.0f);
+            return true;
+        };
+        casters.push_back(caster);
+        bodies.push_back(std::move(body));
+    }
+    for (auto _ : state) {
+        scene.updateCreatures(casters, {200.0f, 0.0f, 200.0f}, 2048.0f);
+    }
+    state.counters["instances"] = static_cast<double>(scene.creatureInstances());
+    bodies.clear();
+    KRGeometry::clearAllCaches();
+    KRGeometry::setShaderDevice(previous);
+    KRSimpleGeometry::setShaderDevice(previous);
+}
+
 } // namespace
 
+BENCHMARK(BM_RaySceneCreatures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LocalShadowPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StaticRebakeFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GatherFrameLights)->Unit(benchmark::kMicrosecond);
