@@ -4,7 +4,6 @@
 #include "render/KRPostProcessing.h"
 
 #include "render/KRBloom.h"
-
 #include "render/KRSSAO.h"
 #include "render/KRScreenPass.h"
 #include "render/KRVolumetricLight.h"

@@ -107,7 +107,8 @@ public:
     // ---- per frame ----
     void Update(const Transform& transform, const Camera& camera, bool secondaryView);
     void RenderChunked(const Camera& camera, const KRRhiFixedFunction* state);
-    // The sun shadow inputs wait for the shadow manager; without one the ground draws unshadowed.
+    // The ground with the shadow manager's static sun map as its shadow input (sunShadowMap and its
+    // matrix); without a manager or before the first bake it draws unshadowed.
     void RenderWithShadows(const Camera& camera, KRShadowManager* shadowManager, bool flag,
                            const KRRhiFixedFunction* state);
     static KRRhiFixedFunction objectState(bool blend, bool clip);
@@ -166,6 +167,8 @@ public:
     void buildRayScene();
     bool castsRayShadows() const;
     KRTerrainRayScene* shadowRayScene() const;
+    // The scene whether it serves shadows, reflections or both; null without one.
+    KRTerrainRayScene* rayScene() const { return m_rayScene.get(); }
     bool tracesReflections() const;
     bool waterReadsSceneSnapshot() const;
     // Binds what a program needs to shade reflection hits on the ground; whether reflections are on.
@@ -241,6 +244,7 @@ public:
     // ---- what the rest of the game reads ----
     KRTerrainChunks& chunks() { return *m_chunks; }
     KRTerrainFog& fog() { return m_fog; }
+    const KRTerrainHeightmap& heightmap() const { return m_heightmap; }
     KRTerrainAppearance& appearance() { return m_appearance; }
     const KRTerrainEdgeBlending& edges() const { return m_edges; }
     const KRTerrainClassicLightmap& classicLightmap() const { return m_classic; }
@@ -296,6 +300,8 @@ public:
     glm::mat4 dynamicLightSpaceMatrix{1.0f};
     float dynamicShadowDepthRange = 0.0f;
     bool localShadowReplacesStatic = false;
+    KRRhiTexture* rainOcclusionTexture = nullptr;    // while it rains: the rain occlusion map
+    glm::mat4 rainOcclusionMatrix{1.0f};
     float weatherVeil = 0.0f;
     glm::vec3 weatherVeilTint{1.0f};
     KRRhiTexture* rainOcclusionMap = nullptr;   // the rain's top-down depth map, set each frame

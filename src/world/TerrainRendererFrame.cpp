@@ -15,6 +15,7 @@
 #include "world/KRInstancedWater.h"
 #include "world/KRTerrainChunkDraw.h"
 #include "world/KRTerrainFrameUniforms.h"
+#include "world/core/KRShadowManager.h"
 
 #include <optional>
 #include <sstream>
@@ -246,9 +247,16 @@ void TerrainRenderer::RenderChunked(const Camera& camera, const KRRhiFixedFuncti
     drawGroundMeshes(camera, *terrain, state);
 }
 
-void TerrainRenderer::RenderWithShadows(const Camera& camera, KRShadowManager*, bool, const KRRhiFixedFunction* state)
+void TerrainRenderer::RenderWithShadows(const Camera& camera, KRShadowManager* shadowManager, bool,
+                                        const KRRhiFixedFunction* state)
 {
-    sunShadowMap = nullptr;
+    // The static sun map once a frame has been baked into it; the ground draws unshadowed before.
+    const bool baked = shadowManager != nullptr && shadowManager->hasStaticFrame && shadowManager->staticMap.usable();
+    sunShadowMap = baked ? shadowManager->staticMap.texture.get() : nullptr;
+    if (baked) {
+        sunLightSpaceMatrix = shadowManager->lightSpaceMatrix;
+        sunShadowDepthRange = shadowManager->depthRange;
+    }
     RenderChunked(camera, state);
 }
 

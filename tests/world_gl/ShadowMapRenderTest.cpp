@@ -3,7 +3,7 @@
 // A baked roof darkens the ground its shadow falls on; with a sway cutoff of 0.15 a roof of sway
 // weight 0.1 reaches the static map and one of 0.5 does not, while the flashlight map holds both;
 // a skin 0.998 opaque is alpha-tested (its holes cast nothing), one 0.999 opaque is drawn whole.
-#include "GLTestContext.h"
+#include "GLDepthProbe.h"
 
 #include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
@@ -30,30 +30,6 @@ constexpr int kSide = 64;
 constexpr float kHalf = 48.0f; // the window shows ground x, z in [-48, 48]
 constexpr int kSkinTexels = KRWorldModel::kSkinSide * KRWorldModel::kSkinSide;
 
-const char* const kProbeVertex = R"(#version 410 core
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUV;
-out vec2 vUV;
-void main() { vUV = aUV; gl_Position = vec4(aPos, 0.0, 1.0); }
-)";
-
-// Ground point (x, 0, z) under each pixel, lit (white) unless the map holds something nearer the light.
-const char* const kProbeFragment = R"(#version 410 core
-uniform sampler2D shadowMap;
-uniform mat4 lightSpace;
-uniform float halfSize;
-in vec2 vUV;
-out vec4 colour;
-void main()
-{
-    vec2 ground = (vUV * 2.0 - 1.0) * halfSize;
-    vec4 clip = lightSpace * vec4(ground.x, 0.0, ground.y, 1.0);
-    vec3 p = clip.xyz / clip.w * 0.5 + 0.5;
-    float lit = p.z - 0.002 > texture(shadowMap, p.xy).r ? 0.0 : 1.0;
-    colour = vec4(vec3(lit), 1.0);
-}
-)";
-
 // A flat square roof at the height over [x0, x1] x [z0, z1].
 void roof(ShapeBuilder& shape, float x0, float x1, float z0, float z1, float height)
 {
@@ -72,10 +48,7 @@ protected:
         KRGeometry::setShaderDevice(&m_gl->device());
         KRSimpleGeometry::setShaderDevice(&m_gl->device());
         KRGeometry::configure({});
-        std::ofstream(m_folder / "probe.vs") << kProbeVertex;
-        std::ofstream(m_folder / "probe.fs") << kProbeFragment;
-        m_probe = std::make_unique<ShaderProgram>(m_gl->device(), (m_folder / "probe.vs").string(),
-                                                  (m_folder / "probe.fs").string(), std::string(), std::string());
+        m_probe = std::make_unique<krtest::GLDepthProbe>(*m_gl, m_folder.path());
         testing::internal::CaptureStdout();
         manager.initialize(m_gl->device(), KR_SHADER_SOURCE_FOLDER);
         testing::internal::GetCapturedStdout();
@@ -119,29 +92,15 @@ protected:
         geometry.windInfluence = 1.0f;
     }
 
-    // The map as seen from the ground: one byte per pixel, 255 lit and 0 shadowed.
     std::vector<std::uint8_t> probe(KRShadowManager::DepthMap& map, const glm::mat4& lightSpace)
     {
-        KRRhiShaderProgram& program = *m_probe->program;
-        program.setInt("shadowMap", 0);
-        program.bindTexture("shadowMap", map.texture.get());
-        program.setMat4("lightSpace", lightSpace);
-        program.setFloat("halfSize", kHalf);
-        krtest::drawFullscreenPass(m_gl->device(), program);
-        return m_gl->readWindow();
+        return m_probe->sample(map.texture.get(), lightSpace, kHalf);
     }
-
-    // Whether the ground point is lit in a probe image.
-    static bool lit(const std::vector<std::uint8_t>& image, float x, float z)
-    {
-        const int px = static_cast<int>((x + kHalf) / (2.0f * kHalf) * kSide);
-        const int py = static_cast<int>((z + kHalf) / (2.0f * kHalf) * kSide);
-        return krtest::pixelAt(image, kSide, px, py)[0] > 128;
-    }
+    bool lit(const std::vector<std::uint8_t>& image, float x, float z) const { return m_probe->lit(image, kHalf, x, z); }
 
     std::unique_ptr<krtest::GLTestContext> m_gl;
     krtest::TempDirectory m_folder;
-    std::unique_ptr<ShaderProgram> m_probe;
+    std::unique_ptr<krtest::GLDepthProbe> m_probe;
     KRShadowManager manager{KRShadowMapSizes{256, 256, 256}};
     std::unique_ptr<KRWorldModel> model;
     krtest::ScopedValue<float> m_cutoff{KRWorldModel::s_swayShadowCutoff, 0.15f};

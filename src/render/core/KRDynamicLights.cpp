@@ -36,7 +36,7 @@ void KRDynamicLights::add(KRLightSource light)
         return;
     }
     const float length = glm::length(light.direction);
-    light.direction = length > 0.0f ? light.direction / length : glm::vec3(0.0f, 0.0f, -1.0f);
+    light.direction = length > 1e-6f ? light.direction / length : glm::vec3(0.0f, 0.0f, -1.0f);
     light.innerConeDegrees = std::max(light.innerConeDegrees, 0.0f);
     light.outerConeDegrees = std::max(light.outerConeDegrees, light.innerConeDegrees + 0.01f);
     g_held.push_back(light);

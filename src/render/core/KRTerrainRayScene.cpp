@@ -1,5 +1,7 @@
 #include "render/core/KRTerrainRayScene.h"
 
+#include <atomic>
+
 namespace {
 
 KRTerrainRayScene::Factory& installedFactory()
@@ -8,7 +10,15 @@ KRTerrainRayScene::Factory& installedFactory()
     return factory;
 }
 
+std::uint64_t nextGeneration()
+{
+    static std::atomic<std::uint64_t> counter{1};
+    return counter.fetch_add(1);
+}
+
 } // namespace
+
+KRTerrainRayScene::KRTerrainRayScene() : generation(nextGeneration()) {}
 
 void KRTerrainRayScene::setFactory(Factory factory)
 {

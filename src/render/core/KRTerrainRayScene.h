@@ -33,6 +33,9 @@ public:
 
     virtual ~KRTerrainRayScene() = default;
 
+    // Grows by one per scene made in the process: programs bound to an older scene rebuild.
+    const std::uint64_t generation;
+
     static void setFactory(Factory factory);
     // The factory's scene, or null without a factory.
     static std::unique_ptr<KRTerrainRayScene> create(KRRhiDevice& device, const std::vector<Chunk>& chunks,
@@ -45,4 +48,7 @@ public:
     virtual KRRhiTexture* colourTexture() const = 0;               // for reflections; optional
     // Binds what a program needs to trace against the scene.
     virtual void bindTo(KRRhiShaderProgram& program) = 0;
+
+protected:
+    KRTerrainRayScene();
 };

@@ -227,6 +227,43 @@ void KRShadowManager::calculateFlashlightMatrices(const glm::vec3& position, con
     flashlightSpaceMatrix = flashlightProjection * flashlightView;
 }
 
+KRViewerTorch::Source KRShadowManager::viewerTorch() const
+{
+    KRViewerTorch::Source torch;
+    torch.spaceMatrix = flashlightSpaceMatrix;
+    torch.position = flashlightPosition;
+    torch.direction = flashlightDirection;
+    torch.right = flashlightRight;
+    torch.beamSeparation = flashlightBeamSeparation;
+    torch.convergence = flashlightConvergence;
+    torch.coneAngleDegrees = flashlightConeAngle;
+    torch.outerAngleDegrees = flashlightOuterAngle;
+    torch.range = flashlightRange;
+    torch.brightness = flashlightBrightness;
+    torch.color = flashlightColor;
+    torch.shadowMap = flashlightMap.texture.get();
+    return torch;
+}
+
+KRFlashlightState KRShadowManager::flashlightState() const
+{
+    const KRViewerTorch::Source torch = viewerTorch();
+    KRFlashlightState state;
+    state.spaceMatrix = torch.spaceMatrix;
+    state.position = torch.position;
+    state.direction = torch.direction;
+    state.right = torch.right;
+    state.beamSeparation = torch.beamSeparation;
+    state.convergence = torch.convergence;
+    state.coneAngleDegrees = torch.coneAngleDegrees;
+    state.outerAngleDegrees = torch.outerAngleDegrees;
+    state.range = torch.range;
+    state.brightness = torch.brightness;
+    state.colour = torch.color;
+    state.shadowMap = torch.shadowMap;
+    return state;
+}
+
 float KRShadowManager::shadowReachFactor() const
 {
     const float s = lightDirection.y > -kElevationFloor ? kElevationFloor : -lightDirection.y;

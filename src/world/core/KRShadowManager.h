@@ -5,6 +5,8 @@
 // hash that names a static bake. Renderers read the public maps, matrices and flashlight
 // parameters. Main thread only.
 #pragma once
+#include "render/core/KRFlashlightState.h"
+#include "render/core/KRViewerTorch.h"
 #include "rhi/KRRhiTypes.h"
 
 #include <cstddef>
@@ -90,6 +92,9 @@ public:
                                            float minHeight, float maxHeight, int resolution);
     void calculateDynamicLightMatrices(const glm::vec3& center, float halfSize);
     void calculateFlashlightMatrices(const glm::vec3& position, const glm::vec3& direction);
+    // The flashlight frame and beam as the scene shaders and the static objects receive it.
+    KRViewerTorch::Source viewerTorch() const;
+    KRFlashlightState flashlightState() const;
     // Unit vector towards the sun for a light direction, never lower than the 0.06 elevation floor.
     static glm::vec3 directionToSun(const glm::vec3& lightDirection);
 

@@ -1,0 +1,143 @@
+// The ray visibility phase on the recording device over a fixture terrain with ray shadows and the
+// map ray scene: nothing is published where multisampled passes trace for themselves; elsewhere
+// the prepass and the trace run and the record reaches the terrain and the models; the targets
+// follow the scene size (made once per size) and the trace program follows the scene's generation.
+#include "render/KRRayVisibilityPhase.h"
+
+#include "TerrainMapFixture.h"
+
+#include "legacy/KRSimpleGeometry.h"
+#include "platform/Camera.h"
+#include "render/KRMapRayScene.h"
+#include "render/KRPostProcessing.h"
+#include "support/ScopedValue.h"
+#include "world/TerrainRenderer.h"
+#include "world/core/KRGeometry.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace ray_visibility_test {
+
+struct RayVisibilityScene {
+    krtest::TerrainMapFixture fixture;
+    krtest::ScopedValue<bool> rayShaders{KRGeometry::s_ray_query_shaders, false};
+    krtest::ScopedValue<bool> rayMultisampled{KRGeometry::s_ray_query_multisampled, false};
+    std::unique_ptr<TerrainRenderer> terrain;
+    std::unique_ptr<KRPostProcessing> post;
+    Camera camera{{100, 80, 100}, glm::radians(60.0f), 4.0f / 3.0f, 1.0f, 4000.0f};
+    std::string log;
+
+    explicit RayVisibilityScene(bool multisampledTracing)
+    {
+        fixture.device.capabilities.rayQueries = true;
+        fixture.device.capabilities.rayQueriesMultisampled = multisampledTracing;
+        KRGeometry::setShaderDevice(&fixture.device);
+        KRSimpleGeometry::setShaderDevice(&fixture.device);
+        KRMapRayScene::install();
+        KRTerrainRendererOptions options;
+        options.basePath = fixture.runtimeWithWaterSources();
+        options.rayTracedShadows = true;
+        testing::internal::CaptureStdout();
+        terrain = std::make_unique<TerrainRenderer>(fixture.device, fixture.loadFlat(), fixture.resources, options);
+        post = std::make_unique<KRPostProcessing>(fixture.device, 320, 200, "shaders");
+        testing::internal::GetCapturedStdout();
+        camera.SetLookAt({1, -0.5f, 1});
+    }
+    ~RayVisibilityScene()
+    {
+        post.reset();
+        terrain.reset();
+        KRTerrainRayScene::setFactory(nullptr);
+        KRGeometry::bindRayScene(nullptr, nullptr, nullptr, nullptr);
+        KRGeometry::bindRayVisibility(nullptr);
+        KRGeometry::clearAllCaches();
+        KRGeometry::setShaderDevice(nullptr);
+        KRSimpleGeometry::setShaderDevice(nullptr);
+    }
+
+    KRRayVisibilityPhase phase()
+    {
+        KRRayVisibilityPhase::Dependencies d;
+        d.device = &fixture.device;
+        d.terrain = [this] { return terrain.get(); };
+        d.postProcessing = [this] { return post.get(); };
+        d.shaderDirectory = "shaders";
+        return KRRayVisibilityPhase(std::move(d));
+    }
+    void run(KRRayVisibilityPhase& phase)
+    {
+        testing::internal::CaptureStdout();
+        phase.run({&camera});
+        log += testing::internal::GetCapturedStdout();
+    }
+    int passes(const char* label) const
+    {
+        return static_cast<int>(std::count_if(fixture.device.passes.begin(), fixture.device.passes.end(), [&](const auto& p) {
+            return p.desc.label != nullptr && std::strcmp(p.desc.label, label) == 0;
+        }));
+    }
+    int texturesLabelled(const char* label) const
+    {
+        return static_cast<int>(std::count_if(fixture.device.textures.begin(), fixture.device.textures.end(),
+                                              [&](const auto& t) { return t->label == label; }));
+    }
+};
+
+TEST(KRRayVisibilityPhase, PublishesOnlyWhereMultisampledPassesCannotTrace)
+{
+    for (const bool multisampled : {true, false}) {
+        SCOPED_TRACE(multisampled);
+        RayVisibilityScene scene(multisampled);
+        ASSERT_TRUE(scene.terrain->castsRayShadows());
+        auto phase = scene.phase();
+        EXPECT_EQ(phase.wanted(scene.terrain.get()), !multisampled);
+        scene.run(phase);
+        EXPECT_EQ(scene.passes("Ray prepass"), multisampled ? 0 : 1);
+        EXPECT_EQ(scene.passes("Ray visibility"), multisampled ? 0 : 1);
+        EXPECT_EQ(scene.texturesLabelled("Ray visibility"), multisampled ? 0 : 1);
+        EXPECT_EQ(scene.terrain->terrainRayVisibility, multisampled ? nullptr : &phase.sceneVisibility());
+        EXPECT_EQ(KRGeometry::s_rayVisibility, multisampled ? nullptr : &phase.sceneVisibility());
+        if (!multisampled) {
+            EXPECT_EQ(phase.sceneVisibility().projection, scene.camera.projection);
+            EXPECT_NE(phase.sceneVisibility().prepassPosition, nullptr);
+        }
+    }
+}
+
+TEST(KRRayVisibilityPhase, TargetsAreMadeOncePerSceneSizeAndTheTraceProgramOncePerRayScene)
+{
+    RayVisibilityScene scene(false);
+    auto phase = scene.phase();
+    scene.run(phase);
+    scene.run(phase);
+    EXPECT_EQ(scene.texturesLabelled("Ray prepass depth"), 1);
+    EXPECT_EQ(scene.log, "[RayVisibility] 320x200\n");
+    scene.post->resize(640, 400);
+    scene.log.clear();
+    scene.run(phase);
+    scene.run(phase);
+    EXPECT_EQ(scene.texturesLabelled("Ray prepass depth"), 2);
+    EXPECT_EQ(scene.log, "[RayVisibility] 640x400\n");
+    EXPECT_EQ(scene.fixture.device.last("Ray visibility reflection")->desc.width, 640);
+
+    // Programs the device made; the trace program is the last one the phase made.
+    const auto& made = scene.fixture.device.programs;
+    EXPECT_EQ(made.back()->desc.fragment, "shaders/ray_visibility.fs");
+    std::size_t before = made.size();
+    scene.run(phase);
+    EXPECT_EQ(made.size(), before) << "the same scene: the program stays";
+    testing::internal::CaptureStdout();
+    scene.terrain->buildRayScene();
+    testing::internal::GetCapturedStdout();
+    before = made.size();
+    scene.run(phase);
+    ASSERT_EQ(made.size(), before + 1) << "a new scene generation rebuilds the trace program";
+    EXPECT_EQ(made.back()->desc.fragment, "shaders/ray_visibility.fs");
+    EXPECT_EQ(made.back()->desc.defines, "#define USE_RAY_QUERY 1");
+    EXPECT_EQ(made.back()->count("rayTracedShadows"), 1) << "bound to the new scene";
+}
+
+} // namespace ray_visibility_test
