@@ -44,6 +44,6 @@ void KRTerrainRenderPass::applyWeather(TerrainRenderer& terrain, const Frame& fr
     KRPBRMaterial::s_globalWeatherVeilTint = frame.weatherVeilTint;
     const KRRainOcclusionMap* occlusion = KRResolveService(m_dependencies.rainOcclusion);
     const bool raining = occlusion != nullptr && frame.rainIntensity > 0.0f;
-    terrain.rainOcclusionTexture = raining ? occlusion->depthTexture() : nullptr;
+    terrain.rainOcclusionMap = raining ? occlusion->depthTexture() : nullptr;
     terrain.rainOcclusionMatrix = raining ? occlusion->lightSpaceMatrix() : glm::mat4(1.0f);
 }

@@ -300,8 +300,6 @@ public:
     glm::mat4 dynamicLightSpaceMatrix{1.0f};
     float dynamicShadowDepthRange = 0.0f;
     bool localShadowReplacesStatic = false;
-    KRRhiTexture* rainOcclusionTexture = nullptr;    // while it rains: the rain occlusion map
-    glm::mat4 rainOcclusionMatrix{1.0f};
     float weatherVeil = 0.0f;
     glm::vec3 weatherVeilTint{1.0f};
     KRRhiTexture* rainOcclusionMap = nullptr;   // the rain's top-down depth map, set each frame

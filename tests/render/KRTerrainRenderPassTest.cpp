@@ -93,7 +93,7 @@ TEST(KRTerrainRenderPass, GroundDrawnOnlyWhenAskedRainOcclusionOnlyWhileItRains)
     for (const auto& f : frames) {
         SCOPED_TRACE(std::to_string(f.drawGround) + " rain " + std::to_string(f.rain));
         GroundScene scene;
-        scene.terrain->rainOcclusionTexture = scene.manager.localMap.texture.get(); // stale from an earlier frame
+        scene.terrain->rainOcclusionMap = scene.manager.localMap.texture.get(); // stale from an earlier frame
         const std::size_t draws = scene.run(f.drawGround, f.rain);
         EXPECT_EQ(draws > 0, f.drawGround);
         EXPECT_EQ(scene.flashlightPasses, 1) << "the flashlight map is drawn either way";
@@ -101,7 +101,7 @@ TEST(KRTerrainRenderPass, GroundDrawnOnlyWhenAskedRainOcclusionOnlyWhileItRains)
         EXPECT_EQ(scene.terrain->weatherVeil, 0.3f);
         EXPECT_EQ(KRPBRMaterial::s_globalWeatherVeil, 0.3f);
         const bool occluded = f.rain > 0.0f;
-        EXPECT_EQ(scene.terrain->rainOcclusionTexture, occluded ? scene.occlusion->depthTexture() : nullptr);
+        EXPECT_EQ(scene.terrain->rainOcclusionMap, occluded ? scene.occlusion->depthTexture() : nullptr);
         EXPECT_EQ(scene.terrain->rainOcclusionMatrix, occluded ? scene.occlusion->lightSpaceMatrix() : glm::mat4(1.0f));
     }
 }
