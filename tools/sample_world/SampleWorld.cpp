@@ -165,7 +165,8 @@ void SampleWorld::writeConfig(const std::filesystem::path& folder)
 {
     const nlohmann::json config = {
         {"basePath", std::filesystem::absolute(folder).lexically_normal().string() + "/"},
-        {"map", {{"map", kMap}, {"rsc", kResources}, {"type", "Small"}, {"name", "Sample Island"}}},
+        // A fixed cloud seed: the sample world looks the same on every run.
+        {"map", {{"map", kMap}, {"rsc", kResources}, {"type", "Small"}, {"name", "Sample Island"}, {"cloudSeed", kCloudSeed}}},
     };
     std::ofstream(folder / kConfig) << config.dump(2) << "\n";
 }

@@ -3,6 +3,7 @@
 // ambient area), one creature model with walk, run and death clips, the fog noise and flow
 // images, and a configuration that points the program at them.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,8 @@ public:
     static constexpr const char* kResources = "maps/SAMPLE.RSC";
     static constexpr const char* kCreature = "models/CREATURE.CAR";
     static constexpr const char* kConfig = "config.json";
+    // The generated clouds' composition: a layered sky that leaves the zenith clear.
+    static constexpr std::uint32_t kCloudSeed = 2461004896u;
 
     // Writes every file below folder (created when missing); an empty string on success, else
     // what went wrong.
