@@ -329,8 +329,8 @@ void KRCreatureShadowService::bindWaterSurfaceExemptions(ShaderProgram* program)
     }
     native.setMat4("creatureLightSpaceInverse", glm::inverse(m_lightSpaceMatrix));
     for (int i = 0; i < count; ++i) {
-        const std::string index = "[" + std::to_string(i) + "]";
-        native.setVec3("creatureInWaterMin" + index, m_inWaterBoxes[static_cast<std::size_t>(i)].min);
-        native.setVec3("creatureInWaterMax" + index, m_inWaterBoxes[static_cast<std::size_t>(i)].max);
+        const std::string index = std::to_string(i);
+        native.setVec3(std::string("creatureInWaterMin[").append(index).append("]"), m_inWaterBoxes[static_cast<std::size_t>(i)].min);
+        native.setVec3(std::string("creatureInWaterMax[").append(index).append("]"), m_inWaterBoxes[static_cast<std::size_t>(i)].max);
     }
 }
