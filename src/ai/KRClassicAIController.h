@@ -12,6 +12,7 @@
 #include "ai/KRCreatureRandom.h"
 #include "ai/KRCreatureStageCounters.h"
 #include "ai/KRCreatureTimeOfDay.h"
+#include "ai/KRGaitContactTracker.h"
 #include "ai/KRGeometryTemplateCache.h"
 #include "player/core/Transform.h"
 
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
@@ -34,6 +36,8 @@ class KRAIProximityGrid;
 class KRAIRenderBackend;
 class KRChaseRouteMaps;
 class KREngagementSnapshot;
+class KRFootprintShapes;
+class KRGaitTable;
 class KRGeometry;
 class KRLandingClearance;
 class KRLightSense;
@@ -47,6 +51,7 @@ class LocalAudioManager;
 class V2CarFile;
 class V2MapFile;
 class V2MapRscFile;
+struct Vertex;
 namespace ai {
 class AIBehaviorSystem;
 class ISensoryQuery;
@@ -241,6 +246,16 @@ public:
     Orientation computeContactBasedOrientation(float yaw) const;
     bool hasGroundContact() const;
     float getContactIntensity() const;
+    // The matrix the animated feet are placed with: the body's placement at the model's scale.
+    glm::mat4 buildContactTransform() const;
+    // Sets the current pose's feet on the ground through the gait tracker (cleared when the
+    // model has no gait table) and returns the tracker.
+    const KRGaitContactTracker& updateAnimatedContacts();
+    // The model's footprint shapes and gait table; null without a model or table.
+    const KRFootprintShapes* getFootprintShapes() const;
+    const KRGaitTable* gaitTable();
+    // The body's height in world units: measured, else the rest pose's, 0 without a geometry.
+    float modelHeightWorld() const;
 
     // ---- voices ----
     // Set while the creature is updated on an AI worker: its sounds then wait for the main thread.
@@ -337,6 +352,14 @@ public:
     float footprintStride = 0.0f;      // world units walked since the last footprints
     bool contactHeightInUse = false;   // the contact plane gives the body height near a player
     float contactHeight = 0.0f;
+    KRGaitContactTracker gaitTracker;
+    std::vector<std::uint8_t> contactDown;   // per animated contact: down at the last footprints
+    std::int32_t contactFrame = -1;          // the clip frame those footprints were made on
+    // Ground heights around the body and the tilt targets, kept with the "DEBUG" switch on.
+    struct TiltSamples {
+        float front = 0.0f, back = 0.0f, left = 0.0f, right = 0.0f;
+        float pitchTarget = 0.0f, rollTarget = 0.0f;
+    } tiltSamples;
 
     // ---- movement (the frame's step over the map) ----
     std::int32_t slideMomentum = 0;        // skid, hundredths of a speed unit
@@ -530,6 +553,14 @@ public:
     bool avoiding = false;
     std::int32_t packId = -1;
     std::int32_t packSlot = -1;
+    glm::vec3 formationTarget{0.0f};
+    bool formationTargetActive = false;
+
+    // ---- leader bond (a player-controlled creature this one follows) ----
+    bool bonded = false;
+    bool leaderKnown = false;          // the leader's position is valid: the bond anchors wandering
+    glm::vec3 leaderPosition{0.0f};
+    double bondRetargetTime = 0.0;     // when the last target near the leader was chosen
 
 private:
     // Construction steps.
@@ -649,7 +680,17 @@ private:
     float hazardAt(const glm::vec3& point, float waterWeight, float costWeight, double now) const;
     float slopePenalty(const glm::vec3& direction) const;
 
+    // Contact steps.
+    void buildProbesFrom(const std::vector<Vertex>& vertices, const glm::vec3& low, const glm::vec3& high);
+    void logProbes(std::size_t bottomVertices, std::size_t vertices, float threshold, float modelHeight) const;
+    // The frame pair and blend of the current clip; false when the body has no such clip.
+    bool currentClipPose(int& frameA, int& frameB, float& blend) const;
+    bool hasGltfBody() const;
+
     // Target steps.
+    bool anchoredToLeader() const { return bonded && leaderKnown; }
+    // A pack follower walking to its slot of the pack's formation.
+    bool followsFormation() const { return formationTargetActive && packId >= 0 && packSlot != 0; }
     float randomSpread(float range);
     bool targetBlocked(const glm::vec3& place);
     void drawSwimDepthPreference();
@@ -658,6 +699,10 @@ private:
     // Stamps the feet (or the dragged belly) into the trail map as the creature walks.
     void leaveFootprints(double dt);
     TrailStampType footprintType(bool dragsBelly) const;
+    void stampProbes(double dt, bool dragsBelly, float strength);
+    void stampAnimatedContacts(bool dragsBelly, float strength);
+    void sampleTiltForDebugging(float pitchTarget, float rollTarget);
+    void reportTilt(std::size_t probes) const;
 
     // Clip helpers.
     std::string orElse(const std::string& first, const std::string& second) const;

@@ -181,7 +181,8 @@ const KRLandingClearance* KRClassicAIController::activeLandingClearance() const
 bool KRClassicAIController::keepsClearOfLandings() const
 {
     const bool calm = config.dangerous && !dead && state == AIState::PASSIVE && afraidTimeMs <= 0;
-    return calm && behaviorType != BehaviorType::FLYING_AMBIENT && activeLandingClearance() != nullptr;
+    const bool led = anchoredToLeader() || followsFormation();
+    return calm && !led && behaviorType != BehaviorType::FLYING_AMBIENT && activeLandingClearance() != nullptr;
 }
 
 bool KRClassicAIController::inLandingKeepOut(const glm::vec3& place) const

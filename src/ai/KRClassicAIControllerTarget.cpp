@@ -3,13 +3,16 @@
 #include "ai/KRClassicAIController.h"
 
 #include "ai/KRHeading.h"
+#include "ai/core/KRGaitTable.h"
 #include "legacy/assets/V2MapFile.h"
 #include "platform/KRClock.h"
 #include "world/KRTrailMap.h"
 #include "world/core/KRGeometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -18,6 +21,15 @@ constexpr int kScoredCandidates = 24;
 constexpr int kCheapCandidates = 8;
 constexpr float kSteepestTarget = 40.0f;
 constexpr float kContactTiltTiles = 20.0f;
+// A creature bonded to a leader wanders within this many tiles of it, never closer than its
+// collision radius and this many units.
+constexpr float kLeaderLeashTiles = 8.0f;
+constexpr float kLeaderClearance = 48.0f;
+// Creatures with a debug window report their tilt on every this many-th tilt step among them.
+constexpr std::uint32_t kTiltReportEvery = 60;
+std::atomic<std::uint32_t> tiltSteps{0};
+// How firmly an animated contact must be planted to count as down.
+constexpr float kDownWeight = 0.55f;
 
 struct TargetCandidate {
     glm::vec3 place{0.0f};
@@ -40,12 +52,23 @@ bool KRClassicAIController::targetBlocked(const glm::vec3& place)
 
 void KRClassicAIController::SetNewTargetPlace(float range)
 {
+    const bool anchored = anchoredToLeader();
+    const glm::vec3 centre = anchored ? leaderPosition : position;
     if (config.waterMinDepth > 0.0f) drawSwimDepthPreference();
+    if (anchored) {
+        range = std::min(range, kLeaderLeashTiles * (map ? map->getTileLength() : 16.0f));
+        bondRetargetTime = lastProcessTime;
+    } else if (followsFormation()) {
+        takeTarget(formationTarget);
+        return;
+    }
+    const float leaderClearance = config.collisionRadius + kLeaderClearance;
     const double now = krClockSeconds();
     std::vector<TargetCandidate> candidates;
     for (int attempt = 0; attempt < kScoredCandidates; ++attempt) {
-        glm::vec3 place{position.x + randomSpread(range), 0.0f, position.z + randomSpread(range)};
+        glm::vec3 place{centre.x + randomSpread(range), 0.0f, centre.z + randomSpread(range)};
         place.y = GetLandH(place.x, place.z);
+        if (anchored && std::hypot(place.x - leaderPosition.x, place.z - leaderPosition.z) < leaderClearance) continue;
         if (targetBlocked(place) || !swimmerCanRoamTo(place)) continue;
         const bool flyer = behaviorType == BehaviorType::FLYING_AMBIENT;
         const float slope = map ? map->getInterpolatedSlopeAngle(place.x, place.z) : 0.0f;
@@ -128,6 +151,7 @@ void KRClassicAIController::ThinkY_Beta_Gamma(double dt)
         pitchTarget = tilt.x;
         rollTarget = tilt.y;
     }
+    if (config.DEBUG) sampleTiltForDebugging(pitchTarget, rollTarget);
     const auto seconds = static_cast<float>(dt);
     pitchTarget = std::clamp(pitchTarget, -config.maxPitch, config.maxPitch);
     const float heaviness = std::max(std::max(reach.x, reach.y) / tile, 1.0f) * std::max(config.weight, 1.0f);
@@ -135,6 +159,26 @@ void KRClassicAIController::ThinkY_Beta_Gamma(double dt)
     rollTarget += turnRate / (phase == AIPhase::WALK ? 12.0f : 8.0f);
     rollTarget = std::clamp(rollTarget, -config.maxRoll, config.maxRoll);
     gamma = KRHeading::approach(gamma, rollTarget, seconds * 1000.0f / (heaviness * 2048.0f));
+    if (debugWindow.attached()) reportTilt(contactProbes.size());
+}
+
+void KRClassicAIController::sampleTiltForDebugging(float pitchTarget, float rollTarget)
+{
+    const float tile = map ? map->getTileLength() : 16.0f;
+    const glm::vec2 ahead = lookDirection * (tile * config.tiltProbeLength);
+    const glm::vec2 side = glm::vec2(std::cos(alpha), -std::sin(alpha)) * (tile * config.tiltProbeWidth);
+    tiltSamples = {GetLandH(position.x + ahead.x, position.z + ahead.y), GetLandH(position.x - ahead.x, position.z - ahead.y),
+                   GetLandH(position.x + side.x, position.z + side.y), GetLandH(position.x - side.x, position.z - side.y),
+                   pitchTarget, rollTarget};
+}
+
+void KRClassicAIController::reportTilt(std::size_t probes) const
+{
+    if ((tiltSteps.fetch_add(1, std::memory_order_relaxed) + 1) % kTiltReportEvery != 0) return;
+    const float degrees = 180.0f / std::numbers::pi_v<float>;
+    reportToDebugWindow("Terrain: pitch=" + std::to_string(beta * degrees) + "° roll=" +
+                        std::to_string(gamma * degrees) + "°" + (contactHeightInUse ? " [contact]" : " [normal]") +
+                        " probes=" + std::to_string(probes));
 }
 
 TrailStampType KRClassicAIController::footprintType(bool dragsBelly) const
@@ -149,9 +193,29 @@ TrailStampType KRClassicAIController::footprintType(bool dragsBelly) const
 void KRClassicAIController::leaveFootprints(double dt)
 {
     const bool walking = phase == AIPhase::RUN || phase == AIPhase::WALK;
-    if (!s_trailMap || !(speed > 0.1f) || !walking || !hasGroundContact()) return;
+    if (!s_trailMap || !(speed > 0.1f) || !walking) {
+        contactDown.clear();
+        return;
+    }
+    const KRGaitContactTracker& contacts = updateAnimatedContacts();
+    if (!hasGroundContact()) {
+        contactDown.clear();
+        return;
+    }
+    const KRGaitTable* table = gaitTracker.table();
+    const bool dragsBelly = table ? table->isBellyDragger(currentAnimation) : contactProbes.size() > 4;
+    const float strength = std::clamp(config.weight * 0.06f + 0.25f, 0.3f, 0.65f);
+    if (contacts.valid() && !contacts.contactPositions().empty()) {
+        stampAnimatedContacts(dragsBelly, strength);
+        return;
+    }
+    contactDown.clear();
+    stampProbes(dt, dragsBelly, strength);
+}
+
+void KRClassicAIController::stampProbes(double dt, bool dragsBelly, float strength)
+{
     const float size = config.scale / 16.0f;
-    const bool dragsBelly = contactProbes.size() > 4;
     if (!dragsBelly) {
         footprintStride += speed * static_cast<float>(dt) * config.scale * 16.0f;
         float reach = 0.0f;
@@ -159,7 +223,6 @@ void KRClassicAIController::leaveFootprints(double dt)
         if (footprintStride < std::max(reach * size, 1.5f)) return;
         footprintStride = 0.0f;
     }
-    const float strength = std::clamp(config.weight * 0.06f + 0.25f, 0.3f, 0.65f);
     const TrailStampType type = footprintType(dragsBelly);
     const float cosine = std::cos(alpha);
     const float sine = std::sin(alpha);
@@ -167,6 +230,30 @@ void KRClassicAIController::leaveFootprints(double dt)
         const float x = position.x + size * (probe.x * cosine + probe.z * sine);
         const float z = position.z + size * (-probe.x * sine + probe.z * cosine);
         s_trailMap->queueStamp(x, z, std::max(probe.radius * size, 0.3f), strength, type);
+    }
+}
+
+// A contact is stamped as it comes down, or on the frame the gait table marks as its touchdown.
+void KRClassicAIController::stampAnimatedContacts(bool dragsBelly, float strength)
+{
+    const std::vector<glm::vec3>& places = gaitTracker.contactPositions();
+    const std::vector<float>& weights = gaitTracker.contactWeights();
+    const std::vector<GaitContactSample>& samples = gaitTracker.samples();
+    int frameA = 0, frameB = 0;
+    float blend = 0.0f;
+    currentClipPose(frameA, frameB, blend);
+    const bool newFrame = frameA != contactFrame;
+    contactFrame = frameA;
+    contactDown.resize(places.size(), 0);
+    const TrailStampType type = footprintType(dragsBelly);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const bool down = weights[i] >= kDownWeight;
+        const std::vector<int>* touchdowns = gaitTracker.table()->contactFrames(currentAnimation, samples[i].cluster);
+        const bool fresh = newFrame && touchdowns && std::binary_search(touchdowns->begin(), touchdowns->end(), frameA);
+        if (down && (!contactDown[i] || fresh)) {
+            s_trailMap->queueStamp(places[i].x, places[i].z, gaitTracker.contactRadii()[i], strength * weights[i], type);
+        }
+        contactDown[i] = down ? 1 : 0;
     }
 }
 

@@ -62,6 +62,8 @@ public:
     static void configureFrameUniforms(const Camera& camera, const V2MapFile* map, const V2MapRscFile* rsc,
                                        const glm::vec3& lightDirection);
 
+    // The body's model: its mesh holds the rest-pose vertices and bounds.
+    const std::shared_ptr<KRGLTFCharacterModel>& getCharacterModel() const { return m_model; }
     float getBodyBend() const { return m_bodyBend; }
     float getPitchBend() const { return m_pitchBend; }
     float getCharacterScale() const { return m_characterScale; }

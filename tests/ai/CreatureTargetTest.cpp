@@ -1,8 +1,5 @@
 #include "support/CreatureMapRig.h"
-#include "support/RecordingTrailMap.h"
-#include "support/ScopedValue.h"
 #include "support/ScriptedClock.h"
-#include "world/KRTrailMap.h"
 
 #include <gtest/gtest.h>
 
@@ -72,43 +69,6 @@ TEST(CreatureTarget, HeavyBodiesTiltSlowerAndTheWaterLineFallsBackToTheGround)
                         lake->getWaterDepth(128, 128, rig.resources().get()));
 }
 
-TEST(CreatureTarget, AWalkingCreatureLeavesFootprintsAtItsProbesEveryStride)
-{
-    CreatureMapRig rig;
-    rig.load(Map::Flat);
-    krtest::ScriptedClock clock(10.0);
-    krtest::RecordingTrailMap trail;
-    krtest::ScopedValue<KRTrailMap*> trailMap(KRClassicAIController::s_trailMap, &trail);
-    const struct {
-        float weight;
-        AIPhase phase;
-        TrailStampType type;
-        float strength;
-    } walkers[] = {
-        {1.0f, AIPhase::WALK, TrailStampType::Light, 0.31f},
-        {2.0f, AIPhase::RUN, TrailStampType::Run, 0.37f},
-        {5.0f, AIPhase::WALK, TrailStampType::Run, 0.55f},
-        {5.0f, AIPhase::RUN, TrailStampType::HeavyRun, 0.55f},
-    };
-    std::size_t before = 0;
-    for (const auto& row : walkers) {
-        SCOPED_TRACE(row.weight);
-        auto walker = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), 100, 100);
-        walker->config.weight = row.weight;
-        walker->phase = row.phase;
-        walker->speed = 1.0f;
-        walker->tgalpha = walker->alpha;
-        for (int frame = 0; frame < 30; ++frame) walker->ProcessMovement(1.0 / 30.0, 1000.0f / 30.0f);
-        const auto stamps = trail.stamps();
-        ASSERT_FALSE(walker->contactProbes.empty());
-        ASSERT_GT(stamps.size(), before);
-        EXPECT_EQ((stamps.size() - before) % walker->contactProbes.size(), 0u) << "every probe stamps together";
-        EXPECT_EQ(stamps.back().type, row.type);
-        EXPECT_FLOAT_EQ(stamps.back().strength, row.strength);
-        before = stamps.size();
-    }
-}
-
 TEST(CreatureTarget, AStunnedCreatureStandsInItsStunIdleOrWalkClip)
 {
     CreatureMapRig rig;
@@ -133,4 +93,40 @@ TEST(CreatureTarget, AStunnedCreatureStandsInItsStunIdleOrWalkClip)
         EXPECT_EQ(dazed->currentAnimation, row.clip);
         EXPECT_TRUE(dazed->animationLooping);
     }
+}
+
+TEST(CreatureTarget, ABondedCreatureWandersNearItsLeaderAndAFollowerWalksToItsSlot)
+{
+    CreatureMapRig rig;
+    rig.load(Map::Flat);
+    krtest::ScriptedClock clock(10.0);
+    auto follower = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), 100, 100);
+    follower->config.collisionRadius = 10.0f;
+    follower->bonded = true;
+    follower->leaderKnown = true;
+    follower->leaderPosition = CreatureMapRig::tileCentre(130, 120);
+    follower->lastProcessTime = 7.5;
+    for (int pick = 0; pick < 20; ++pick) {
+        follower->SetNewTargetPlace(2000.0f);
+        const glm::vec3 offset = follower->targetPlace - follower->leaderPosition;
+        EXPECT_LE(std::fabs(offset.x), 8.0f * 16.0f);
+        EXPECT_LE(std::fabs(offset.z), 8.0f * 16.0f);
+        EXPECT_GE(std::hypot(offset.x, offset.z), 10.0f + 48.0f) << "never on top of the leader";
+    }
+    EXPECT_EQ(follower->bondRetargetTime, 7.5);
+    EXPECT_FALSE(follower->keepsClearOfLandings()) << "a creature led by its leader goes where the leader goes";
+
+    auto packMember = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), 100, 100);
+    packMember->packId = 3;
+    packMember->formationTargetActive = true;
+    packMember->formationTarget = {1700.0f, 12.0f, 1650.0f};
+    packMember->routingViaWaypoint = true;
+    packMember->packSlot = 2;
+    packMember->SetNewTargetPlace(300.0f);
+    EXPECT_EQ(packMember->targetPlace, packMember->formationTarget);
+    EXPECT_EQ(packMember->routeGoal, packMember->formationTarget);
+    EXPECT_FALSE(packMember->routingViaWaypoint);
+    packMember->packSlot = 0;
+    packMember->SetNewTargetPlace(300.0f);
+    EXPECT_NE(packMember->targetPlace, packMember->formationTarget) << "the leader wanders on its own";
 }

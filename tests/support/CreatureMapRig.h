@@ -8,6 +8,7 @@
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "support/CreatureTestWorld.h"
+#include "support/LegacyCarWriter.h"
 #include "support/ModelDeviceScope.h"
 #include "support/RecordingDevice.h"
 #include "support/TempDirectory.h"
@@ -50,14 +51,25 @@ public:
         return m_map;
     }
 
-    // A creature of the record placed at the centre of the tile (on the loaded map, if any).
-    std::unique_ptr<KRClassicAIController> creature(const nlohmann::json& record, float column, float row)
+    // A creature of the record placed at the centre of the tile (on the loaded map, if any), made
+    // of the test model or of the given one.
+    std::unique_ptr<KRClassicAIController> creature(const nlohmann::json& record, float column, float row,
+                                                    std::shared_ptr<V2CarFile> model = nullptr)
     {
         testing::internal::CaptureStdout();
-        auto made = std::make_unique<KRClassicAIController>(record, nullptr, m_model, m_map, m_resources);
+        auto made = std::make_unique<KRClassicAIController>(record, nullptr, model ? model : m_model, m_map, m_resources);
         made->setPosition(tileCentre(column, row));
         testing::internal::GetCapturedStdout();
         return made;
+    }
+
+    // Writes the model into the rig's folder under that file name and loads it.
+    std::shared_ptr<V2CarFile> model(const LegacyCarWriter& writer, const std::string& file)
+    {
+        testing::internal::CaptureStdout();
+        auto loaded = std::make_shared<V2CarFile>(writer.writeTo(m_folder.path() / file).string());
+        testing::internal::GetCapturedStdout();
+        return loaded;
     }
 
     static glm::vec3 tileCentre(float column, float row) { return {column * 16.0f + 8.0f, 0.0f, row * 16.0f + 8.0f}; }
