@@ -3,11 +3,17 @@
 #include "ai/KRThreadPool.h"
 #include "support/CreatureMapRig.h"
 #include "support/FrameRunner.h"
+#include "support/RecordingTrailMap.h"
+#include "support/ScriptedClock.h"
+#include "support/ScopedValue.h"
+#include "world/KRTrailMap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -134,11 +140,24 @@ void runSoak(std::vector<SoakCreature>& creatures, KRThreadPool* pool)
 TEST(CreatureSoak, ThreeHundredWanderersKeepToTheMapAndThePoolRunsAsTheSerialOne)
 {
     CreatureMapRig rig;
-    std::vector<SoakCreature> pooled = makeSoakCreatures(rig);
-    std::vector<SoakCreature> serial = makeSoakCreatures(rig);
+    std::vector<SoakCreature> pooled, serial;
+    {
+        krtest::ScriptedClock madeAt(100.0);   // both sets start their clips at the same time
+        pooled = makeSoakCreatures(rig);
+        serial = makeSoakCreatures(rig);
+    }
     KRThreadPool pool(4);
-    runSoak(pooled, &pool);
-    runSoak(serial, nullptr);
+    std::vector<krtest::RecordingTrailMap::Stamp> footprints[2];
+    for (const bool onPool : {true, false}) {
+        krtest::RecordingTrailMap trail;
+        krtest::ScopedValue<KRTrailMap*> trailMap(KRClassicAIController::s_trailMap, &trail);
+        runSoak(onPool ? pooled : serial, onPool ? &pool : nullptr);
+        footprints[onPool ? 0 : 1] = trail.stamps();
+    }
+    ASSERT_FALSE(footprints[0].empty()) << "the walkers left footprints";
+    const auto byPlace = [](const auto& a, const auto& b) { return std::tie(a.x, a.z, a.strength) < std::tie(b.x, b.z, b.strength); };
+    for (auto& stamps : footprints) std::sort(stamps.begin(), stamps.end(), byPlace);
+    EXPECT_EQ(footprints[0], footprints[1]) << "the pool leaves the serial run's footprints";
     int moved = 0;
     for (std::size_t index = 0; index < pooled.size(); ++index) {
         const KRClassicAIController& a = *pooled[index].creature;
