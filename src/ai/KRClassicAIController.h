@@ -702,7 +702,7 @@ private:
     void stampProbes(double dt, bool dragsBelly, float strength);
     void stampAnimatedContacts(bool dragsBelly, float strength);
     void sampleTiltForDebugging(float pitchTarget, float rollTarget);
-    void reportTilt(std::size_t probes) const;
+    void reportTilt() const;
 
     // Clip helpers.
     std::string orElse(const std::string& first, const std::string& second) const;

@@ -159,7 +159,7 @@ void KRClassicAIController::ThinkY_Beta_Gamma(double dt)
     rollTarget += turnRate / (phase == AIPhase::WALK ? 12.0f : 8.0f);
     rollTarget = std::clamp(rollTarget, -config.maxRoll, config.maxRoll);
     gamma = KRHeading::approach(gamma, rollTarget, seconds * 1000.0f / (heaviness * 2048.0f));
-    if (debugWindow.attached()) reportTilt(contactProbes.size());
+    if (debugWindow.attached()) reportTilt();
 }
 
 void KRClassicAIController::sampleTiltForDebugging(float pitchTarget, float rollTarget)
@@ -172,13 +172,13 @@ void KRClassicAIController::sampleTiltForDebugging(float pitchTarget, float roll
                    pitchTarget, rollTarget};
 }
 
-void KRClassicAIController::reportTilt(std::size_t probes) const
+void KRClassicAIController::reportTilt() const
 {
     if ((tiltSteps.fetch_add(1, std::memory_order_relaxed) + 1) % kTiltReportEvery != 0) return;
     const float degrees = 180.0f / std::numbers::pi_v<float>;
     reportToDebugWindow("Terrain: pitch=" + std::to_string(beta * degrees) + "° roll=" +
                         std::to_string(gamma * degrees) + "°" + (contactHeightInUse ? " [contact]" : " [normal]") +
-                        " probes=" + std::to_string(probes));
+                        " probes=" + std::to_string(contactProbes.size()));
 }
 
 TrailStampType KRClassicAIController::footprintType(bool dragsBelly) const
@@ -204,7 +204,7 @@ void KRClassicAIController::leaveFootprints(double dt)
     }
     const KRGaitTable* table = gaitTracker.table();
     const bool dragsBelly = table ? table->isBellyDragger(currentAnimation) : contactProbes.size() > 4;
-    const float strength = std::clamp(config.weight * 0.06f + 0.25f, 0.3f, 0.65f);
+    const float strength = getContactIntensity();
     if (contacts.valid() && !contacts.contactPositions().empty()) {
         stampAnimatedContacts(dragsBelly, strength);
         return;
