@@ -9,6 +9,7 @@
 #include "lib/light_grid.glsl"
 #include "lib/wet_surface.glsl"
 #include "lib/torch_shadow_map.glsl"
+#include "lib/viewer_torch.glsl"
 
 in vec2 v_texCoord;
 in vec3 v_worldPos;
@@ -73,24 +74,6 @@ uniform sampler2D shadowMap;
 uniform float shadowDepthRange = 20000.0;
 uniform float shadowBiasWorldStatic = 0.6;
 uniform bool enableShadows = false;
-
-// Torch.
-uniform bool enableFlashlight = false;
-uniform vec3 flashlightPosition;
-uniform vec3 flashlightDirection = vec3(0.0, 0.0, -1.0);
-uniform float flashlightConeAngle = 0.436;
-uniform float flashlightOuterAngle = 0.611;
-uniform float flashlightRange = 800.0;
-uniform float flashlightBrightness = 2.2;
-uniform vec3 flashlightColor = vec3(1.0, 0.95, 0.85);
-uniform vec3 flashlightRight = vec3(1.0, 0.0, 0.0);
-uniform float flashlightBeamSeparation = 5.0;
-uniform float flashlightConvergence = 170.0;
-uniform float flashlightBeamPitch = -6.0;
-uniform float flashlightCenterGain = 0.85;
-uniform float flashlightVerticalStretch = 1.7;
-uniform float flashlightCoreGain = 0.9;
-uniform float flashlightCoreSharpness = 3.0;
 
 // Image-based light.
 uniform samplerCube irradianceMap;
@@ -238,45 +221,10 @@ vec3 mappedNormal(vec3 N, vec2 uv, bool backFace)
 }
 #endif
 
-// The strongest of the torch's three beams at the fragment, and its distance.
-float torchBeam(out float distanceToLamp)
-{
-    float pitch = radians(flashlightBeamPitch);
-    vec3 forward = normalize(flashlightDirection);
-    vec3 right = normalize(flashlightRight - forward * dot(flashlightRight, forward));
-    vec3 up = cross(right, forward);
-    vec3 aimed = normalize(forward * cos(pitch) + up * sin(pitch));
-    vec3 target = flashlightPosition + aimed * flashlightConvergence;
-    float cosInner = cos(flashlightConeAngle);
-    float cosOuter = cos(flashlightOuterAngle);
-    float best = 0.0;
-    distanceToLamp = length(v_worldPos - flashlightPosition);
-    for (int beam = 0; beam < 3; ++beam) {
-        float offset = beam == 0 ? -1.0 : (beam == 1 ? 1.0 : 0.0);
-        vec3 lamp = flashlightPosition + offset * flashlightBeamSeparation * right;
-        vec3 axisDir = normalize(target - lamp);
-        vec3 beamRight = normalize(cross(axisDir, up));
-        vec3 beamUp = cross(beamRight, axisDir);
-        vec3 toFragment = v_worldPos - lamp;
-        vec3 local = vec3(dot(toFragment, beamRight), dot(toFragment, beamUp) / flashlightVerticalStretch,
-                          dot(toFragment, axisDir));
-        float cosAngle = local.z / max(length(local), 0.0001);
-        float spill = clamp((cosAngle - cosOuter) / (cosInner - cosOuter), 0.0, 1.0);
-        float core = pow(clamp((cosAngle - cosInner) / (1.0 - cosInner), 0.0, 1.0), flashlightCoreSharpness);
-        float gain = beam == 2 ? flashlightCenterGain : 1.0;
-        float factor = (spill + core * flashlightCoreGain) * gain;
-        if (factor > best) {
-            best = factor;
-            distanceToLamp = length(toFragment);
-        }
-    }
-    return best;
-}
-
 vec3 torchLight(vec3 N, vec3 V, vec3 base, float metallic, float roughness)
 {
     float d;
-    float beam = torchBeam(d);
+    float beam = krTorchBeam(v_worldPos, d);
     if (d > flashlightRange || beam <= 0.0)
         return vec3(0.0);
     float reach = d / flashlightRange;

@@ -1,7 +1,11 @@
 #version 410 core
-// What rain pools mirror, blended over the ground they cover: the environment probe, the ray
-// visibility record's reflection (USE_RAY_VISIBILITY) and a screen-space trace of the scene.
-// Pixels with nothing to mirror are discarded, never drawn black.
+// What rain pools mirror, blended over the ground they cover: the environment probe, a reflection
+// ray (traced here with USE_RAY_QUERY, or read from the ray visibility record with
+// USE_RAY_VISIBILITY) and a screen-space trace of the scene. Pixels with nothing to mirror are
+// discarded, never drawn black.
+#ifdef USE_RAY_QUERY
+#extension GL_EXT_ray_query : require
+#endif
 uniform mat4 view;
 uniform mat4 projection;
 uniform mat4 invViewProjection;
@@ -19,42 +23,17 @@ uniform samplerCube envCubemap;
 uniform samplerCube envCubemapPrev;
 uniform float envCubemapMix;
 uniform int hasEnvCubemap;
-#ifdef USE_RAY_VISIBILITY
-uniform bool rayVisibility;
-uniform bool rayReflections;
-uniform sampler2D uRayReflection;
-uniform mat4 rayVisibilityView;
-uniform mat4 rayVisibilityProjection;
-#endif
 
 out vec4 colour;
 
-float poolDepth(vec2 mapUV)
-{
-    vec2 base = texture(uPuddleBase, mapUV).rg;
-    return clamp((puddleFill - (1.0 - base.r)) / max(base.g, 0.05), 0.0, 1.0);
-}
-
-vec2 dropRings(vec2 xz, float rate)
-{
-    vec2 cell = floor(xz / 3.0);
-    float phase = fract(time * rate + fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453));
-    vec2 centre = (cell + 0.5) * 3.0;
-    vec2 offset = xz - centre;
-    float r = length(offset);
-    float wave = sin((r - phase * 3.0) * 6.2831853) * (1.0 - phase) * smoothstep(1.5, 0.0, r);
-    return r > 0.0001 ? offset / r * wave : vec2(0.0);
-}
-
+#include "lib/puddle.glsl"
+#ifdef USE_RAY_QUERY
+#include "lib/ray_shadows.glsl"
+#include "lib/ray_reflect.glsl"
+#endif
 #ifdef USE_RAY_VISIBILITY
-bool nearMatrix(mat4 a, mat4 b)
-{
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            if (abs(a[c][r] - b[c][r]) > 0.001 * (1.0 + abs(b[c][r])))
-                return false;
-    return true;
-}
+uniform bool rayReflections = false;
+#include "lib/ray_visibility.glsl"
 #endif
 
 // Marches the reflected ray in view space against the scene depth; the confidence of a hit.
@@ -95,7 +74,7 @@ void main()
     vec2 mapUV = P.xz / (tileWidth * mapSize);
     if (any(lessThan(mapUV, vec2(0.0))) || any(greaterThan(mapUV, vec2(1.0))))
         discard;
-    float pool = poolDepth(mapUV);
+    float pool = krPuddlePool(mapUV);
     if (pool <= 0.001)
         discard;
     float dist = length(P - cameraPos);
@@ -105,12 +84,7 @@ void main()
     float fade = 1.0 - smoothstep(350.0, 900.0, dist);
     if (fade <= 0.0)
         discard;
-    vec3 N = vec3(0.0, 1.0, 0.0);
-    float ringFade = 1.0 - smoothstep(60.0, 160.0, dist);
-    if (rainIntensity > 0.0 && ringFade > 0.0) {
-        vec2 tilt = dropRings(P.xz, mix(0.35, 1.5, rainIntensity)) * ringFade;
-        N = normalize(vec3(-0.35 * tilt.x, 1.0, -0.35 * tilt.y));
-    }
+    vec3 N = krPuddleNormal(P.xz, rainIntensity, dist);
     vec3 V = normalize(cameraPos - P);
     vec3 R = reflect(-V, N);
     vec3 reflection = vec3(0.0);
@@ -119,9 +93,18 @@ void main()
         reflection = mix(textureLod(envCubemapPrev, R, 0.5).rgb, textureLod(envCubemap, R, 0.5).rgb, envCubemapMix);
         have = 1.0;
     }
+#ifdef USE_RAY_QUERY
+    if (rayReflections) {
+        KRRayHit ray = krRayReflect(P + N * 0.2, R, 4000.0);
+        if (ray.found) {
+            reflection = ray.colour;
+            have = 1.0;
+        }
+    }
+#endif
 #ifdef USE_RAY_VISIBILITY
-    if (rayVisibility && rayReflections && nearMatrix(view, rayVisibilityView) &&
-        nearMatrix(projection, rayVisibilityProjection)) {
+    // This pixel's own answer: the full-screen triangle's depth is not the ground's to search by.
+    if (rayReflections && krRayVisibilityApplies(view, projection)) {
         vec4 ray = texelFetch(uRayReflection, ivec2(gl_FragCoord.xy), 0);
         if (ray.a > 0.0) {
             reflection = ray.rgb;

@@ -11,17 +11,19 @@ in vec2 vUV;
 in float vFaceValue;
 in float vSwayWeight;
 #ifdef RAY_PREPASS
-in vec3 vPrepassOffset;
-layout(location = 0) out vec4 prepassSurface; // offset from the prepass origin, and 1 where covered
+#include "lib/ray_prepass.glsl"
 #endif
 
 void main()
 {
+#ifdef RAY_PREPASS
+    vec3 normal = krRayPrepassNormal();
+#endif
     if (vSwayWeight < swayMin || vSwayWeight > swayMax)
         discard;
     if (enableAlphaTest && texture(alphaTexture, vUV).a < 0.5)
         discard;
 #ifdef RAY_PREPASS
-    prepassSurface = vec4(vPrepassOffset, 1.0);
+    krRayPrepassWrite(normal);
 #endif
 }

@@ -18,8 +18,8 @@ out vec2 vUV;
 out float vFaceValue;
 out float vSwayWeight;
 #ifdef RAY_PREPASS
-uniform vec3 rayPrepassOrigin;
-out vec3 vPrepassOffset;
+#define KR_RAY_PREPASS_VERTEX 1
+#include "lib/ray_prepass.glsl"
 #endif
 
 vec3 framePosition(float frame)
@@ -38,7 +38,7 @@ void main()
     vFaceValue = aFaceValue;
     vSwayWeight = 0.0;
 #ifdef RAY_PREPASS
-    vPrepassOffset = world.xyz - rayPrepassOrigin;
+    krRayPrepassVertex(world.xyz);
 #endif
     gl_Position = lightSpaceMatrix * world;
 }

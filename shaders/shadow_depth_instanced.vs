@@ -23,8 +23,8 @@ out vec2 vUV;
 out float vFaceValue;
 out float vSwayWeight;
 #ifdef RAY_PREPASS
-uniform vec3 rayPrepassOrigin;
-out vec3 vPrepassOffset;
+#define KR_RAY_PREPASS_VERTEX 1
+#include "lib/ray_prepass.glsl"
 #endif
 
 vec3 swayOffset(vec3 position)
@@ -45,7 +45,7 @@ void main()
     vFaceValue = aFaceValue;
     vSwayWeight = aSway.x;
 #ifdef RAY_PREPASS
-    vPrepassOffset = world.xyz - rayPrepassOrigin;
+    krRayPrepassVertex(world.xyz);
 #endif
     gl_Position = lightSpaceMatrix * world;
 }

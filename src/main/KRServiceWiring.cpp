@@ -3,6 +3,7 @@
 #include "ai/KRDeferredAudioQueue.h"
 #include "ai/KRThreadPool.h"
 #include "main/KRServiceSeams.h"
+#include "render/KRMapRayScene.h"
 #include "render/core/KRPBRMaterial.h"
 #include "world/core/KRGeometry.h"
 
@@ -12,6 +13,10 @@ void KRServiceWiring::install(KRServiceSeams& services)
     services.aiParallelFor = [](std::size_t count, const KRServiceSeams::Body& body) {
         getAIThreadPool().parallelFor(count, [&body](std::size_t index) { body(index); });
     };
+    KRMapRayScene::install();
+    KRMapRayScene::setPoseRunner([](std::size_t count, const std::function<void(std::size_t)>& body) {
+        getAIThreadPool().parallelFor(count, [&body](std::size_t index) { body(index); });
+    });
     services.clearAIDeferredAudio = [] { clearAIDeferredAudioQueue(); };
     services.shutdownAIPool = [] { shutdownAIThreadPool(); };
     services.clearGeometryCaches = [] { KRGeometry::clearAllCaches(); };

@@ -4,6 +4,7 @@
 
 #include "legacy/KRTexture.h"
 #include "legacy/assets/V2MapRscFile.h"
+#include "render/core/KRTimeOfDayBlend.h"
 #include "rhi/KRRhiDevice.h"
 #include "world/core/KRGeometry.h"
 #include "world/core/KRWorldModel.h"
@@ -16,6 +17,7 @@ constexpr std::uint32_t kColourKeyFace = 4;
 constexpr std::uint8_t kTerrainMask = 1;
 constexpr std::uint8_t kModelMask = 2;
 constexpr int kGreyByte = 128;
+constexpr std::int32_t kNight = 2;
 
 bool usable(const KRTexture* texture)
 {
@@ -248,6 +250,12 @@ void KRMapRayScene::buildScenes()
     if (m_scene) m_device.cmd().buildTopLevel(*m_scene, instances.data(), static_cast<unsigned>(instances.size()));
     m_creatureScene = m_device.createTopLevelAS(kCreatureCapacity, "Ray scene: creatures");
     if (m_creatureScene) m_device.cmd().buildTopLevel(*m_creatureScene, nullptr, 0);
+}
+
+bool KRMapRayScene::softShadows()
+{
+    if (KRTimeOfDayBlend::g_continuous) return KRTimeOfDayBlend::g_position >= 0.5f;
+    return KRGeometry::s_global_time_of_day != kNight;
 }
 
 void KRMapRayScene::bindTo(KRRhiShaderProgram& program)

@@ -58,6 +58,10 @@ public:
 
     void updateCreatures(const std::vector<CreatureCaster>& casters, const glm::vec3& viewer, float radius);
 
+    // Whether shadow rays sample the sun's disc: with a continuous day from dusk halfway to day
+    // on, otherwise at every hour but night.
+    static bool softShadows();
+
     KRRhiTopLevelAS* accelerationStructure() const override { return m_scene.get(); }
     KRRhiTopLevelAS* creatureStructure() const override { return m_creatureScene.get(); }
     KRRhiBuffer* cutoutBuffer() const override { return m_cutoutRecords.get(); }

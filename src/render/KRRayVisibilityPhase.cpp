@@ -2,8 +2,10 @@
 #include "render/KRPhaseServices.h"
 
 #include "platform/Camera.h"
+#include "platform/KRClock.h"
 #include "platform/KRProfiler.h"
 #include "render/KRGpuTimeline.h"
+#include "render/KRMapRayScene.h"
 #include "render/KRPostProcessing.h"
 #include "render/core/KRDynamicLights.h"
 #include "render/core/KRTerrainRayScene.h"
@@ -23,6 +25,8 @@ namespace {
 
 constexpr const char* kPrepassDefines = "#define RAY_PREPASS 1";
 constexpr int kTorchUnit = 6;
+constexpr int kTracePuddleBaseUnit = 8;
+constexpr int kTraceHeightmapUnit = 9;
 
 } // namespace
 
@@ -210,11 +214,12 @@ bool KRRayVisibilityPhase::trace(TerrainRenderer& terrain, const Camera& camera)
     program.bindTexture("prepassPosition", m_prepassPosition.get());
     program.bindTexture("prepassNormal", m_prepassNormal.get());
     program.setVec3("rayLightDirection", terrain.rayLightDirection);
+    program.setBool("raySoftShadows", KRMapRayScene::softShadows());
     KRViewerTorch::apply(program, kTorchUnit);
     program.setBool("lightGridOn", false);
     KRDynamicLights::writeSelection(program);
     program.setVec3("cameraPos", camera.position);
-    program.setInt("puddleRays", 0);
+    bindPuddles(terrain, program);
     KRRhiPipelineDesc pipeline;
     pipeline.program = &program;
     pipeline.layout = device.fullscreenQuad().layout;
@@ -227,6 +232,30 @@ bool KRRayVisibilityPhase::trace(TerrainRenderer& terrain, const Camera& camera)
     device.cmd().draw(device.fullscreenQuad().vertexCount, 1, 0);
     device.cmd().endPass();
     return true;
+}
+
+// The pools the trace mirrors where the terrain traces reflections and it rains into pools.
+void KRRayVisibilityPhase::bindPuddles(TerrainRenderer& terrain, KRRhiShaderProgram& program)
+{
+    const KRTerrainAppearance& look = terrain.appearance();
+    const KRTerrainHeightmap& heightmap = terrain.heightmap();
+    if (!terrain.bindRayReflectionInputs(program) || look.puddleBaseTexture == nullptr || look.puddleFill <= 0.0f ||
+        heightmap.texture() == nullptr) {
+        program.setInt("puddleRays", 0);
+        return;
+    }
+    const int width = heightmap.getMapWidth();
+    program.setInt("puddleRays", width > 0 ? 1 : 0);
+    if (width <= 0) return;
+    program.setInt("uPuddleBase", kTracePuddleBaseUnit);
+    program.bindTexture("uPuddleBase", look.puddleBaseTexture);
+    program.setInt("heightmapTexture", kTraceHeightmapUnit);
+    program.bindTexture("heightmapTexture", heightmap.texture());
+    program.setVec2("mapSize", glm::vec2(static_cast<float>(width), static_cast<float>(heightmap.getMapHeight())));
+    program.setFloat("tileWidth", heightmap.getMapTileLength());
+    program.setFloat("puddleFill", look.puddleFill);
+    program.setFloat("rainIntensity", look.rainIntensity);
+    program.setFloat("time", static_cast<float>(krClockSeconds()));
 }
 
 void KRRayVisibilityPhase::publish(TerrainRenderer& terrain, const Camera& camera, bool traced)

@@ -17,6 +17,7 @@ class Camera;
 class KRPostProcessing;
 class KRRhiDevice;
 class KRRhiRenderTarget;
+class KRRhiShaderProgram;
 class KRRhiTexture;
 class KRStaticObjectManager;
 class ShaderProgram;
@@ -55,6 +56,7 @@ private:
     bool ensurePrepassPrograms();
     void drawPrepass(const Camera& camera, const glm::mat4& viewProjection);
     bool trace(TerrainRenderer& terrain, const Camera& camera);
+    void bindPuddles(TerrainRenderer& terrain, KRRhiShaderProgram& program);
     void publish(TerrainRenderer& terrain, const Camera& camera, bool traced);
 
     Dependencies m_dependencies;

@@ -10,6 +10,8 @@
 #include "render/KRProceduralSky.h"
 #include "render/KRWaterReflection.h"
 #include "render/core/Frustum.h"
+#include "rhi/ShaderProgram.h"
+#include "world/core/KRGeometry.h"
 #include "world/TerrainRenderer.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@ constexpr float kNoLevel = -1e30f;
 constexpr float kLevelJump = 0.5f;
 constexpr int kMinWidth = 256;
 constexpr int kMinHeight = 144;
+constexpr double kNoAnimationStep = -1.0;
 
 // The ground drawn into the capture: depth tested, back faces culled, the two reflection clip planes.
 KRRhiFixedFunction mirroredGroundState()
@@ -207,7 +210,9 @@ KRWaterReflectionPhase::Result KRWaterReflectionPhase::capture(const Camera& cam
     terrain.reflectionClipPlane = reflection.clipPlane();
     terrain.reflectionClipFloor = reflection.clipFloor();
     drawMirroredScene(mirrored, terrain, decision.belowSurface);
+    drawMirroredBodies(camera, mirrored, map.getTileLength());
     reflection.endReflectionPass();
+    restoreCreatures(camera);
     terrain.reflectionClipPlane = glm::vec4(0.0f);
     terrain.reflectionClipFloor = glm::vec4(0.0f);
     m_cachedViewProjection = reflection.getReflectionVP(camera);
@@ -240,6 +245,87 @@ void KRWaterReflectionPhase::drawMirroredScene(const Camera& mirrored, TerrainRe
     } else if (V2Sky* legacySky = KRResolveService(m_dependencies.classicSky)) {
         legacySky->Render(mirrored, 1);
     }
+}
+
+void KRWaterReflectionPhase::drawMirroredBodies(const Camera& camera, const Camera& mirrored, float tileLength)
+{
+    KRProfileScope scope("Refl_AI");
+    KRRhiFixedFunction state = KRCharacterRenderPass::creatureState();
+    state.blend = false;
+    state.clipDistances = 1;
+    const Frustum frustum = Frustum::fromMatrix(mirrored.viewProjection);
+    if (m_dependencies.creatures) {
+        for (Body* creature : m_dependencies.creatures()) {
+            if (creature == nullptr || !mirrorsCreature(*creature, camera, frustum, tileLength)) continue;
+            if (creature->geometry() == nullptr) continue;
+            drawMirrored(*creature, mirrored, state);
+            m_drawnCreatures.push_back(creature);
+        }
+    }
+    for (Body* body : mirroredRemoteBodies()) {
+        if (body->geometry() != nullptr) drawMirrored(*body, mirrored, state);
+    }
+    for (ShaderProgram* program : m_clippedPrograms) m_dependencies.reflection->clearClipPlanes(*program->program);
+    m_clippedPrograms.clear();
+}
+
+// Near enough, reaching above the mirror (under water: above its floor, and not wholly above the
+// surface) and inside the mirrored view.
+bool KRWaterReflectionPhase::mirrorsCreature(Body& creature, const Camera& camera, const Frustum& frustum,
+                                             float tileLength) const
+{
+    const glm::vec3 position = creature.position();
+    const glm::vec2 offset(position.x - camera.position.x, position.z - camera.position.z);
+    if (glm::length(offset / tileLength) > kCreatureReachTiles) return false;
+    glm::vec3 minimum;
+    glm::vec3 maximum;
+    creature.worldBox(minimum, maximum);
+    const KRWaterReflection& reflection = *m_dependencies.reflection;
+    float cut = reflection.waterLevel;
+    if (reflection.underside) {
+        if (minimum.y > reflection.waterLevel) return false;
+        cut = reflection.waterLevel - reflection.floorDepth;
+    }
+    return cut <= maximum.y && frustum.containsAABB(minimum, maximum);
+}
+
+std::vector<KRWaterReflectionPhase::Body*> KRWaterReflectionPhase::mirroredRemoteBodies() const
+{
+    std::vector<Body*> bodies;
+    const std::optional<NetworkBodies> network = m_dependencies.network ? m_dependencies.network() : std::nullopt;
+    if (!network || (network->state != 2 && network->state != 3)) return bodies;
+    for (const NetworkBodies::RemotePlayer& player : network->players) {
+        if (player.body != nullptr && !player.hasDeathBody) bodies.push_back(player.body);
+    }
+    for (Body* body : network->deathBodies) {
+        if (body != nullptr) bodies.push_back(body);
+    }
+    if (network->host) return bodies;
+    for (const NetworkBodies::Replicated& creature : network->creatures) {
+        if (creature.body != nullptr && creature.kind != NetworkBodies::kUnmirroredKind) bodies.push_back(creature.body);
+    }
+    return bodies;
+}
+
+// Bodies are prepared without an animation step (time -1): the pose of the frame stays.
+void KRWaterReflectionPhase::drawMirrored(Body& body, const Camera& mirrored, const KRRhiFixedFunction& state)
+{
+    ShaderProgram* program = body.geometry()->shader.get();
+    if (program != nullptr && std::find(m_clippedPrograms.begin(), m_clippedPrograms.end(), program) == m_clippedPrograms.end()) {
+        m_dependencies.reflection->applyClipPlanes(*program->program);
+        m_clippedPrograms.push_back(program);
+    }
+    if (m_dependencies.terrainTransform != nullptr) body.prepareForRender(*m_dependencies.terrainTransform, mirrored, kNoAnimationStep);
+    body.render(&state);
+}
+
+void KRWaterReflectionPhase::restoreCreatures(const Camera& camera)
+{
+    KRProfileScope scope("Refl_AIRestore");
+    if (m_dependencies.terrainTransform != nullptr) {
+        for (Body* creature : m_drawnCreatures) creature->prepareForRender(*m_dependencies.terrainTransform, camera, kNoAnimationStep);
+    }
+    m_drawnCreatures.clear();
 }
 
 void KRWaterReflectionPhase::report()

@@ -1,16 +1,21 @@
 // Decides every frame whether the planar water reflection is captured, draws the capture from the
-// mirrored camera (ground, billboarded world objects, sky above water), reuses an older capture
+// mirrored camera (ground, billboarded world objects, sky above water, the creatures near the
+// camera and, in a network session, the remote bodies), reuses an older capture
 // when the interval setting allows, and fades the reflection in and out on the water. A capture
 // whose targets the device refused is skipped and fades out; the targets are tried again later.
 // Main thread only.
 #pragma once
+#include "render/KRCharacterRenderPass.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
 class Camera;
-class KRGameConfiguration;
+struct Frustum;
 class KRProceduralSky;
 class KRWaterReflection;
 class TerrainRenderer;
@@ -21,6 +26,27 @@ class V2Sky;
 
 class KRWaterReflectionPhase {
 public:
+    using Body = KRCharacterRenderPass::Body;
+
+    // The bodies of a network session the capture may mirror.
+    struct NetworkBodies {
+        struct RemotePlayer {
+            Body* body = nullptr;
+            bool hasDeathBody = false; // its death body stands in for it
+        };
+        struct Replicated {
+            Body* body = nullptr;
+            int kind = 0;
+        };
+        static constexpr int kUnmirroredKind = 200;
+
+        int state = 0;     // 2 connected, 3 hosting: remote bodies are mirrored
+        bool host = false; // a host mirrors no replicated creatures: they are its own
+        std::vector<RemotePlayer> players;
+        std::vector<Body*> deathBodies;
+        std::vector<Replicated> creatures;
+    };
+
     struct Dependencies {
         KRWaterReflection* reflection = nullptr;
         std::function<TerrainRenderer*()> terrain;
@@ -28,6 +54,8 @@ public:
         std::function<V2MapRscFile*()> resources;
         std::function<KRProceduralSky*()> proceduralSky;
         std::function<V2Sky*()> classicSky;
+        std::function<std::vector<Body*>()> creatures;                 // the session's creatures
+        std::function<std::optional<NetworkBodies>()> network;         // empty without a session
         Transform* terrainTransform = nullptr;
         const KRGameConfiguration* configuration = nullptr;
         const std::int32_t* screenWidth = nullptr;
@@ -47,6 +75,7 @@ public:
 
     static constexpr int kVisibleHoldFrames = 45;
     static constexpr int kTargetRetryFrames = 120; // frames between tries at refused capture targets
+    static constexpr float kCreatureReachTiles = 80.0f;
 
     explicit KRWaterReflectionPhase(Dependencies dependencies);
     Result run(const Frame& frame);
@@ -79,6 +108,11 @@ private:
     bool reuseLastCapture();
     Result capture(const Camera& camera, TerrainRenderer& terrain, const V2MapFile& map, const Decision& decision);
     void drawMirroredScene(const Camera& mirrored, TerrainRenderer& terrain, bool belowSurface);
+    void drawMirroredBodies(const Camera& camera, const Camera& mirrored, float tileLength);
+    bool mirrorsCreature(Body& creature, const Camera& camera, const Frustum& frustum, float tileLength) const;
+    std::vector<Body*> mirroredRemoteBodies() const;
+    void drawMirrored(Body& body, const Camera& mirrored, const KRRhiFixedFunction& state);
+    void restoreCreatures(const Camera& camera);
     int configuredInterval() const;
     int configuredDetail() const;
 
@@ -96,4 +130,6 @@ private:
     std::int32_t m_lastWidth = 0;
     std::int32_t m_lastHeight = 0;
     std::int32_t m_retryCountdown = 0;
+    std::vector<Body*> m_drawnCreatures;     // mirrored in this capture: prepared again for the camera after it
+    std::vector<ShaderProgram*> m_clippedPrograms; // programs given the clip planes in this capture
 };

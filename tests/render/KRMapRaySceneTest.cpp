@@ -8,6 +8,8 @@
 
 #include "legacy/KRSimpleGeometry.h"
 #include "player/core/Transform.h"
+#include "render/core/KRTimeOfDayBlend.h"
+#include "support/ScopedValue.h"
 #include "world/core/KRGeometry.h"
 #include "world/core/KRWorldModel.h"
 
@@ -186,6 +188,43 @@ TEST_F(RaySceneTest, AModelSwapDropsTheBodysCachedStructure)
     EXPECT_EQ(fixture.device.buffersLabelled("Ray scene: creature positions"), 2) << "new buffers for the new mesh";
     EXPECT_EQ(scene->creatureInstances(), 1u);
     EXPECT_EQ(bodies.poses, 3) << "the nearest body is posed every frame";
+}
+
+TEST_F(RaySceneTest, PosingGoesToTheRunnerOnlyWithThreeOrMoreBodiesToPose)
+{
+    const auto scene = build(nullptr);
+    std::vector<std::size_t> runs;
+    KRMapRayScene::setPoseRunner([&runs](std::size_t count, const std::function<void(std::size_t)>& body) {
+        runs.push_back(count);
+        for (std::size_t i = count; i-- > 0;) body(i); // any order: each call fills only its own slot
+    });
+    Bodies two(2);
+    scene->updateCreatures(two.casters, glm::vec3(0.0f), 100.0f);
+    EXPECT_TRUE(runs.empty()) << "two bodies pose on the calling thread";
+    Bodies twenty(20);
+    scene->updateCreatures(twenty.casters, glm::vec3(0.0f), 100.0f);
+    scene->updateCreatures(twenty.casters, glm::vec3(0.0f), 100.0f);
+    KRMapRayScene::setPoseRunner(nullptr);
+    EXPECT_EQ(runs, (std::vector<std::size_t>{6, 12})) << "six newcomers, then those six again and six more";
+    EXPECT_EQ(scene->creatureInstances(), 12u) << "twelve bodies have structures after two frames";
+}
+
+TEST(KRMapRaySceneSoftShadows, TheSunDiscIsSampledFromHalfwayToDuskOnAndAtEveryHourButNight)
+{
+    const struct {
+        bool continuous;
+        float position;
+        std::int32_t timeOfDay;
+        bool soft;
+    } cases[] = {{true, 0.49f, 0, false}, {true, 0.5f, 2, true}, {true, 2.0f, 2, true},
+                 {false, 0.0f, 0, true},  {false, 0.0f, 1, true}, {false, 2.0f, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.continuous) + " " + std::to_string(c.position) + " " + std::to_string(c.timeOfDay));
+        krtest::ScopedValue<bool> continuous{KRTimeOfDayBlend::g_continuous, c.continuous};
+        krtest::ScopedValue<float> position{KRTimeOfDayBlend::g_position, c.position};
+        krtest::ScopedValue<std::int32_t> hour{KRGeometry::s_global_time_of_day, c.timeOfDay};
+        EXPECT_EQ(KRMapRayScene::softShadows(), c.soft);
+    }
 }
 
 } // namespace map_ray_scene_test

@@ -3,10 +3,12 @@
 // ray variant follows the ray scene's generation and reads the ray visibility record.
 #include "render/KRPuddleReflectionPass.h"
 
+#include "ShaderDeclarations.h"
 #include "TerrainMapFixture.h"
 
 #include "legacy/KRSimpleGeometry.h"
 #include "render/KRMapRayScene.h"
+#include "support/LegacyRscWriter.h"
 #include "support/ScopedValue.h"
 #include "world/TerrainRenderer.h"
 #include "world/core/KRGeometry.h"
@@ -35,6 +37,7 @@ struct PuddleScene {
         options.basePath = fixture.runtimeWithWaterSources();
         options.rayTracedReflections = rayReflections;
         testing::internal::CaptureStdout();
+        if (rayReflections) fixture.loadResources(krtest::LegacyRscWriter(2).texture(0x3def)); // a ground to reflect
         terrain = std::make_unique<TerrainRenderer>(fixture.device, fixture.loadFlat(), fixture.resources, options);
         testing::internal::GetCapturedStdout();
         colour = fixture.device.createTexture({}, "scene colour");
@@ -107,6 +110,24 @@ TEST(KRPuddleReflectionPass, ANewRaySceneRebuildsTheRayVariantAndRunsAnInactiveP
     EXPECT_EQ(scene.frame(), 1u) << "the key changed with the generation";
     EXPECT_EQ(scene.fixture.device.programs.size(), programs + 1);
     EXPECT_EQ(scene.frame(), 0u);
+}
+
+// The variant that traces for itself is built only for Metal; its source must still take every
+// input the pass and the ray scene give it.
+TEST(KRPuddleReflectionPass, TheTracingVariantDeclaresEverythingItIsGiven)
+{
+    PuddleScene scene(true);
+    scene.fixture.device.capabilities.rayQueriesMultisampled = true;
+    scene.terrain->appearance().puddleFill = 0.6f;
+    scene.terrain->appearance().puddleBaseTexture = scene.puddleBase.get();
+    ASSERT_EQ(scene.frame(), 1u);
+    const auto& program = scene.drawnWith();
+    EXPECT_EQ(program.desc.defines, "#define USE_RAY_QUERY 1");
+    EXPECT_EQ(program.last("rayReflections"), std::vector<float>{1.0f});
+    std::vector<std::string> given;
+    for (const auto& call : program.calls) given.push_back(call.name);
+    const std::string source = krtest::resolvedShader("puddle_reflection.fs", program.desc.defines);
+    EXPECT_EQ(krtest::undeclared(source, given), std::vector<std::string>{});
 }
 
 } // namespace puddle_pass_test

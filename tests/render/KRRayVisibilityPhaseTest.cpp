@@ -4,12 +4,14 @@
 // follow the scene size (made once per size) and the trace program follows the scene's generation.
 #include "render/KRRayVisibilityPhase.h"
 
+#include "ShaderDeclarations.h"
 #include "TerrainMapFixture.h"
 
 #include "legacy/KRSimpleGeometry.h"
 #include "platform/Camera.h"
 #include "render/KRMapRayScene.h"
 #include "render/KRPostProcessing.h"
+#include "support/LegacyRscWriter.h"
 #include "support/ScopedValue.h"
 #include "world/TerrainRenderer.h"
 #include "world/core/KRGeometry.h"
@@ -30,7 +32,7 @@ struct RayVisibilityScene {
     Camera camera{{100, 80, 100}, glm::radians(60.0f), 4.0f / 3.0f, 1.0f, 4000.0f};
     std::string log;
 
-    explicit RayVisibilityScene(bool multisampledTracing)
+    explicit RayVisibilityScene(bool multisampledTracing, bool reflections = false)
     {
         fixture.device.capabilities.rayQueries = true;
         fixture.device.capabilities.rayQueriesMultisampled = multisampledTracing;
@@ -40,7 +42,9 @@ struct RayVisibilityScene {
         KRTerrainRendererOptions options;
         options.basePath = fixture.runtimeWithWaterSources();
         options.rayTracedShadows = true;
+        options.rayTracedReflections = reflections;
         testing::internal::CaptureStdout();
+        if (reflections) fixture.loadResources(krtest::LegacyRscWriter(2).texture(0x3def)); // a ground to reflect
         terrain = std::make_unique<TerrainRenderer>(fixture.device, fixture.loadFlat(), fixture.resources, options);
         post = std::make_unique<KRPostProcessing>(fixture.device, 320, 200, "shaders");
         testing::internal::GetCapturedStdout();
@@ -138,6 +142,35 @@ TEST(KRRayVisibilityPhase, TargetsAreMadeOncePerSceneSizeAndTheTraceProgramOnceP
     EXPECT_EQ(made.back()->desc.fragment, "shaders/ray_visibility.fs");
     EXPECT_EQ(made.back()->desc.defines, "#define USE_RAY_QUERY 1");
     EXPECT_EQ(made.back()->count("rayTracedShadows"), 1) << "bound to the new scene";
+}
+
+TEST(KRRayVisibilityPhase, TheTraceTakesSoftShadowsAndPoolsAndItsSourceDeclaresEverythingItIsGiven)
+{
+    RayVisibilityScene scene(false, true);
+    ASSERT_TRUE(scene.terrain->tracesReflections());
+    krtest::ScopedValue<std::int32_t> night{KRGeometry::s_global_time_of_day, 2};
+    const auto puddleBase = scene.fixture.device.createTexture({}, "puddle base");
+    auto phase = scene.phase();
+    scene.run(phase);
+    const auto* trace = scene.fixture.device.programs.back();
+    ASSERT_EQ(trace->desc.fragment, "shaders/ray_visibility.fs");
+    EXPECT_EQ(trace->last("raySoftShadows"), std::vector<float>{0.0f}) << "hard shadows by night";
+    EXPECT_EQ(trace->last("puddleRays"), std::vector<float>{0.0f}) << "no pools yet";
+
+    scene.terrain->appearance().puddleFill = 0.5f;
+    scene.terrain->appearance().puddleBaseTexture = puddleBase.get();
+    KRGeometry::s_global_time_of_day = 0;
+    scene.run(phase);
+    EXPECT_EQ(trace->last("raySoftShadows"), std::vector<float>{1.0f});
+    EXPECT_EQ(trace->last("puddleRays"), std::vector<float>{1.0f});
+    EXPECT_EQ(trace->boundTexture("uPuddleBase"), puddleBase.get());
+    EXPECT_EQ(trace->last("puddleFill"), std::vector<float>{0.5f});
+    EXPECT_TRUE(trace->sharedSamplerUnits().empty());
+
+    std::vector<std::string> given;
+    for (const auto& call : trace->calls) given.push_back(call.name);
+    const std::string source = krtest::resolvedShader("ray_visibility.fs", trace->desc.defines);
+    EXPECT_EQ(krtest::undeclared(source, given), std::vector<std::string>{});
 }
 
 } // namespace ray_visibility_test

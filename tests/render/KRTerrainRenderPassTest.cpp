@@ -1,10 +1,12 @@
 // The terrain render pass on the recording device over a flat fixture terrain: the ground is drawn
 // only when asked, yet the terrain is updated every frame; rain occlusion only while it rains; the
-// night-vision modes that amplify light; the static sun map handed to the ground once baked.
+// night-vision modes that amplify light; the static sun map handed to the ground once baked; the
+// player's side of the water, sea state and death focus; the decals and how they are lit.
 #include "render/KRTerrainRenderPass.h"
 
 #include "TerrainMapFixture.h"
 
+#include "config/KRGameConfiguration.h"
 #include "hud/KRRadarSystem.h"
 #include "legacy/KRSimpleGeometry.h"
 #include "platform/Camera.h"
@@ -20,6 +22,43 @@
 
 namespace terrain_pass_test {
 
+class StandInPlayer final : public KRTerrainRenderPass::Player {
+public:
+    bool underwater = true;
+    bool dead = false;
+    std::vector<glm::vec3> seaStates; // amplitude, swell, time
+
+    glm::vec3 position() const override { return {500.0f, 10.0f, 500.0f}; }
+    bool isUnderwater() const override { return underwater; }
+    bool deathWaterFocus(glm::vec3& point, float& radius) const override
+    {
+        point = {1.0f, 2.0f, 3.0f}; // left in place even when there is no focus
+        radius = 40.0f;
+        return dead;
+    }
+    void setSeaState(float amplitude, float swell, double time) override
+    {
+        seaStates.emplace_back(amplitude, swell, static_cast<float>(time));
+    }
+};
+
+class StandInDecals final : public KRTerrainRenderPass::Decals {
+public:
+    StandInDecals(std::vector<std::string>& order, std::string name, bool content)
+        : m_order(order), m_name(std::move(name)), m_content(content)
+    {
+    }
+    KRTerrainRenderPass::DecalLighting lighting;
+    bool hasDecals() const override { return m_content; }
+    void setLighting(const KRTerrainRenderPass::DecalLighting& given) override { lighting = given; }
+    void render(const Camera&, double) override { m_order.push_back(m_name); }
+
+private:
+    std::vector<std::string>& m_order;
+    std::string m_name;
+    bool m_content;
+};
+
 struct GroundScene {
     krtest::TerrainMapFixture fixture;
     std::unique_ptr<TerrainRenderer> terrain;
@@ -29,6 +68,12 @@ struct GroundScene {
     Transform terrainTransform;
     bool groundFlag = true;
     int flashlightPasses = 0;
+    KRGameConfiguration configuration;
+    StandInPlayer* player = nullptr;
+    std::vector<std::string> decalsDrawn;
+    StandInDecals footprints{decalsDrawn, "footprints", true};
+    StandInDecals bloodTrail{decalsDrawn, "blood", true};
+    StandInDecals scorch{decalsDrawn, "scorch", false};
     Camera camera{{500, 120, 500}, glm::radians(60.0f), 4.0f / 3.0f, 1.0f, 4000.0f};
     krtest::ScopedValue<int> ampMode{KRGeometry::s_global_light_amp_mode, 0};
     krtest::ScopedValue<float> veil{KRPBRMaterial::s_globalWeatherVeil, 0.0f};
@@ -63,6 +108,11 @@ struct GroundScene {
         d.rainOcclusion = [this] { return occlusion.get(); };
         d.shadows = [this] { return &manager; };
         d.flashlightShadows = [this](double) { ++flashlightPasses; };
+        d.player = [this] { return player; };
+        d.footprints = [this] { return &footprints; };
+        d.bloodTrail = [this] { return &bloodTrail; };
+        d.scorch = [this] { return &scorch; };
+        d.configuration = &configuration;
         d.terrainTransform = &terrainTransform;
         d.groundFlag = &groundFlag;
         return KRTerrainRenderPass(std::move(d));
@@ -77,6 +127,7 @@ struct GroundScene {
         frame.drawGround = drawGround;
         frame.rainIntensity = rain;
         frame.weatherVeil = 0.3f;
+        frame.time = 7.0;
         testing::internal::CaptureStdout();
         pass().run(frame);
         testing::internal::GetCapturedStdout();
@@ -137,6 +188,57 @@ TEST(KRTerrainRenderPass, TheGroundTakesTheStaticSunMapOnceItIsBaked)
     EXPECT_EQ(scene.terrain->sunShadowMap, scene.manager.staticMap.texture.get());
     EXPECT_EQ(scene.terrain->sunLightSpaceMatrix, scene.manager.lightSpaceMatrix);
     EXPECT_EQ(scene.terrain->sunShadowDepthRange, scene.manager.depthRange);
+}
+
+TEST(KRTerrainRenderPass, ThePlayerGivesTheWaterSideSeaStateAndDeathFocus)
+{
+    const struct {
+        bool player, underwater, dead;
+        float radius;
+    } cases[] = {{false, false, false, 0.0f}, {true, true, false, 0.0f}, {true, false, true, 40.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.player) + std::to_string(c.underwater) + std::to_string(c.dead));
+        GroundScene scene;
+        StandInPlayer player;
+        player.underwater = c.underwater;
+        player.dead = c.dead;
+        if (c.player) scene.player = &player;
+        scene.terrain->deathFocusStrength = 9.0f; // from an earlier frame
+        scene.run(false, 0.0f);
+        EXPECT_EQ(scene.terrain->cameraUnderwater, c.underwater);
+        EXPECT_EQ(scene.terrain->deathFocusStrength, c.radius);
+        EXPECT_EQ(scene.terrain->deathFocusPos, c.player ? glm::vec3(1, 2, 3) : glm::vec3(0.0f));
+        const std::vector<glm::vec3> calm{{0.0f, 0.0f, 7.0f}}; // no water at the player
+        EXPECT_EQ(player.seaStates, c.player ? calm : std::vector<glm::vec3>{});
+    }
+}
+
+TEST(KRTerrainRenderPass, DecalsWithMarksFollowTheGroundInOrderAllLitAlike)
+{
+    GroundScene scene;
+    scene.configuration.sun.dayStrength = 0.0f;
+    scene.configuration.sun.ambientScale = 2.0f;
+    krtest::ScopedValue<float> sun{KRGeometry::s_global_sun_strength, 0.5f};
+    krtest::ScopedValue<float> ambient{KRGeometry::s_global_ambient_scale, 0.5f};
+    scene.run(false, 0.0f);
+    EXPECT_TRUE(scene.decalsDrawn.empty()) << "no ground, no decals";
+    scene.run(true, 0.0f);
+    EXPECT_EQ(scene.decalsDrawn, (std::vector<std::string>{"footprints", "blood"})) << "scorch marks without a mark are skipped";
+    const KRTerrainRenderPass::DecalLighting& lit = scene.bloodTrail.lighting;
+    EXPECT_EQ(lit.sunFactor, 1.0f) << "a day strength of 0 counts as full sun";
+    EXPECT_EQ(lit.ambientFactor, 0.25f);
+    EXPECT_EQ(lit.weatherVeil, 0.3f);
+    EXPECT_EQ(lit.cameraPosition, scene.camera.position);
+    EXPECT_EQ(lit.lightDirection, scene.manager.lightDirection);
+    EXPECT_EQ(scene.footprints.lighting.ambientFactor, 0.25f);
+}
+
+TEST(KRTerrainRenderPass, DecalsWithoutAShadowManagerAreLitFromTheDefaultDirection)
+{
+    Camera camera({0, 0, 0}, 1.0f, 1.0f, 1.0f, 10.0f);
+    const auto lighting = KRTerrainRenderPass::decalLighting(nullptr, nullptr, camera, 0.0f);
+    EXPECT_EQ(lighting.lightDirection, glm::vec3(-0.4f, -0.85f, -0.4f));
+    EXPECT_EQ(lighting.sunFactor, 1.0f);
 }
 
 } // namespace terrain_pass_test

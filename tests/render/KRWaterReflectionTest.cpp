@@ -1,7 +1,8 @@
 // The planar water reflection on the recording device over a fixture map with a pond (level 100)
 // and a strip of a second water body (level 160): capture sizes, the mirror geometry, the capture
 // decision over frames (interval reuse, the 45-frame hold, a level change waiting for the fade,
-// diving under the surface) and capture targets the device refuses.
+// diving under the surface), capture targets the device refuses, and the creatures and remote
+// bodies mirrored into a capture.
 #include "render/KRWaterReflection.h"
 #include "render/KRWaterReflectionPhase.h"
 
@@ -10,6 +11,8 @@
 #include "config/KRGameConfiguration.h"
 #include "legacy/KRSimpleGeometry.h"
 #include "platform/Camera.h"
+#include "render/KRCharacterRenderPass.h"
+#include "rhi/ShaderProgram.h"
 #include "player/core/Transform.h"
 #include "world/TerrainRenderer.h"
 #include "world/core/KRGeometry.h"
@@ -75,6 +78,35 @@ TEST(KRWaterReflectionMirror, TheMirroredCameraAndClipPlanesFollowTheLevelAndSid
     EXPECT_EQ(reflection.clipFloor(), glm::vec4(0, 1, 0, 6.0f));
 }
 
+// A body that notes the state it is drawn with and the height of each camera it is prepared for.
+class MirroredBody final : public KRCharacterRenderPass::Body {
+public:
+    MirroredBody(KRGeometry* model, glm::vec3 at) : m_model(model), m_at(at) {}
+    std::vector<float> preparedFor; // camera heights
+    std::vector<KRRhiFixedFunction> drawnWith;
+
+    KRGeometry* geometry() const override { return m_model; }
+    glm::vec3 position() const override { return m_at; }
+    void worldBox(glm::vec3& minimum, glm::vec3& maximum) const override
+    {
+        minimum = m_at - glm::vec3(1.0f);
+        maximum = m_at + glm::vec3(1.0f);
+    }
+    void prepareForRender(Transform&, const Camera& camera, double time) override
+    {
+        EXPECT_EQ(time, -1.0) << "no animation step";
+        preparedFor.push_back(camera.position.y);
+    }
+    void render(const KRRhiFixedFunction* state) override { drawnWith.push_back(*state); }
+    void renderFur(const KRRhiFixedFunction*, float, bool) override {}
+    void setRainIntensity(float) override {}
+    void setUnderwaterState(float, const glm::vec3&, float, float) override {}
+
+private:
+    KRGeometry* m_model;
+    glm::vec3 m_at;
+};
+
 struct ReflectionScene : testing::Test {
     krtest::TerrainMapFixture fixture;
     std::shared_ptr<V2MapFile> map;
@@ -86,6 +118,8 @@ struct ReflectionScene : testing::Test {
     std::int32_t screenWidth = 800;
     std::int32_t screenHeight = 600;
     Camera camera{kOverPond, glm::radians(60.0f), 4.0f / 3.0f, 1.0f, 4000.0f};
+    std::vector<KRCharacterRenderPass::Body*> creatures;
+    std::optional<KRWaterReflectionPhase::NetworkBodies> network;
 
     void SetUp() override
     {
@@ -131,6 +165,8 @@ struct ReflectionScene : testing::Test {
         dependencies.configuration = &configuration;
         dependencies.screenWidth = &screenWidth;
         dependencies.screenHeight = &screenHeight;
+        dependencies.creatures = [this] { return creatures; };
+        dependencies.network = [this] { return network; };
         phase = std::make_unique<KRWaterReflectionPhase>(std::move(dependencies));
     }
 
@@ -230,6 +266,60 @@ TEST_F(ReflectionScene, RefusedCaptureTargetsSkipTheCaptureFadeOutAndAreTriedAga
     EXPECT_EQ(waiting, std::string(KRWaterReflectionPhase::kTargetRetryFrames, '-'));
     EXPECT_EQ(frame(), 'c') << "made on the next try";
     EXPECT_TRUE(reflection->ready());
+}
+
+TEST_F(ReflectionScene, OnlyCreaturesNearReachingAboveTheMirrorAndInItsViewAreMirroredThenPreparedAgain)
+{
+    const auto model = std::make_shared<KRGeometry>(
+        std::vector<Vertex>(3), std::vector<std::uint32_t>{0, 1, 2}, nullptr, "dinosaur");
+    const glm::vec3 pond(kOverPond.x, 100.0f, kOverPond.z);
+    MirroredBody wading(model.get(), pond + glm::vec3(20, 0, 0));
+    MirroredBody sunk(model.get(), pond + glm::vec3(20, -10, 0));       // its top is below the mirror
+    MirroredBody aside(model.get(), pond + glm::vec3(70 * 16, 0, 0));   // near, but outside the mirrored view
+    MirroredBody far(model.get(), pond + glm::vec3(81 * 16, 0, 0));     // beyond 80 tiles
+    MirroredBody meshless(nullptr, pond + glm::vec3(-20, 0, 0));
+    creatures = {&wading, nullptr, &sunk, &aside, &far, &meshless};
+    makePhase();
+    ASSERT_EQ(frame(), 'c');
+    EXPECT_EQ(wading.preparedFor, (std::vector<float>{-100.0f, 300.0f})) << "mirrored, then back to the camera";
+    ASSERT_EQ(wading.drawnWith.size(), 1u);
+    EXPECT_FALSE(wading.drawnWith[0].blend);
+    EXPECT_EQ(wading.drawnWith[0].clipDistances, 1);
+    for (const MirroredBody* skipped : {&sunk, &aside, &far, &meshless}) {
+        EXPECT_TRUE(skipped->preparedFor.empty());
+        EXPECT_TRUE(skipped->drawnWith.empty());
+    }
+    const auto* program = static_cast<krtest::RecordingProgram*>(model->shader->program.get());
+    EXPECT_EQ(program->count("reflectionClipPlane"), 2) << "given once in the capture, cleared after it";
+    EXPECT_EQ(program->last("reflectionClipPlane"), std::vector<float>(4, 0.0f));
+}
+
+TEST_F(ReflectionScene, RemoteBodiesAreMirroredOnlyInAConnectedSessionAndAHostSkipsReplicatedCreatures)
+{
+    const auto model = std::make_shared<KRGeometry>(
+        std::vector<Vertex>(3), std::vector<std::uint32_t>{0, 1, 2}, nullptr, "dinosaur");
+    const glm::vec3 pond(kOverPond.x, 100.0f, kOverPond.z);
+    MirroredBody player(model.get(), pond), fallen(model.get(), pond), deathBody(model.get(), pond),
+        replicated(model.get(), pond), unmirrored(model.get(), pond);
+    makePhase();
+    const struct {
+        int state;
+        bool host;
+        std::size_t player, fallen, deathBody, replicated;
+    } cases[] = {{0, false, 0, 0, 0, 0}, {1, false, 0, 0, 0, 0}, {2, false, 1, 0, 1, 1}, {3, true, 1, 0, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        for (MirroredBody* body : {&player, &fallen, &deathBody, &replicated, &unmirrored}) body->drawnWith.clear();
+        network = KRWaterReflectionPhase::NetworkBodies{
+            c.state, c.host, {{&player, false}, {&fallen, true}}, {&deathBody}, {{&replicated, 5}, {&unmirrored, 200}}};
+        ASSERT_EQ(frame(), 'c');
+        EXPECT_EQ(player.drawnWith.size(), c.player);
+        EXPECT_EQ(fallen.drawnWith.size(), c.fallen) << "its death body stands in for it";
+        EXPECT_EQ(deathBody.drawnWith.size(), c.deathBody);
+        EXPECT_EQ(replicated.drawnWith.size(), c.replicated);
+        EXPECT_TRUE(unmirrored.drawnWith.empty());
+    }
+    EXPECT_EQ(player.preparedFor.back(), -100.0f) << "remote bodies are not prepared again for the camera";
 }
 
 } // namespace water_reflection_test

@@ -1,6 +1,7 @@
 // Programs of the ray paths that must build on OpenGL, which cannot trace: the puddle reflection
-// (plain, and reading the ray visibility record) and the shadow-depth programs' prepass variants
-// that write each pixel's surface for the ray visibility phase.
+// (plain, and reading the ray visibility record) and the terrain and shadow-depth programs' prepass
+// variants that write each pixel's surface for the ray visibility phase. The variants that trace
+// (USE_RAY_QUERY) are built for Metal only.
 #include "GLTestContext.h"
 
 #include "rhi/ShaderProgram.h"
@@ -17,6 +18,7 @@ TEST(RayVariantPrograms, ThePuddleAndPrepassVariantsBuild)
     } programs[] = {
         {"puddle_reflection.vs", "puddle_reflection.fs", ""},
         {"puddle_reflection.vs", "puddle_reflection.fs", "#define USE_RAY_VISIBILITY 1"},
+        {"terrain_shadow_depth.vs", "terrain_shadow_depth.fs", "#define RAY_PREPASS 1"},
         {"shadow_depth.vs", "shadow_depth.fs", "#define RAY_PREPASS 1"},
         {"shadow_depth_instanced.vs", "shadow_depth.fs", "#define RAY_PREPASS 1"},
         {"shadow_depth_animated.vs", "shadow_depth.fs", "#define RAY_PREPASS 1"},
