@@ -3,7 +3,8 @@
 // seen from the side, objects stand at the map's object height, on the water surface or at an
 // editor's custom offset; the area map lays its water over the objects in it; beyond the billboard
 // range objects are sprites and in the crossfade band both; the shadowed pass darkens what the sun
-// map shadows and a char mark blackens its spot. GL debug output is on; any GL error fails.
+// map shadows and a char mark blackens its spot; a heavy body leans a yielding pole away. GL debug
+// output is on; any GL error fails.
 #include "GLTestContext.h"
 
 #include "legacy/KRSimpleGeometry.h"
@@ -16,6 +17,7 @@
 #include "support/LegacyRscWriter.h"
 #include "support/ScopedValue.h"
 #include "support/TempDirectory.h"
+#include "world/KRFoliagePushField.h"
 #include "world/KRTerrainModificationSystem.h"
 #include "world/KRWorldObjectFilterPanel.h"
 #include "world/TerrainRenderer.h"
@@ -42,7 +44,7 @@ using Image = std::vector<std::uint8_t>;
 constexpr int kSide = 64;
 constexpr std::uint16_t kOrange = (28 << 10) | (16 << 5) | 4;
 constexpr std::uint16_t kBlue = (2 << 10) | (4 << 5) | 28;
-enum Model : std::uint16_t { kArm, kBlock, kFloating, kTower, kSlab, kPlate };
+enum Model : std::uint16_t { kArm, kBlock, kFloating, kTower, kSlab, kPlate, kPole };
 
 std::vector<std::string> g_glErrors;
 
@@ -92,6 +94,7 @@ protected:
             .model(LegacyRscModelWriter::block({256, 256, 256}, kOrange).spriteTexel(kBlue | 0x8000))
             .model(slab({-64, 64, -64}, {64, 96, 64}))
             .model(slab({-512, 0, -512}, {512, 16, 512}))
+            .model(LegacyRscModelWriter::block({32, 512, 32}, kOrange))
             .water(0, 10, 0.5f, 0);
         const std::string bytes = writer.bytes();
         m_rscBytes.assign(bytes.begin(), bytes.end());
@@ -390,6 +393,43 @@ TEST_F(WorldObjectRender, TheShadowedPassDarkensWhatTheSunMapShadowsAndCharBlack
     shadows.shadowProgram.reset();
     shadows.instancedShadowProgram.reset();
     shadows.animatedShadowProgram.reset();
+}
+
+// A pole 4 units wide and 64 tall that yields like a tree, a heavy body standing against its west
+// side: over half a second the pole leans away east, its top by several units, its foot not.
+TEST_F(WorldObjectRender, AHeavyBodyAgainstAYieldingPoleLeansItAway)
+{
+    load(LegacyMapWriter(KRMapType::Small).object(40, 40, kPole));
+    resources->getWorldModel(kPole)->yieldOverride = 1;
+    const glm::vec3 pole = map->getObjectAnchor(40, 40);
+    // Looking along -z from the south, heights 0..64 up the image: 1 pixel = 1 world unit.
+    const Camera side = orthographic({pole.x, pole.y + 32.0f, pole.z}, {0, 0, -1}, {0, 1, 0}, kSide / 2.0f);
+    const auto eastmost = [&](const Image& image, int row) {
+        int last = -1;
+        for (int x = 0; x < kSide; ++x) last = covered(image, x, row) ? x : last;
+        return last;
+    };
+    const Image upright = frame(side);
+
+    KRFoliagePushField push;
+    terrain->setFoliagePushField(&push);
+    KRFoliagePusher body;
+    body.x = pole.x - 6.0f;
+    body.z = pole.z;
+    body.groundY = body.bellyY = pole.y;
+    body.topY = pole.y + 40.0f;
+    body.bodyRadius = body.legRadius = 10.0f;
+    body.weight = 6.0f;
+    Image leaning;
+    for (int i = 1; i <= 30; ++i) {
+        push.beginFrame(i / 60.0, pole);
+        push.add(1, body);
+        leaning = frame(side);
+    }
+    terrain->setFoliagePushField(nullptr);
+
+    EXPECT_GE(eastmost(leaning, 58), eastmost(upright, 58) + 4) << "the top leans east";
+    EXPECT_LE(eastmost(leaning, 2), eastmost(upright, 2) + 1) << "the foot stays";
 }
 
 } // namespace world_object_render
