@@ -9,15 +9,9 @@ layout(location = 4) in mat4 aInstance;
 layout(location = 10) in vec3 aSway;        // weight, phase, rate or rig part index
 layout(location = 13) in vec2 aFoliagePart; // give, need
 
+#include "lib/object_sway.glsl"
+
 uniform mat4 lightSpaceMatrix;
-uniform float windStrength;
-uniform vec2 windDirection;
-uniform float windSpeed;
-uniform float gustSpeedScale;
-uniform float gustAmpScale;
-uniform float windInfluence;
-uniform float tremorStrength;
-uniform float time;
 
 out vec2 vUV;
 out float vFaceValue;
@@ -27,20 +21,11 @@ out float vSwayWeight;
 #include "lib/ray_prepass.glsl"
 #endif
 
-vec3 swayOffset(vec3 position)
-{
-    float weight = aSway.x * windInfluence;
-    float gust = 1.0 + gustAmpScale * sin(time * windSpeed * gustSpeedScale + aSway.y);
-    float bend = windStrength * weight * gust * sin(time * windSpeed * max(aSway.z, 0.1) + aSway.y);
-    float tremor = tremorStrength * weight * sin(time * 37.0 + position.y);
-    return vec3(windDirection.x, 0.0, windDirection.y) * bend + vec3(tremor, 0.0, tremor);
-}
-
 void main()
 {
     mat4 instance = aInstance;
     instance[0][3] = 0.0; // the colour pass keeps a fade value here
-    vec4 world = instance * vec4(aPos + swayOffset(aPos), 1.0);
+    vec4 world = instance * vec4(aPos + krObjectSway(aPos, aSway), 1.0);
     vUV = aUV;
     vFaceValue = aFaceValue;
     vSwayWeight = aSway.x;

@@ -7,6 +7,7 @@
 #define KR_FOG_NOISE_TEXTURES 1
 #include "lib/terrain_fog.glsl"
 #include "lib/torch_shadow_map.glsl"
+#include "lib/shadow_lookup.glsl"
 
 in vec3 vWorld;
 in float vBorderBlend;
@@ -108,10 +109,7 @@ vec2 flowOffset()
 // The fraction of light a depth map lets through at the fragment.
 float litBy(sampler2D depthMap, mat4 matrix)
 {
-    vec4 lightSpace = matrix * vec4(vWorld, 1.0);
-    vec3 projected = lightSpace.xyz / max(lightSpace.w, 1e-6) * 0.5 + 0.5;
-    if (any(lessThan(projected, vec3(0.0))) || any(greaterThan(projected, vec3(1.0)))) return 1.0;
-    return projected.z - 0.002 > texture(depthMap, projected.xy).r ? 0.0 : 1.0;
+    return krShadowLit(depthMap, matrix, vWorld);
 }
 
 float sunLight()

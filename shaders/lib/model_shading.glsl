@@ -48,19 +48,32 @@ vec4 woundColour(vec2 uv)
     return result;
 }
 
-vec4 shadeModel(vec2 uv, vec3 worldNormal)
+// The skin with its wounds, in RGB order; alpha untouched.
+vec4 modelSkin(vec2 uv)
 {
     vec4 skin = texture(basic_texture, uv);
     if (albedoIsBGR)
         skin.rgb = skin.bgr;
-    if (enable_transparency && skin.a < 0.5)
-        discard;
     vec4 wound = woundColour(uv);
     skin.rgb = mix(skin.rgb, wound.rgb, wound.a);
+    return skin;
+}
+
+// Ambient and sun light on the skin; sunVisible (0..1) is how much of the sun reaches the point.
+vec4 lightModel(vec3 skin, vec3 worldNormal, float sunVisible)
+{
     vec3 normal = length(worldNormal) > 1e-6 ? normalize(worldNormal) : vec3(0.0, 1.0, 0.0);
     vec3 toSun = length(sunWorldDir) > 1e-6 ? normalize(sunWorldDir) : vec3(0.0, 1.0, 0.0);
-    float diffuse = max(dot(normal, toSun), 0.0);
+    float diffuse = max(dot(normal, toSun), 0.0) * sunVisible;
     vec3 light = vec3(ambientScale) + sunColor * sunStrength * diffuse;
-    vec3 colour = mix(skin.rgb * light, vec3(1.0), clamp(hitFlash, 0.0, 1.0));
+    vec3 colour = mix(skin * light, vec3(1.0), clamp(hitFlash, 0.0, 1.0));
     return vec4(colour, customAlpha);
+}
+
+vec4 shadeModel(vec2 uv, vec3 worldNormal)
+{
+    vec4 skin = modelSkin(uv);
+    if (enable_transparency && skin.a < 0.5)
+        discard;
+    return lightModel(skin.rgb, worldNormal, 1.0);
 }

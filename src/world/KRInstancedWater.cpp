@@ -37,6 +37,7 @@ struct KRInstancedWater::BuildGrids {
 namespace {
 
 constexpr int kLoggedTiles = 10;
+constexpr int kFirstGameLevelLift = 48;   // a first-game cell without a level byte: lowest ground + 48
 constexpr float kReflectionMargin = 1.0f;
 
 std::uint32_t packTile(int x, int z, std::uint8_t textureId, std::uint8_t danger)
@@ -113,14 +114,14 @@ bool KRInstancedWater::loadFlowMapTexture(const std::string& path)
     return true;
 }
 
-void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame, int index)
+void KRInstancedWater::appendEntity(const KRWaterEntity& record, int index, bool logFogFromTexture)
 {
     WaterEntity entity;
     entity.textureIndex = record.textureIndex;
     entity.rawLevel = record.level;
-    entity.level = heightScale * static_cast<float>(record.level);
+    entity.level = m_map->getHeightmapScale() * static_cast<float>(record.level);
     entity.transparency = record.transparency;
-    entity.minSurfaceOpacity = firstGame ? 0.55f : 0.0f;
+    entity.minSurfaceOpacity = m_map->isV1() ? 0.55f : 0.0f;
     const auto channel = [&](int shift) { return static_cast<float>((record.fogColor >> shift) & 0xFF) / 255.0f; };
     entity.fogColor = glm::vec3(channel(0), channel(8), channel(16));
     glm::vec3 mean(0.0f);
@@ -128,27 +129,27 @@ void KRInstancedWater::appendEntity(const KRWaterEntity& record, float heightSca
     if (entity.fogColor.r + entity.fogColor.g + entity.fogColor.b <= 0.01f && m_resources &&
         textureMean(*m_resources, record.textureIndex, mean)) {
         entity.fogColor = kFogFromTextureShare * mean;
-        std::cout << "[KRInstancedWater] Entity " << index << ": fogRGB unset, computed avg color from texture "
-                  << record.textureIndex << " = (" << entity.fogColor.r << ", " << entity.fogColor.g << ", "
-                  << entity.fogColor.b << ")" << std::endl;
+        if (logFogFromTexture) {
+            std::cout << "[KRInstancedWater] Entity " << index << ": fogRGB unset, computed avg color from texture "
+                      << record.textureIndex << " = (" << entity.fogColor.r << ", " << entity.fogColor.g << ", "
+                      << entity.fogColor.b << ")" << std::endl;
+        }
     }
     m_entities.push_back(std::move(entity));
 }
 
-std::vector<float> KRInstancedWater::build(const V2MapFile& map, const V2MapRscFile* resources)
+std::vector<float> KRInstancedWater::build(const V2MapFile& map, V2MapRscFile* resources)
 {
     cleanup();
     m_map = &map;
     m_resources = resources;
-    const bool firstGame = map.isV1();
     if (resources) {
-        for (int j = 0; j < resources->getWaterCount(); ++j) {
-            appendEntity(resources->getWater(j), map.getHeightmapScale(), firstGame, j);
-        }
+        for (int j = 0; j < resources->getWaterCount(); ++j) appendEntity(resources->getWater(j), j, true);
     }
     createQuad();
     BuildGrids grids(map.getWidth(), map.getHeight(), map.getTileLength(), m_entities.size());
     classifyWaterVertices(grids);
+    m_bodyOfCell = grids.entityOf;
     spreadRing(grids);
     buildQuads(grids);
     buildReflectionBlocks(grids);
@@ -160,35 +161,102 @@ std::vector<float> KRInstancedWater::build(const V2MapFile& map, const V2MapRscF
     return std::move(grids.underwater);
 }
 
-// Cells that hold water by the map's own flag, each with its body, water texture and danger.
-void KRInstancedWater::classifyWaterVertices(BuildGrids& grids) const
+// Cells that hold water by the map's own flag, and on a first-game map the dry cells painted with
+// a water texture beside such a cell, each with its body, water texture and danger.
+void KRInstancedWater::classifyWaterVertices(BuildGrids& grids)
 {
-    if (m_entities.empty()) {
-        return;
-    }
     for (int z = 0; z < grids.height; ++z) {
         for (int x = 0; x < grids.width; ++x) {
             const int i = grids.index(x, z);
-            if (!m_map->hasWaterAt(i)) {
-                continue;
+            int body = -1;
+            if (m_map->hasWaterAt(i)) {
+                body = bodyOfWaterVertex(x, z, false);
+            } else if (m_map->isV1()) {
+                body = promotedBody(x, z);
             }
-            int body = m_map->isV1() ? 0 : m_map->getWaterAt(i);
-            if (body < 0 || body >= static_cast<int>(m_entities.size())) {
-                body = 0;
-            }
-            const int bodyTexture = m_resources->getWater(body).textureIndex;
-            grids.entityOf[i] = static_cast<std::int16_t>(body);
-            grids.waterFlag[i] = 1;
-            grids.textureId[i] = static_cast<std::uint8_t>(m_map->getWaterTextureIDAt(i, bodyTexture) & 0xFF);
-            grids.danger[i] = m_map->hasDangerTileAt(m_resources, glm::ivec2(x, z)) ? 1 : 0;
-            if (grids.flagged < kLoggedTiles) {
-                std::cout << "[KRInstancedWater] Tile (" << x << "," << z << ") entityIdx=" << body
-                          << " tileTexId=" << int(grids.textureId[i]) << " rawTexA=-1 rawTexB=-1 danger="
-                          << int(grids.danger[i]) << std::endl;
-            }
-            ++grids.flagged;
+            body = body < 0 ? -1 : ensureEntity(body);
+            if (body >= 0) recordWaterVertex(grids, x, z, body);
         }
     }
+}
+
+// The body of a water cell: on a first-game map the resource record of its level and water texture
+// (registered when new; a cell of its own falls back to the first body, a promoted one stays dry),
+// else the cell's body index, the first body for an index the resource file lacks.
+int KRInstancedWater::bodyOfWaterVertex(int x, int z, bool promoted)
+{
+    if (!m_resources) return -1;
+    const int source = x + z * m_map->getWidth();
+    if (!m_map->isV1()) {
+        const int count = m_resources->getWaterCount();
+        if (count == 0) return -1;
+        const int body = m_map->getWaterAt(source);
+        return body < 0 || body >= count ? 0 : body;
+    }
+    const int texture = m_map->getWaterTextureIDAt(source, 0);
+    int level = m_map->getV1WaterLevelAt(source);
+    if (level < 1) level = static_cast<int>(m_map->getLowestHeight(x, z, true)) + kFirstGameLevelLift;
+    const KRWaterEntity record{texture == 255 ? 0 : texture, level, 1.0f, 0};
+    int body = m_resources->findMatchingWater(record);
+    if (body < 0) {
+        m_resources->registerDynamicWater(record);
+        body = m_resources->findMatchingWater(record);
+    }
+    return body < 0 && !promoted ? 0 : body;
+}
+
+// A dry first-game cell whose textures are a water body's joins the body of its first wet neighbour.
+int KRInstancedWater::promotedBody(int x, int z)
+{
+    if (!m_resources) return -1;
+    const int i = x + z * m_map->getWidth();
+    const auto raw = [](int id) { return id == 255 ? 0 : id; };
+    const int a = raw(m_map->getTextureIDAt(i)), b = raw(m_map->getSecondaryTextureIDAt(i));
+    bool waterTexture = false;
+    for (int j = 0; j < m_resources->getWaterCount() && !waterTexture; ++j) {
+        const int texture = m_resources->getWater(j).textureIndex;
+        waterTexture = texture == a || texture == b;
+    }
+    if (!waterTexture) return -1;
+    static constexpr int neighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (const auto& offset : neighbours) {
+        const int nx = x + offset[0], nz = z + offset[1];
+        if (nx < 0 || nz < 0 || nx >= m_map->getWidth() || nz >= m_map->getHeight()) continue;
+        if (m_map->hasWaterAt(nx + nz * m_map->getWidth())) return bodyOfWaterVertex(nx, nz, true);
+    }
+    return -1;
+}
+
+// Bodies registered during the scan get their entity here; an index beyond every record takes the
+// first body, or none when there are no bodies.
+int KRInstancedWater::ensureEntity(int body)
+{
+    while (body >= static_cast<int>(m_entities.size()) &&
+           static_cast<int>(m_entities.size()) < m_resources->getWaterCount()) {
+        const int next = static_cast<int>(m_entities.size());
+        appendEntity(m_resources->getWater(next), next, false);
+    }
+    if (body < static_cast<int>(m_entities.size())) return body;
+    return m_entities.empty() ? -1 : 0;
+}
+
+void KRInstancedWater::recordWaterVertex(BuildGrids& grids, int x, int z, int body)
+{
+    const int i = grids.index(x, z);
+    const int bodyTexture = m_resources->getWater(body).textureIndex;
+    grids.entityOf[i] = static_cast<std::int16_t>(body);
+    grids.waterFlag[i] = 1;
+    grids.textureId[i] = static_cast<std::uint8_t>(m_map->getWaterTextureIDAt(i, bodyTexture) & 0xFF);
+    grids.danger[i] = m_map->hasDangerTileAt(m_resources, glm::ivec2(x, z)) ? 1 : 0;
+    if (grids.flagged < kLoggedTiles) {
+        const bool firstGame = m_map->isV1();
+        std::cout << "[KRInstancedWater] Tile (" << x << "," << z << ") entityIdx=" << body
+                  << " tileTexId=" << int(grids.textureId[i])
+                  << " rawTexA=" << (firstGame ? m_map->getTextureIDAt(i) : -1)
+                  << " rawTexB=" << (firstGame ? m_map->getSecondaryTextureIDAt(i) : -1)
+                  << " danger=" << int(grids.danger[i]) << std::endl;
+    }
+    ++grids.flagged;
 }
 
 // Dry cells next to water take the body of their last wet neighbour, so the surface reaches the shore.
@@ -217,6 +285,8 @@ void KRInstancedWater::spreadRing(BuildGrids& grids)
 void KRInstancedWater::buildQuads(BuildGrids& grids)
 {
     const bool firstGame = m_map->isV1();
+    grids.tileWords.resize(m_entities.size());   // bodies registered during the scan
+    grids.offsetWords.resize(m_entities.size());
     for (int z = 0; z < grids.height; ++z) {
         for (int x = 0; x < grids.width; ++x) {
             const int x1 = std::min(x + 1, grids.width - 1), z1 = std::min(z + 1, grids.height - 1);

@@ -62,8 +62,10 @@ public:
     KRInstancedWater(const KRInstancedWater&) = delete;
     KRInstancedWater& operator=(const KRInstancedWater&) = delete;
 
-    // Rebuilds everything from the map; returns the underwater state, three floats a map cell.
-    std::vector<float> build(const V2MapFile& map, const V2MapRscFile* resources);
+    // Rebuilds everything from the map; returns the underwater state, three floats a map cell. On a
+    // first-game map the bodies are found by level and texture in the resource file, which gains
+    // a record for each body it did not hold yet.
+    std::vector<float> build(const V2MapFile& map, V2MapRscFile* resources);
     // Builds again from the bound map (after water edits); empty and unchanged without one.
     std::vector<float> rebuild();
     // Releases all geometry and textures but the flow map and forgets the bodies.
@@ -78,7 +80,8 @@ public:
     // The first body with quads above level 0; 0 and black without one.
     float getPrimaryWaterLevel() const;
     glm::vec3 getPrimaryWaterFogColor() const;
-    // The body of the map cell under (x, z): none or one plane.
+    // The body of the map cell under (x, z): none or one plane. On a first-game map, the body the
+    // last build gave the cell (its own level and texture), not always the first one.
     std::vector<WaterPlaneInfo> getWaterPlanesAt(float x, float z) const;
     // The highest plane there; the lowest float without one.
     float getHighestWaterLevelAt(float x, float z) const;
@@ -98,8 +101,12 @@ public:
 private:
     struct BuildGrids;
 
-    void appendEntity(const KRWaterEntity& record, float heightScale, bool firstGame, int index);
-    void classifyWaterVertices(BuildGrids& grids) const;
+    void appendEntity(const KRWaterEntity& record, int index, bool logFogFromTexture);
+    void classifyWaterVertices(BuildGrids& grids);
+    int bodyOfWaterVertex(int x, int z, bool promoted);
+    int promotedBody(int x, int z);
+    int ensureEntity(int body);
+    void recordWaterVertex(BuildGrids& grids, int x, int z, int body);
     static void spreadRing(BuildGrids& grids);
     void buildQuads(BuildGrids& grids);
     void buildReflectionBlocks(const BuildGrids& grids);
@@ -112,9 +119,10 @@ private:
 
     KRRhiDevice& m_device;
     const V2MapFile* m_map = nullptr;
-    const V2MapRscFile* m_resources = nullptr;
+    V2MapRscFile* m_resources = nullptr;
     std::vector<WaterEntity> m_entities;
     std::vector<ReflectionBlock> m_reflectionBlocks;
+    std::vector<std::int16_t> m_bodyOfCell;   // of the last build's water cells, -1 elsewhere
     std::int32_t m_totalInstances = 0;
     std::unique_ptr<KRRhiBuffer> m_quadVertices, m_quadIndices;
     std::unique_ptr<KRRhiTexture> m_waterMap, m_underwaterFogColor, m_shoreDistance, m_flowMap;

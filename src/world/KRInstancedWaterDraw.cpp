@@ -110,7 +110,10 @@ std::vector<KRInstancedWater::WaterPlaneInfo> KRInstancedWater::getWaterPlanesAt
     const int tx = static_cast<int>(x / t), tz = static_cast<int>(z / t);
     const int w = m_map->getWidth(), h = m_map->getHeight();
     if (tx < 0 || tz < 0 || tx >= w || tz >= h || !m_map->hasWaterAt(tx, tz)) return {};
-    const int body = m_map->isV1() ? 0 : m_map->getWaterAt(tx + w * tz);
+    // A first-game cell names no body: it is the one the build found for its level and texture.
+    const int cell = tx + w * tz;
+    const int body = m_map->isV1() ? (cell < static_cast<int>(m_bodyOfCell.size()) ? m_bodyOfCell[cell] : -1)
+                                   : m_map->getWaterAt(cell);
     if (body < 0 || body >= static_cast<int>(m_entities.size())) return {};
     const WaterEntity& entity = m_entities[static_cast<std::size_t>(body)];
     return {{entity.level, entity.transparency, entity.textureIndex}};

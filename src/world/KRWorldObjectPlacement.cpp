@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kLastPlaceableObject = 65533;   // 65534 marks a spawn point, 65535 an empty cell
 constexpr float kPlacementScale = 1.0f / 16.0f;
 
 } // namespace

@@ -20,6 +20,7 @@ public:
     static constexpr int kFloatsOnWater = 0x1;
     static constexpr int kStandsOnFootprint = 0x2;
     static constexpr float kCellSize = 8.0f * 16.0f;   // culling cell side, world units
+    static constexpr int kLastPlaceableObject = 65533;   // 65534 marks a spawn point, 65535 an empty cell
 
     KRWorldObjectPlacement(std::shared_ptr<V2MapFile> map, std::shared_ptr<V2MapRscFile> rsc);
 

@@ -3,7 +3,9 @@
 #include "legacy/KRTexture.h"
 #include "platform/KRClock.h"
 #include "rhi/KRRhiDevice.h"
+#include "world/KRFoliagePushField.h"
 #include "world/KRObjectCharField.h"
+#include "world/KRTrunkFlexField.h"
 #include "world/core/KRGeometry.h"
 #include "world/core/KRObjectProgramUnits.h"
 #include "world/core/KRWorldModel.h"
@@ -66,6 +68,8 @@ void KRWorldObjectSurface::applyWindUniforms(KRRhiShaderProgram& program, const 
     program.setFloat("windInfluence", geometry ? geometry->windInfluence : 0.0f);
     program.setFloat("uPushable", geometry && geometry->pushable ? 1.0f : 0.0f);
     program.setFloat("tremorStrength", windOn ? m_groundTremor * KRGeometry::s_wind_tremor_scale : 0.0f);
+    if (m_pushField) m_pushField->applyToShader(program);
+    if (m_trunks) m_trunks->applyToShader(program);
     applyObjectChar(program);
     program.setFloat("windSpeed", KRGeometry::s_wind_speed);
     program.setFloat("gustSpeedScale", KRGeometry::s_wind_gust_speed_scale);

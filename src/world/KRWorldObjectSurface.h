@@ -9,8 +9,10 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+class KRFoliagePushField;
 class KRObjectCharField;
 class KRRhiShaderProgram;
+class KRTrunkFlexField;
 class KRWorldModel;
 
 class KRWorldObjectSurface {
@@ -30,8 +32,14 @@ public:
     static void bindObjectSurface(KRRhiShaderProgram& program, const KRWorldModel* model);
     // uPushModelBase and uPushModelSpan: the model's height range in model units.
     static void applyModelExtentUniforms(KRRhiShaderProgram& program, const KRWorldModel* model);
-    // The wind block with the marks on objects; the model may be null (no influence). A positive
-    // wind time replaces the caller's time uniform.
+    // The bodies pushing plants over (null for none) and the trunks they lean; both not owned.
+    void setMotionFields(KRFoliagePushField* push, KRTrunkFlexField* trunks)
+    {
+        m_pushField = push;
+        m_trunks = trunks;
+    }
+    // The wind block with the foliage push, the trunk leans and the marks on objects; the model
+    // may be null (no influence). A positive wind time replaces the caller's time uniform.
     void applyWindUniforms(KRRhiShaderProgram& program, const KRWorldModel* model);
 
     // The char and blood marks nearest the main viewer, selected once per clock value however
@@ -49,6 +57,8 @@ private:
     };
 
     const KRObjectCharField* m_charField = nullptr;
+    KRFoliagePushField* m_pushField = nullptr;
+    KRTrunkFlexField* m_trunks = nullptr;
     glm::vec3 m_viewer{0.0f};
     MarkSelection m_marks;
     glm::vec2 m_windDirection{0.0f};

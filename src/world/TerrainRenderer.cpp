@@ -59,6 +59,7 @@ TerrainRenderer::TerrainRenderer(KRRhiDevice& device, std::shared_ptr<V2MapFile>
 {
     m_trunkFlexField.rebindMap(m_map, m_rsc);
     m_objectSurface.setCharField(&m_objectCharField);
+    m_objectSurface.setMotionFields(nullptr, &m_trunkFlexField);
     const KRRhiCaps& caps = device.caps();
     m_rays = KRTerrainRaySwitches::from(options.rayTracedShadows, options.rayTracedReflections, caps.rayQueries,
                                         caps.rayQueriesMultisampled, m_chunks->hugeMap());
@@ -99,6 +100,12 @@ KRRhiShaderProgram* TerrainRenderer::terrainProgram() const
 KRRhiTexture* TerrainRenderer::terrainTextureArray() const
 {
     return m_rsc ? m_rsc->terrainTextures().textureArray() : nullptr;
+}
+
+void TerrainRenderer::setFoliagePushField(KRFoliagePushField* field)
+{
+    m_trunkFlexField.setPushField(field);
+    m_objectSurface.setMotionFields(field, &m_trunkFlexField);
 }
 
 void TerrainRenderer::buildInstancedWater()

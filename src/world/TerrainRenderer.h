@@ -40,6 +40,7 @@ class KRRhiDevice;
 class KRRhiShaderProgram;
 class KRRhiTexture;
 class KRGeometry;
+class KRFoliagePushField;
 class KRInstancedWater;
 class KRRayVisibility;
 class KRShadowManager;
@@ -217,6 +218,9 @@ public:
     void RenderWater();
     // The surface quads in view with the planar reflection captured with reflectionVP (null: none).
     void RenderWater(KRRhiTexture* reflectionTexture, const glm::mat4& reflectionVP);
+    // Every surface quad with the ray-traced reflection program into the ray visibility target; one
+    // pixel in stride along each axis traces a reflection ray.
+    void RenderWaterRays(const Camera& camera, int stride);
     // The map size, tile length and sky colour of the surface and rays programs.
     void setWaterMapUniforms(const glm::vec4& skyColor);
 
@@ -259,6 +263,9 @@ public:
     KRRhiTexture* underwaterStateTexture() const { return m_underwaterState.get(); }
     const KRInstancedWater* instancedWater() const { return m_instancedWater.get(); }
     const KRTrunkFlexField& trunkFlexField() const { return m_trunkFlexField; }
+    // The session's foliage push field (null for none, not owned): the object programs bend plants
+    // and lean trunks away from its bodies.
+    void setFoliagePushField(KRFoliagePushField* field);
     // Fire and blood marks on world objects, added by the sprays and the blood droplets.
     KRObjectCharField& objectCharField() { return m_objectCharField; }
     const KRTerrainDrawList& drawList() const { return m_drawList; }

@@ -1,11 +1,16 @@
 #include "world/TerrainRenderer.h"
 
 #include "legacy/assets/V2MapFile.h"
+#include "platform/Camera.h"
 #include "platform/KRClock.h"
 #include "render/core/Frustum.h"
+#include "render/core/KRRayVisibility.h"
 #include "render/core/KRViewDistanceManager.h"
 #include "rhi/KRRhiDevice.h"
 #include "world/KRInstancedWater.h"
+#include "world/KRTerrainFrameUniforms.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <iostream>
 
@@ -57,8 +62,25 @@ void TerrainRenderer::RenderWater(KRRhiTexture* reflectionTexture, const glm::ma
 {
     if (!m_instancedWater || m_instancedWater->totalInstances() < 1 || !m_programs.waterSurface) return;
     bindWaterSurfaceUniforms(m_programs.waterSurface.get(), reflectionTexture, reflectionVP);
-    m_instancedWater->renderCulled(*m_programs.waterSurface->program, Frustum::fromMatrix(frameMVP),
-                                   waterState(WaterDraw::Surface));
+    KRRhiShaderProgram& program = *m_programs.waterSurface->program;
+    if (m_rays.rayVisibility) {
+        terrainRayVisibility ? terrainRayVisibility->bind(program) : KRRayVisibility::clear(program);
+    }
+    m_instancedWater->renderCulled(program, Frustum::fromMatrix(frameMVP), waterState(WaterDraw::Surface));
+}
+
+void TerrainRenderer::RenderWaterRays(const Camera& camera, int stride)
+{
+    if (!m_instancedWater || m_instancedWater->totalInstances() < 1 || !m_programs.waterRays) return;
+    KRRhiShaderProgram& program = *m_programs.waterRays->program;
+    const glm::mat4 view = glm::lookAtRH(camera.position, camera.position + camera.forward, camera.up);
+    const glm::mat4 mvp = camera.projection * view * frameModelMatrix;
+    const auto now = static_cast<float>(krClockSeconds());
+    KRTerrainFrameUniforms::send(program, KRTerrainFrameUniforms::waterSurface(),
+                                 frameValues(mvp, frameModelMatrix, camera, now));
+    bindWaterSurfaceUniforms(m_programs.waterRays.get(), nullptr, glm::mat4(1.0f));
+    program.setInt("rayReflectStride", stride);
+    m_instancedWater->render(program, waterState(WaterDraw::Rays));
 }
 
 void TerrainRenderer::setWaterMapUniforms(const glm::vec4& skyColor)

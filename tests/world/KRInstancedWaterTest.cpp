@@ -1,7 +1,8 @@
-// The map's water surfaces built from small second-game maps on the recording device: the quads a
+// The map's water surfaces built from small maps on the recording device: the quads a
 // water cell and its shore ring give, which body a quad takes where two meet and how its corners
 // lean, the per-cell textures and underwater state, the culled and whole draws, and the water
-// questions asked by world position (directly and through the terrain renderer).
+// questions asked by world position (directly and through the terrain renderer); on a first-game
+// map, the bodies registered with the resource file and the dry cells painted into them.
 #include "TerrainMapFixture.h"
 
 #include "legacy/KRTerrainSurfaceMaterials.h"
@@ -282,6 +283,54 @@ TEST_F(KRInstancedWaterTest, TheCulledDrawIssuesOnlyTheBlocksInViewAndTheWholeDr
     water.renderCulled(*program, Frustum::fromMatrix(projection * view), state);
     ASSERT_EQ(fixture.device.draws.size() - before, 1u);
     EXPECT_EQ(fixture.device.draws[before].instanceCount, 4);
+}
+
+// A first-game map: its water cells carry the water flag, the resource file starts without water
+// records, and the map sets each body's level 48 above the lowest ground under it. Each level and
+// water texture becomes a record of the resource file; a dry cell painted with a body's texture
+// beside the water joins the body of its first wet neighbour.
+TEST_F(KRInstancedWaterTest, AFirstGameMapRegistersItsBodiesAndPromotesDryCellsPaintedWithTheirTexture)
+{
+    LegacyMapWriter writer(KRMapType::V1);
+    writer.fillHeight(60);
+    for (int x = 20; x <= 22; ++x) writer.flags(x, 20, 0x80).texture(x, 20, 5, 5);
+    writer.flags(40, 40, 0x80).texture(40, 40, 5, 5).height(40, 40, 80);   // a pond on higher ground
+    writer.texture(23, 20, 5, 5);    // painted like the lake, beside it
+    writer.texture(100, 100, 5, 5);  // painted like the lake, far from water
+    testing::internal::CaptureStdout();
+    map = fixture.load(writer, KRMapType::V1);
+    underwater = water.build(*map, fixture.resources.get());
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    ASSERT_TRUE(map->hasWaterAt(20, 20));
+    ASSERT_FALSE(map->hasWaterAt(23, 20));
+    ASSERT_EQ(fixture.resources->getWaterCount(), 2) << log;
+    EXPECT_EQ(fixture.resources->getWater(0).textureIndex, 5);
+    EXPECT_EQ(fixture.resources->getWater(0).level, 60 + 48);
+    EXPECT_EQ(fixture.resources->getWater(1).level, 80 + 48);
+    ASSERT_EQ(water.entities().size(), 2u);
+    EXPECT_FLOAT_EQ(water.entities()[0].level, 216.0f) << "raw level times the first game's height scale 2";
+    EXPECT_FLOAT_EQ(water.entities()[0].minSurfaceOpacity, 0.55f);
+    EXPECT_FLOAT_EQ(water.entities()[1].level, 256.0f);
+
+    const auto lake = quadCorners(0);
+    EXPECT_EQ(lake.count({23, 20}), 1u) << "the promoted cell is water, so its ring reaches x 24";
+    EXPECT_EQ(lake.count({19, 19}), 1u);
+    EXPECT_EQ(lake.count({100, 100}), 0u) << "a painted cell away from water stays dry";
+    EXPECT_EQ(quadCorners(1).size(), 4u) << "the lone cell and its ring";
+    EXPECT_NE(log.find("[KRInstancedWater] Tile (20,20) entityIdx=0 tileTexId=5 rawTexA=5 rawTexB=5 danger=0"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Water vertices: 5 flagged"), std::string::npos) << "four wet cells and one promoted";
+    EXPECT_FLOAT_EQ(water.getHighestWaterLevelAt(20 * 16 + 8, 20 * 16 + 8), 216.0f) << "each cell's own body";
+    EXPECT_FLOAT_EQ(water.getHighestWaterLevelAt(40 * 16 + 8, 40 * 16 + 8), 256.0f);
+
+    // A second build finds the records registered by the first.
+    testing::internal::CaptureStdout();
+    water.build(*map, fixture.resources.get());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fixture.resources->getWaterCount(), 2);
+    EXPECT_EQ(water.entities().size(), 2u);
 }
 
 // ---- through the terrain renderer ----

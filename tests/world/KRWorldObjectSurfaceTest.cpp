@@ -8,7 +8,9 @@
 #include "support/RecordingDevice.h"
 #include "support/ScopedValue.h"
 #include "support/ScriptedClock.h"
+#include "world/KRFoliagePushField.h"
 #include "world/KRObjectCharField.h"
+#include "world/KRTrunkFlexField.h"
 #include "world/KRWorldObjectSurface.h"
 #include "world/core/KRGeometry.h"
 
@@ -113,6 +115,35 @@ TEST_F(SurfaceTest, WindBlockIsSentInOrderAndSilencedWhenWindIsOff)
         EXPECT_EQ(program.last("windSpeed"), std::vector<float>{1.25f});
         EXPECT_EQ(program.last("gustAmpScale"), std::vector<float>{0.75f});
     }
+}
+
+// With a push field and the trunk flex field, the bodies and the leans follow the tremor, before
+// the marks; each field uploads once per program and push-field frame.
+TEST_F(SurfaceTest, TheWindBlockCarriesThePushingBodiesAndTheTrunkLeansOncePerFrame)
+{
+    KRFoliagePushField push;
+    KRTrunkFlexField trunks;
+    trunks.setPushField(&push);
+    KRWorldObjectSurface surface;
+    surface.setMotionFields(&push, &trunks);
+    push.beginFrame(1.0, glm::vec3(0.0f));
+    KRFoliagePusher body;
+    body.bodyRadius = 10.0f;
+    push.add(1, body);
+    program.calls.clear();
+    surface.applyWindUniforms(program, model.get());
+    const std::vector<std::string> sent = names();
+    const std::vector<std::string> middle(sent.begin() + 4, sent.begin() + 12);
+    EXPECT_EQ(middle, (std::vector<std::string>{"tremorStrength", "uPushCount", "uPushMaxBend", "uPushPos", "uPushSpan",
+                                                "uPushDir", "uFlexCount", "uCharCount"}));
+    EXPECT_EQ(program.last("uPushCount"), std::vector<float>{2.0f}) << "the body and the wake it laid";
+    surface.applyWindUniforms(program, model.get());
+    EXPECT_EQ(program.count("uPushCount"), 1);
+    EXPECT_EQ(program.count("uFlexCount"), 1);
+    push.beginFrame(1.1, glm::vec3(0.0f));
+    surface.applyWindUniforms(program, model.get());
+    EXPECT_EQ(program.count("uPushCount"), 2);
+    EXPECT_EQ(program.count("uFlexCount"), 2);
 }
 
 TEST_F(SurfaceTest, ModelsWithoutASurfaceArrayGetTheNeutralOneAndReadBGR)

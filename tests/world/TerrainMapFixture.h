@@ -52,12 +52,13 @@ struct TerrainMapFixture {
         return folder.path().string();
     }
 
-    std::shared_ptr<V2MapFile> load(const LegacyMapWriter& writer)
+    // The writer's map type must be the one given.
+    std::shared_ptr<V2MapFile> load(const LegacyMapWriter& writer, KRMapType type = KRMapType::Small)
     {
         const std::string bytes = writer.bytes();
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        return std::make_shared<V2MapFile>(KRMapType::Small, std::span<const std::uint8_t>(data, bytes.size()),
-                                           "TERRAIN.MAP", resources, false);
+        return std::make_shared<V2MapFile>(type, std::span<const std::uint8_t>(data, bytes.size()), "TERRAIN.MAP",
+                                           resources, false);
     }
     std::shared_ptr<V2MapFile> loadFlat() { return load(LegacyMapWriter(KRMapType::Small)); }
 };
