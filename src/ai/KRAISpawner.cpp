@@ -18,14 +18,14 @@
 
 namespace {
 
-constexpr double kCleanupIntervalMs = 5000.0;
+constexpr double kSpawnerCleanupIntervalMs = 5000.0;
 constexpr float kDangerousClearTiles = 60.0f;
 constexpr float kDangerousLandingTiles = 60.0f;
 constexpr float kHarmlessLandingTiles = 20.0f;
-constexpr int kMapWideAttempts = 100;
-constexpr int kRadiusAttempts = 50;
-constexpr std::int32_t kIntLow = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kIntHigh = std::numeric_limits<std::int32_t>::max();
+constexpr int kSpawnerMapWideAttempts = 100;
+constexpr int kSpawnerRadiusAttempts = 50;
+constexpr std::int32_t kSpawnerIntLow = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kSpawnerIntHigh = std::numeric_limits<std::int32_t>::max();
 
 // The record's "spawner" object, or null when it has none.
 const nlohmann::json* spawnerBlockOf(const nlohmann::json& record)
@@ -37,7 +37,7 @@ const nlohmann::json* spawnerBlockOf(const nlohmann::json& record)
     return found != record.end() && found->is_object() ? &*found : nullptr;
 }
 
-KRPathUtilities::SidecarOverrides readSidecars(const nlohmann::json& record)
+KRPathUtilities::SidecarOverrides spawnRecordSidecars(const nlohmann::json& record)
 {
     KRPathUtilities::SidecarOverrides paths;
     const std::optional<KRConfigSection> block = KRConfigSection::find(record, "hdMaterials", "hdMaterials");
@@ -52,7 +52,7 @@ KRPathUtilities::SidecarOverrides readSidecars(const nlohmann::json& record)
     return paths;
 }
 
-glm::vec2 readHomeTile(const nlohmann::json& record)
+glm::vec2 spawnRecordHomeTile(const nlohmann::json& record)
 {
     const auto found = record.find("position");
     if (found == record.end() || !found->is_array() || found->size() < 2) {
@@ -117,8 +117,8 @@ KRAISpawner::KRAISpawner(const nlohmann::json& record, KRSpawnerPlacement placem
         const KRConfigSection entry(record, "spawn");
         entry.readIfString("file", file);
         entry.readIfString("animation", animation);
-        sidecars = readSidecars(record);
-        position = readHomeTile(record);
+        sidecars = spawnRecordSidecars(record);
+        position = spawnRecordHomeTile(record);
     }
     if (const nlohmann::json* block = spawnerBlockOf(record)) {
         readSpawnerBlock(*block);
@@ -144,9 +144,9 @@ void KRAISpawner::readSpawnerBlock(const nlohmann::json& block)
 {
     const KRConfigSection spawner(block, "spawner");
     spawner.readIfNumber("frequency", frequency);
-    spawner.readIfNumber("radius", radius, kIntLow, kIntHigh);
-    spawner.readIfNumber("initial", initial, kIntLow, kIntHigh);
-    spawner.readIfNumber("maxActive", maxActive, kIntLow, kIntHigh);
+    spawner.readIfNumber("radius", radius, kSpawnerIntLow, kSpawnerIntHigh);
+    spawner.readIfNumber("initial", initial, kSpawnerIntLow, kSpawnerIntHigh);
+    spawner.readIfNumber("maxActive", maxActive, kSpawnerIntLow, kSpawnerIntHigh);
     spawner.readIfNumber("abundance", abundance);
     spawner.readIfNumber("densityInfluence", densityInfluence, 0.0f, 1.0f);
     spawner.readIfBool("dormant", dormant);
@@ -182,8 +182,8 @@ void KRAISpawner::readAttachAI(const nlohmann::json& record)
 void KRAISpawner::readHerd(const nlohmann::json& herdObject)
 {
     const KRConfigSection section(herdObject, "herd");
-    section.readIfNumber("minSize", herd.minSize, kIntLow, kIntHigh);
-    section.readIfNumber("maxSize", herd.maxSize, kIntLow, kIntHigh);
+    section.readIfNumber("minSize", herd.minSize, kSpawnerIntLow, kSpawnerIntHigh);
+    section.readIfNumber("maxSize", herd.maxSize, kSpawnerIntLow, kSpawnerIntHigh);
     section.readIfNumber("density", herd.density);
     herd.readSizeWeights(herdObject);
     if (section.readIfString("script", herd.script)) {
@@ -236,7 +236,7 @@ std::optional<PackKind> KRAISpawner::givenKind() const
 
 void KRAISpawner::update(double nowMs)
 {
-    if (nowMs - lastCleanupTime > kCleanupIntervalMs) {
+    if (nowMs - lastCleanupTime > kSpawnerCleanupIntervalMs) {
         cleanupDeadEntities();
         lastCleanupTime = nowMs;
     }
@@ -262,7 +262,7 @@ std::int64_t KRAISpawner::spawnInitial()
                                           : std::int64_t{herd.maxSize} - herd.minSize + 1;
     }
     // Both factors within 0 … 2^31, so the product cannot overflow.
-    const std::int64_t wanted = std::clamp<std::int64_t>(initial, 0, kIntHigh) * std::clamp<std::int64_t>(perStart, 0, kIntHigh);
+    const std::int64_t wanted = std::clamp<std::int64_t>(initial, 0, kSpawnerIntHigh) * std::clamp<std::int64_t>(perStart, 0, kSpawnerIntHigh);
     const std::int64_t attempts = std::min(wanted, kMostInitialAttempts);
     if (wanted > kMostInitialAttempts) {
         std::cout << "[Spawner] " << spawnName << ": the initial population asks for more than "
@@ -378,7 +378,7 @@ std::optional<glm::vec2> KRAISpawner::findSafeSpawnTile()
 {
     refusedNearPlayer = false;
     if (radius < 0) {
-        for (int attempt = 0; mapFile && attempt < kMapWideAttempts; ++attempt) {
+        for (int attempt = 0; mapFile && attempt < kSpawnerMapWideAttempts; ++attempt) {
             const glm::vec2 tile{static_cast<float>(drawBelow(mapFile->getWidth())),
                                  static_cast<float>(drawBelow(mapFile->getHeight()))};
             if (placementSafe(tile)) {
@@ -386,7 +386,7 @@ std::optional<glm::vec2> KRAISpawner::findSafeSpawnTile()
             }
         }
         if (!refusedNearPlayer) {
-            std::cout << "[Spawner] Failed to find safe map-wide spawn location after " << kMapWideAttempts
+            std::cout << "[Spawner] Failed to find safe map-wide spawn location after " << kSpawnerMapWideAttempts
                       << " attempts\n";
         }
         return std::nullopt;
@@ -401,7 +401,7 @@ std::optional<glm::vec2> KRAISpawner::findSafeSpawnTile()
         return std::nullopt;
     }
     const std::int64_t hundredths = std::int64_t{radius} * 100;
-    for (int attempt = 0; attempt < kRadiusAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kSpawnerRadiusAttempts; ++attempt) {
         const double angle = static_cast<double>(drawBelow(360)) * std::numbers::pi / 180.0;
         const double distance = static_cast<double>(drawBelow(hundredths)) / 100.0;
         const glm::vec2 tile{static_cast<float>(position.x + distance * std::cos(angle)),
@@ -411,7 +411,7 @@ std::optional<glm::vec2> KRAISpawner::findSafeSpawnTile()
         }
     }
     if (!refusedNearPlayer) {
-        std::cout << "[Spawner] Failed to find safe spawn location after " << kRadiusAttempts << " attempts\n";
+        std::cout << "[Spawner] Failed to find safe spawn location after " << kSpawnerRadiusAttempts << " attempts\n";
     }
     return std::nullopt;
 }

@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr float kStandingDrop = 0.75f;   // creatures stand this far below the ground height
+constexpr float kSpawnStandingDrop = 0.75f;   // creatures stand this far below the ground height
 constexpr int kLeaderSideTries = 8;
 
 // A number at the path of objects below the root, or nothing.
-std::optional<double> numberAt(const nlohmann::json& root, std::initializer_list<const char*> path)
+std::optional<double> spawnArgsNumber(const nlohmann::json& root, std::initializer_list<const char*> path)
 {
     const nlohmann::json* node = &root;
     for (const char* key : path) {
@@ -93,7 +93,7 @@ KRAISpawner::Body KRAISpawner::trySpawn()
     const float tileLength = mapFile ? mapFile->getTileLength() : 16.0f;
     const float heightOffset = drawHeightOffset();
     glm::vec3 place{tile->x * tileLength + tileLength / 2.0f, 0.0f, tile->y * tileLength + tileLength / 2.0f};
-    place.y = groundAt(place.x, place.z) - kStandingDrop + heightOffset;
+    place.y = groundAt(place.x, place.z) - kSpawnStandingDrop + heightOffset;
     if (herdEnabled && role != Leader) {
         refusedNearPlayer = false;
         if (const std::optional<glm::vec3> beside = besideOpenPackLeader(heightOffset)) {
@@ -137,8 +137,8 @@ KRAISpawner::Body KRAISpawner::takeBody()
 float KRAISpawner::drawHeightOffset() const
 {
     const nlohmann::json& args = creatureArgs();
-    double offset = numberAt(args, {"character", "heightOffset"}).value_or(0.0);
-    if (const std::optional<double> variance = numberAt(args, {"character", "heightOffsetVariance"})) {
+    double offset = spawnArgsNumber(args, {"character", "heightOffset"}).value_or(0.0);
+    if (const std::optional<double> variance = spawnArgsNumber(args, {"character", "heightOffsetVariance"})) {
         offset += *variance * static_cast<double>(drawBelow(200) - 100) / 100.0;
     }
     return static_cast<float>(std::clamp(offset, -1e30, 1e30));
@@ -259,7 +259,7 @@ void KRAISpawner::fillNewPack(const PackJoin& join, const glm::vec3& place, floa
 {
     for (std::int32_t slot = 1; slot < herd.minSize; ++slot) {
         glm::vec3 member = KRPackManager::calculateFormationPosition(slot, place, 0.0f, herd.density, false, 0.0f);
-        member.y = groundAt(member.x, member.z) - kStandingDrop + heightOffset;
+        member.y = groundAt(member.x, member.z) - kSpawnStandingDrop + heightOffset;
         spawnEntityAtPosition(member, join.packId, slot);
     }
 }
@@ -286,7 +286,7 @@ std::optional<glm::vec3> KRAISpawner::besideOpenPackLeader(float heightOffset)
         const glm::vec3 place = KRPackManager::calculateFormationPosition(
             static_cast<std::int32_t>(slot), (*leader)->position, (*leader)->alpha, pack->config.density, false, 0.0f);
         if (placementSafe({std::floor(place.x / tileLength), std::floor(place.z / tileLength)})) {
-            return glm::vec3(place.x, groundAt(place.x, place.z) - kStandingDrop + heightOffset, place.z);
+            return glm::vec3(place.x, groundAt(place.x, place.z) - kSpawnStandingDrop + heightOffset, place.z);
         }
     }
     return std::nullopt;
