@@ -259,6 +259,9 @@ void KRAISpawner::fillNewPack(const PackJoin& join, const glm::vec3& place, floa
 {
     for (std::int32_t slot = 1; slot < herd.minSize; ++slot) {
         glm::vec3 member = KRPackManager::calculateFormationPosition(slot, place, 0.0f, herd.density, false, 0.0f);
+        if (!std::isfinite(member.x) || !std::isfinite(member.z)) {
+            continue;   // a herd density too large for any place on a map
+        }
         member.y = groundAt(member.x, member.z) - kSpawnStandingDrop + heightOffset;
         spawnEntityAtPosition(member, join.packId, slot);
     }

@@ -272,10 +272,12 @@ TEST(AISpawner, HostileNumbersNeitherCrashNorHangTheHost)
         {"huge initial without a herd", {{"initial", 1e18}, {"radius", 5}, {"maxActive", 1}}, nullptr},
         {"negative initial", {{"initial", -5}}, {{"maxSize", 3}}},
         {"zero frequency and chance", {{"frequency", 0}, {"chance", 0}}, nullptr},
+        {"a herd spread wider than any map", {{"initial", 1}, {"radius", 5}},
+         {{"minSize", 3}, {"maxSize", 3}, {"density", 1e38}}},
     };
     for (const HostileCase& c : cases) {
         json record = rig.record(BehaviorType::PURE_HERBIVORE, c.spawner);
-        record["position"] = {-5000, -5000};   // searches around it leave the map quickly
+        record["position"] = c.herd.contains("density") ? json{128, 128} : json{-5000, -5000};   // off the map: searches fail quickly
         if (!c.herd.is_null()) {
             record["attachAI"]["args"]["behavior"] = {{"herd", c.herd}};
         }
