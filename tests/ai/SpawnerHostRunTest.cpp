@@ -303,6 +303,11 @@ TEST(SpawnerHostRun, TenSeededMinutesKeepEveryPlacementAndCapRule)
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_FALSE(::testing::Test::HasFailure()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
 
+    for (const auto& [name, value] : {std::pair{"kills", host.kills}, std::pair{"placedBySearch", host.placedBySearch},
+                                      std::pair{"filled", host.filled}, std::pair{"joined", host.joined},
+                                      std::pair{"bodiesPlaced", host.bodiesPlaced}}) {
+        ::testing::Test::RecordProperty(name, value);
+    }
     EXPECT_GE(host.kills, 35);
     EXPECT_GT(host.placedBySearch, 20) << "creatures placed over the run";
     EXPECT_GT(host.filled, 0) << "herds filled at once";
