@@ -281,6 +281,7 @@ void KRClassicAIController::startAsBody()
 {
     health = 0.0f;
     dead = true;
+    startedAsBody = true;
     speed = 0.0f;
     turnRate = 0.0f;
     KRPackManager& packs = KRPackManager::instance();

@@ -293,6 +293,7 @@ public:
     std::string spawnName;
     std::string modelFile;
     std::int32_t kindIndex = -1;
+    std::uint8_t densityCategory = 0;   // the density meter category it counts against
     ClassicAIConfig config;
     BehaviorType behaviorType = BehaviorType::AGGRESSIVE_PREDATOR;
     float idJitter = 0.0f;
@@ -327,6 +328,7 @@ public:
     float health = 100.0f;
     float maxHealth = 100.0f;
     bool dead = false;
+    bool startedAsBody = false;   // began as a dead body rather than dying
     bool despawnRequested = false;
     bool takenByShip = false;
     bool carried = false;   // by a hunter or the trophy ship

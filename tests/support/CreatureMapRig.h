@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -26,7 +27,8 @@ public:
     {
         KRTexture::setDevice(&m_device);
         testing::internal::CaptureStdout();
-        m_model = std::make_shared<V2CarFile>(m_world.writeModel().string());
+        m_modelPath = m_world.writeModel();
+        m_model = std::make_shared<V2CarFile>(m_modelPath.string());
         testing::internal::GetCapturedStdout();
     }
     ~CreatureMapRig()
@@ -40,12 +42,15 @@ public:
     // Loads the map; later creatures stand on it.
     std::shared_ptr<V2MapFile> load(CreatureTestWorld::Map which)
     {
-        const auto path = m_world.writeMap(which);
+        return load(m_world.writeMap(which), CreatureTestWorld::mapType(which));
+    }
+    // Loads a map written elsewhere (its .RSC beside it); later creatures stand on it.
+    std::shared_ptr<V2MapFile> load(const std::filesystem::path& path, KRMapType type)
+    {
         testing::internal::CaptureStdout();
-        m_resources = std::make_shared<V2MapRscFile>(m_device, CreatureTestWorld::mapType(which),
-                                                     CreatureTestWorld::rscPathOf(path).string(),
+        m_resources = std::make_shared<V2MapRscFile>(m_device, type, CreatureTestWorld::rscPathOf(path).string(),
                                                      m_folder.path().string());
-        m_map = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(which), path.string(), m_resources, false);
+        m_map = std::make_shared<V2MapFile>(type, path.string(), m_resources, false);
         testing::internal::GetCapturedStdout();
         m_keep.push_back(m_resources);
         return m_map;
@@ -75,6 +80,8 @@ public:
     static glm::vec3 tileCentre(float column, float row) { return {column * 16.0f + 8.0f, 0.0f, row * 16.0f + 8.0f}; }
 
     const std::shared_ptr<V2MapFile>& map() const { return m_map; }
+    const std::filesystem::path& modelPath() const { return m_modelPath; }
+    const std::filesystem::path& folder() const { return m_folder.path(); }
     const std::shared_ptr<V2MapRscFile>& resources() const { return m_resources; }
 
 private:
@@ -82,6 +89,7 @@ private:
     TempDirectory m_folder;
     RecordingDevice m_device;
     CreatureTestWorld m_world;
+    std::filesystem::path m_modelPath;
     std::shared_ptr<V2CarFile> m_model;
     std::shared_ptr<V2MapFile> m_map;
     std::shared_ptr<V2MapRscFile> m_resources;
