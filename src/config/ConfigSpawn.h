@@ -8,18 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/ConfigGLBAnimation.h"
 #include "mods/core/ConfigMenuStat.h"
 #include "platform/KRPathUtilities.h"
-
-// One animation clip of a glTF character.
-struct ConfigGLBAnimation {
-    std::string name;       // key under "animations"
-    std::string file;       // resolved clip file
-    std::string sound;      // resolved sound file; empty for none
-    std::int32_t kps = 10;  // key frames per second
-
-    bool operator==(const ConfigGLBAnimation&) const = default;
-};
 
 struct ConfigSpawn {
     nlohmann::json json;                // the entry, paths resolved ("file", "hdMaterials" rewritten)

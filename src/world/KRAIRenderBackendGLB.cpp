@@ -75,7 +75,7 @@ std::unique_ptr<KRAIRenderBackendGLB> KRAIRenderBackendGLB::forSpawn(const std::
                             << "' from: " << animation.file << "\n";
             continue;
         }
-        if (!model->addAnimation(animation.name, loaded, animation.framesPerSecond, makeAnimationSound(animation.sound))) {
+        if (!model->addAnimation(animation.name, loaded, animation.kps, makeAnimationSound(animation.sound))) {
             krConsoleLine() << "[Spawner] Failed to add GLB animation: " << animation.name << "\n";
         }
     }

@@ -2,6 +2,7 @@
 // draws the current frames (cross-faded from the previous animation) with the shared animated PBR
 // program, times the animation from the AI's clock and measures the body per frame.
 #pragma once
+#include "config/ConfigGLBAnimation.h"
 #include "world/core/KRAIRenderBackend.h"
 
 #include <memory>
@@ -11,14 +12,6 @@
 class KRGLTFCharacterModel;
 class KRRhiShaderProgram;
 class ShaderProgram;
-
-// One animation of a glTF creature as the spawn configuration names it.
-struct ConfigGLBAnimation {
-    std::string name;
-    std::string file;          // the GLB path
-    std::string sound;         // may be empty
-    int framesPerSecond = 10;
-};
 
 class KRAIRenderBackendGLB : public KRAIRenderBackend {
 public:
