@@ -24,7 +24,6 @@
 #include "render/KRSkyRenderPass.h"
 #include "render/KRTerrainRenderPass.h"
 #include "render/core/KRGeneratedClouds.h"
-#include "render/core/KRViewDistanceManager.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
 #include "world/KRTerrainFog.h"
@@ -50,6 +49,7 @@ constexpr int kProbeFaceSize = 128;
 constexpr int kImpostorSize = 256;
 constexpr int kCreatureShadowMapSize = 2048;
 constexpr float kShadowRadius = 384.0f;
+constexpr const char* kCreatureModel = "models/CREATURE.CAR";   // in the world's folder
 constexpr float kCreatureScale = 24.0f;   // the sample beast is 24 model units long: 36 world units
 
 // Where the camera stands (the island's summit) and looks (towards the lake), in tiles, and where
@@ -346,7 +346,8 @@ struct MilestoneFrame::World {
     void placeCreatures()
     {
         if (options.creatures <= 0) return;
-        creatureModel = std::make_shared<V2CarFile>((std::filesystem::path(config.basePath) / "models/CREATURE.CAR").string());
+        const std::filesystem::path modelPath = std::filesystem::path(config.basePath) / kCreatureModel;
+        creatureModel = std::make_shared<V2CarFile>(modelPath.string());
         const glm::vec2 ahead = glm::normalize(glm::vec2(camera.forward.x, camera.forward.z));
         const glm::vec2 right(-ahead.y, ahead.x);
         const glm::vec2 cameraTile = kCameraTile + 0.5f;
