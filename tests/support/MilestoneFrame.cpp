@@ -381,6 +381,8 @@ struct MilestoneFrame::World {
         KRWorldObjectsRenderPass::Dependencies objects;
         objects.terrain = [this] { return terrain.get(); };
         objects.video = &config.video;
+        objects.imageLightReady = [this] { return ibl->processed(); };
+        objects.bindImageLight = [this](ShaderProgram& program) { ibl->bind(program, 13, 14, 15); };
         objectsPass = std::make_unique<KRWorldObjectsRenderPass>(std::move(objects));
 
         characterTerrain = std::make_unique<CharacterTerrain>(*terrain);
