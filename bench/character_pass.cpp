@@ -1,6 +1,8 @@
 // The character pass over 300 creatures and 8 hunters on the null render device, each body drawn
-// through its model, against the same crowd standing beyond the draw distance; and the creature
-// shadow map with its 32 casters. The budget counter is the share of an 11.1 ms frame.
+// through its model, against the same crowd standing beyond the draw distance; the same pass on the
+// OpenGL device, with the GL calls it makes per character drawn; and the creature shadow map with
+// its 32 casters. The budget counter is the share of an 11.1 ms frame. The OpenGL benchmark needs a
+// display (run under xvfb-run); without one it reports an error.
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "platform/Camera.h"
@@ -8,7 +10,9 @@
 #include "render/KRCharacterRenderPass.h"
 #include "render/KRCreatureShadowService.h"
 #include "rhi/ShaderProgram.h"
+#include "rhi/gl/KRGLCallCounter.h"
 #include "rhi/null/KRRhiNullDevice.h"
+#include "support/KRBenchGLDevice.h"
 #include "support/KRBenchRatioReporter.h"
 #include "support/LegacyMapWriter.h"
 #include "world/core/KRGeometry.h"
@@ -25,6 +29,7 @@ namespace {
 constexpr double frameBudgetSeconds = 0.0111;
 constexpr int kCreatures = 300;
 constexpr int kHunters = 8;
+constexpr int kSurfaceSide = 64;   // small: the software rasteriser's pixel work stays out of the measure
 
 using Pass = KRCharacterRenderPass;
 
@@ -88,7 +93,7 @@ public:
 };
 
 struct Crowd {
-    KRRhiNullDevice device{KRRhiDeviceDesc{}};
+    KRRhiDevice& device;
     std::shared_ptr<V2MapRscFile> resources = std::make_shared<V2MapRscFile>();
     std::unique_ptr<V2MapFile> map;
     std::shared_ptr<KRGeometry> model;
@@ -97,7 +102,7 @@ struct Crowd {
     Camera camera{glm::vec3(2048.0f, 40.0f, 2048.0f), 1.2f, 16.0f / 9.0f, 0.5f, 4000.0f};
     std::vector<std::unique_ptr<DrawnBody>> bodies;
 
-    explicit Crowd(float spread)
+    Crowd(float spread, KRRhiDevice& on) : device(on)
     {
         const Silence quiet;
         KRGeometry::setShaderDevice(&device);
@@ -109,6 +114,7 @@ struct Crowd {
         vertices[1].position = glm::vec3(1.0f, 0.0f, 0.0f);
         vertices[2].position = glm::vec3(0.0f, 1.0f, 0.0f);
         model = std::make_shared<KRGeometry>(vertices, std::vector<std::uint32_t>{0, 1, 2}, nullptr, "dinosaur");
+        model->Update(Transform(), camera, 0.0, -1.0);
         camera.SetLookAt(glm::vec3(1.0f, 0.0f, 0.0f));
         for (int i = 0; i < kCreatures + kHunters; ++i) {
             const float across = static_cast<float>(i % 20) - 10.0f;
@@ -117,6 +123,15 @@ struct Crowd {
             bodies.push_back(std::make_unique<DrawnBody>(*model, at));
         }
     }
+    ~Crowd()
+    {
+        bodies.clear();
+        model.reset();
+        KRGeometry::clearAllCaches();
+        KRGeometry::setShaderDevice(nullptr);
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
 
     Pass pass()
     {
@@ -148,7 +163,8 @@ struct Crowd {
 
 void BM_CharacterPass(benchmark::State& state)
 {
-    Crowd crowd(20.0f);
+    KRRhiNullDevice device{KRRhiDeviceDesc{}};
+    Crowd crowd(20.0f, device);
     Pass pass = crowd.pass();
     for (auto _ : state) {
         pass.run({&crowd.camera});
@@ -160,7 +176,8 @@ void BM_CharacterPass(benchmark::State& state)
 // The same crowd beyond 128 tiles: the pass only measures and skips the creatures.
 void BM_CharacterPassCrowdFarAway(benchmark::State& state)
 {
-    Crowd crowd(200.0f);
+    KRRhiNullDevice device{KRRhiDeviceDesc{}};
+    Crowd crowd(200.0f, device);
     for (auto& body : crowd.bodies) {
         body = std::make_unique<DrawnBody>(*crowd.model, body->position() + glm::vec3(2100.0f, 0.0f, 0.0f));
     }
@@ -170,9 +187,37 @@ void BM_CharacterPassCrowdFarAway(benchmark::State& state)
     }
 }
 
+// The same crowd drawn into a window of the OpenGL device, one pass a frame, waiting for the GPU.
+void BM_CharacterPassOpenGL(benchmark::State& state)
+{
+    const Silence quiet;
+    KRBenchGLDevice gl(state, kSurfaceSide);
+    if (!gl.device()) return;
+    Crowd crowd(20.0f, *gl.device());
+    Pass pass = crowd.pass();
+    const auto frame = [&] {
+        KRRhiPassDesc target;
+        target.color[0].load = KRRhiLoadClear;
+        target.depth.load = KRRhiLoadClear;
+        gl.device()->cmd().beginPass(target);
+        pass.run({&crowd.camera});
+        gl.device()->cmd().endPass();
+        gl.device()->waitIdle();
+    };
+    frame(); // warm the caches
+    const std::uint64_t callsBefore = KRGLCallCounter::total();
+    for (auto _ : state) {
+        frame();
+    }
+    const double draws = static_cast<double>(state.iterations()) * (kCreatures + kHunters);
+    state.counters["glCallsPerDraw"] = static_cast<double>(KRGLCallCounter::total() - callsBefore) / draws;
+    state.counters["frameBudgetShare"] = budgetShare(state);
+}
+
 void BM_CreatureShadowMap32Casters(benchmark::State& state)
 {
-    Crowd crowd(20.0f);
+    KRRhiNullDevice device{KRRhiDeviceDesc{}};
+    Crowd crowd(20.0f, device);
     const Silence quiet;
     ShaderProgram depth(crowd.device, "shaders/model_depth.vs", "shaders/model_depth.fs", "", "");
     KRCreatureShadowService shadows;
@@ -195,5 +240,7 @@ void BM_CreatureShadowMap32Casters(benchmark::State& state)
 
 BENCHMARK(BM_CharacterPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CharacterPassCrowdFarAway)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CharacterPassOpenGL)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CreatureShadowMap32Casters)->Unit(benchmark::kMicrosecond);
 KR_BENCH_RATIO(BM_CharacterPass, BM_CharacterPassCrowdFarAway);
+KR_BENCH_RATIO_CPU(BM_CharacterPassOpenGL, BM_CharacterPass);

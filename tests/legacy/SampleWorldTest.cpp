@@ -47,6 +47,13 @@ TEST_F(SampleWorldTest, WorldLoadsWithTheLegacyReaders)
 
     const V2MapFile map(KRMapType::Small, (folder / "maps/SAMPLE.MAP").string(), rsc, false);
     EXPECT_GT(map.getInterpolatedGroundHeight(128 * 16.0f, 128 * 16.0f), map.getInterpolatedGroundHeight(8.0f, 8.0f));
+    int trees = 0;
+    for (int cell = 0; cell < map.getWidth() * map.getHeight(); ++cell) {
+        if (map.getObjectAt(cell) != 0) continue;
+        ++trees;
+        EXPECT_FLOAT_EQ(map.getObjectHeightAt(cell), map.getTerrainHeightAt(cell)) << "the tree at cell " << cell << " stands on the ground";
+    }
+    EXPECT_GT(trees, 0);
 
     const V2CarFile creature((folder / "models/CREATURE.CAR").string());
     for (const char* clip : {"WALK", "RUN", "DIE"}) {

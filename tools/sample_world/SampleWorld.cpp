@@ -103,7 +103,7 @@ void SampleWorld::writeMap(const std::filesystem::path& path)
             if (lake) {
                 map.water(x, y, 0);
             } else if (height > 40 && height < 120 && (x * 31 + y * 17) % 97 == 0) {
-                map.object(x, y, 0);   // a tree
+                map.object(x, y, 0).objectHeight(x, y, height);   // a tree, standing on the ground
             }
         }
     }
