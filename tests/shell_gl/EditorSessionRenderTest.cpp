@@ -1,9 +1,10 @@
 // A map editor session on a real OpenGL device, driven frame by frame with synthetic mouse and key
 // input through the editor's input handler and tool controller, the editor objects assembled in
 // the session's order: a Raise stroke over a chunk corner, Cmd+Z and Cmd+Shift+Z once per press,
-// a Shift-drag of texture paint held to one row, NOWAY and water paint, Rotate Tile and its undo,
-// then a save. A fresh session loads the file into its map: the heights, the heightmap texture read
-// back, the saved document and a top-down view show every edit. GL errors fail the test.
+// a Shift-drag of texture paint held to one row, NOWAY paint with its marker line, water paint,
+// Rotate Tile and its undo, then a save. A fresh session loads the file into its map: the heights,
+// the heightmap texture read back, the saved document and a top-down view show every edit. GL
+// errors fail the test.
 #include "GLTestContext.h"
 #include "ScriptedWindow.h"
 
@@ -318,6 +319,21 @@ protected:
         return texels.at(static_cast<std::size_t>(x + z * side));
     }
     int rawAt(int x, int z) const { return m_session->overlay->getModifiedHeight(x, z); }
+    // The flag markers alone, seen from the side along -z through the point, 64 units across.
+    Image markersSeenFrom(const glm::vec3& point)
+    {
+        const glm::vec3 eye = point + glm::vec3(0.0f, 16.0f, 200.0f);
+        const glm::mat4 projectionView = glm::ortho(-32.0f, 32.0f, -32.0f, 32.0f, 1.0f, 400.0f) *
+                                         glm::lookAt(eye, eye - glm::vec3(0.0f, 0.0f, 1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+        KRRhiPassDesc pass;
+        pass.color[0].load = KRRhiLoadClear;
+        pass.color[0].clear = {0.0f, 0.0f, 0.0f, 1.0f};
+        pass.depth.load = KRRhiLoadClear;
+        m_gl->device().cmd().beginPass(pass);
+        m_session->flags.render(projectionView, eye, 512.0f);
+        m_gl->device().cmd().endPass();
+        return m_gl->readWindow();
+    }
 
     krtest::ScriptedClock m_clock{100.0};
     krtest::TempDirectory m_folder;
@@ -389,6 +405,13 @@ TEST_F(EditorSessionRender, EditsMadeWithMouseAndKeysAreSavedAndLoadedBackIntoAF
     panel.activeTool = Tool::FlagEdit;
     panel.flagType = KREditorPanel::NowayFlag;
     click(anchor(6, 6));
+    ASSERT_EQ(session.flags.markers.size(), 1u) << "the painted NOWAY is scanned at once";
+    const Image markers = markersSeenFrom(anchor(6, 6));
+    // Its line is asked 2 pixels wide; a context without wide lines draws it 1 pixel wide.
+    const bool lined = hueAt(markers, kSide / 2 - 1, kSide / 2 + 8) == Hue::Red ||
+                       hueAt(markers, kSide / 2, kSide / 2 + 8) == Hue::Red;
+    EXPECT_TRUE(lined) << "its marker line stands on the tile's anchor";
+    EXPECT_EQ(hueAt(markers, kSide / 4, kSide / 2 + 8), Hue::Other);
     panel.activeTool = Tool::PaintWater;
     panel.waterSelection = 0;
     click(anchor(6, 5));
