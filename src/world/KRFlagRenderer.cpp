@@ -3,10 +3,12 @@
 #include "legacy/assets/V2MapFile.h"
 #include "rhi/KRRhiDevice.h"
 #include "rhi/ShaderProgram.h"
+#include "world/KRFloatingLabel.h"
 
 #include <glm/vec2.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iostream>
 
@@ -166,6 +168,23 @@ void KRFlagRenderer::render(const glm::mat4& projectionView, const glm::vec3& ca
     cmd.setPipeline(device->pipeline(desc));
     cmd.setVertexBuffer(0, *lineBuffer);
     cmd.draw(static_cast<int>(vertices.size()), 1, 0);
+}
+
+void KRFlagRenderer::renderLabels(const glm::mat4& projection, const glm::mat4& view, const glm::vec3& cameraPos,
+                                  float screenWidth, float screenHeight, float maxDistance)
+{
+    const glm::mat4 projectionView = projection * view;
+    for (const FlagMarker& marker : markers) {
+        const float dx = marker.position.x - cameraPos.x, dz = marker.position.z - cameraPos.z;
+        const float squared = dx * dx + dz * dz;
+        if (squared > maxDistance * maxDistance) continue;
+        const glm::vec3 anchor = marker.position + glm::vec3(0.0f, kLabelHeight, 0.0f);
+        const auto screen = KRFloatingLabel::project(projectionView, anchor, screenWidth, screenHeight);
+        if (!screen) continue;
+        const auto byte = [](float channel) { return static_cast<std::uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f); };
+        const KRFloatingLabel::Colour colour{byte(marker.color.r), byte(marker.color.g), byte(marker.color.b)};
+        KRFloatingLabel::draw(marker.label.c_str(), *screen, KRFloatingLabel::fade(std::sqrt(squared), maxDistance), colour);
+    }
 }
 
 void KRFlagRenderer::addTrophySlot(const TrophySlotData& slot)

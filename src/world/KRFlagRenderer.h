@@ -35,6 +35,7 @@ public:
 
     static constexpr float kLineBase = 0.5f;    // above the ground
     static constexpr float kLineTop = 32.0f;
+    static constexpr float kLabelHeight = 34.0f;
 
     KRFlagRenderer();
     ~KRFlagRenderer();
@@ -51,6 +52,10 @@ public:
     std::string getLabelForType(TileFlagType type) const;
     // The lines of the markers within maxDistance of the camera, measured on the ground plane.
     void render(const glm::mat4& projectionView, const glm::vec3& cameraPos, float maxDistance);
+    // The markers' labels on ImGui's foreground layer, 2 units over the lines' tops, fading from
+    // half the distance on (inside an ImGui frame).
+    void renderLabels(const glm::mat4& projection, const glm::mat4& view, const glm::vec3& cameraPos, float screenWidth,
+                      float screenHeight, float maxDistance);
 
     void addTrophySlot(const TrophySlotData& slot);
     void removeTrophySlot(int x, int z);

@@ -9,9 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <stdexcept>
 
 using nlohmann::json;
 
@@ -19,16 +22,30 @@ namespace {
 
 constexpr int kFileVersion = 5;
 
+// A whole number of the document: a fraction is cut toward zero; a number no 64-bit integer
+// holds (or not a number) refuses the document rather than being converted.
+std::int64_t integerOf(const json& value)
+{
+    if (!value.is_number_float()) return value.get<std::int64_t>();
+    const double number = value.get<double>();
+    if (!(std::abs(number) < 9.0e18)) throw std::out_of_range("a whole number is out of range");
+    return static_cast<std::int64_t>(number);
+}
+
 // Integers narrower than 32 bits keep their low bits, as the stored fields do.
 template <typename Narrow>
 Narrow lowBits(const json& entry, const char* key, std::int64_t fallback)
 {
-    return static_cast<Narrow>(entry.contains(key) ? entry.at(key).get<std::int64_t>() : fallback);
+    return static_cast<Narrow>(entry.contains(key) ? integerOf(entry.at(key)) : fallback);
 }
 
+// A number beyond the range of a float refuses the document.
 float floatOr(const json& entry, const char* key, float fallback)
 {
-    return entry.contains(key) ? entry.at(key).get<float>() : fallback;
+    if (!entry.contains(key)) return fallback;
+    const double number = entry.at(key).get<double>();
+    if (!(std::abs(number) <= std::numeric_limits<float>::max())) throw std::out_of_range("a number is out of range");
+    return static_cast<float>(number);
 }
 
 template <typename Map, typename Write>
@@ -200,8 +217,8 @@ struct CellOfEntry {
 
 CellOfEntry cellOf(const json& entry, int mapWidth, int mapHeight)
 {
-    const std::int64_t x = entry.at("x").get<std::int64_t>();
-    const std::int64_t z = entry.at("z").get<std::int64_t>();
+    const std::int64_t x = integerOf(entry.at("x"));
+    const std::int64_t z = integerOf(entry.at("z"));
     const bool inside = x >= 0 && z >= 0 && x < mapWidth && z < mapHeight;
     return {inside ? static_cast<int>(x) : 0, inside ? static_cast<int>(z) : 0, inside};
 }
@@ -213,7 +230,7 @@ int KRTerrainModificationSystem::loadHeightSection(const json& entries)
     int taken = 0;
     for (const json& entry : entries) {
         const CellOfEntry cell = cellOf(entry, m_mapWidth, m_mapHeight);
-        const std::int64_t delta = entry.at("delta").get<std::int64_t>();
+        const std::int64_t delta = integerOf(entry.at("delta"));
         const auto original = lowBits<std::uint8_t>(entry, "original", 0);
         if (!cell.inside) continue;
         const auto [stored, created] = heightModifications.try_emplace(cellIndex(cell.x, cell.z));
@@ -268,7 +285,8 @@ int KRTerrainModificationSystem::loadTrophySection(const json& entries)
 {
     int taken = 0;
     for (const json& entry : entries) {
-        trophySlots.push_back({entry.at("x").get<std::int32_t>(), entry.at("z").get<std::int32_t>(),
+        trophySlots.push_back({static_cast<std::int32_t>(integerOf(entry.at("x"))),
+                               static_cast<std::int32_t>(integerOf(entry.at("z"))),
                                floatOr(entry, "rotation", 0.0f), floatOr(entry, "offsetX", 0.0f),
                                floatOr(entry, "offsetZ", 0.0f)});
         ++taken;

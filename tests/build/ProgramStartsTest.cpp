@@ -13,12 +13,14 @@ using krtest::inOrder;
 
 enum Display { InheritDisplay, WithoutDisplay };
 
-// tarvok run with a home folder of the test's own; a headless run ends after a second.
+// tarvok run with a home folder of the test's own (and, when given, that working folder); a headless run
+// ends after a second.
 krtest::ChildResult runTarvok(const krtest::TempDirectory& home, std::vector<std::string> args,
-                              Display display = InheritDisplay)
+                              Display display = InheritDisplay, const fs::path& workingFolder = {})
 {
     krtest::ChildOptions options;
     options.args = std::move(args);
+    options.workingDirectory = workingFolder.string();
     options.env["HOME"] = home.path().string();
     options.env["XDG_DATA_HOME"] = (home / "data").string();
     options.env["XDG_CACHE_HOME"] = (home / "cache").string();
@@ -41,13 +43,14 @@ const std::vector<std::string> kStartUpLines = {
 TEST(Program, HeadlessRunPrintsItsStartUpNotesAndExitsCleanly)
 {
     krtest::TempDirectory home;
-    auto result = runTarvok(home, {"--headless"});
+    auto result = runTarvok(home, {"--headless"}, InheritDisplay, home.path());
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     auto expected = kStartUpLines;
     expected.push_back("[Startup] --headless: no display, no GPU, no audio; the log stays on stdout\n");
     EXPECT_TRUE(inOrder(result.out, expected)) << result.out;
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(fs::exists(home / "data" / "Tarvok" / "console.log"));
+    EXPECT_FALSE(fs::exists(home / "imgui.ini")) << "ImGui's settings stay out of the working folder";
 }
 
 // Without a display the window cannot open: the run ends with status 1 after logging why.

@@ -151,6 +151,15 @@ TEST_F(EditorSession, KeysActOncePerPress)
     step({});
     step({R});
     EXPECT_EQ(panel.textureRotation, 0) << "other tools ignore R";
+    panel.activeTool = Tool::FlagEdit;
+    panel.flagType = KREditorPanel::TrophyFlag;
+    panel.trophyFacing = 180.0f;
+    for (const float expected : {270.0f, 0.0f}) {
+        step({});
+        step({R});
+        EXPECT_EQ(panel.trophyFacing, expected) << "R turns the trophy slot's facing";
+    }
+    EXPECT_EQ(panel.textureRotation, 0);
 
     overlay->pushUndoState();
     overlay->pushUndoState();

@@ -239,6 +239,7 @@ TEST_F(Gamepad, FeedsImGuiNavigationWhenTheInterfaceOwnsThePad)
 {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
     KRGamepad::Poll(pad({KRGamepad::A, KRGamepad::DpadUp, KRGamepad::LB}, {-0.1f, -0.7f, 0, 0, 0, 0}));
 
     KRGamepad::FeedImGui(); // pad navigation off in ImGui: nothing declared

@@ -59,6 +59,7 @@ TEST(HeadlessWindow, GivesImGuiItsDisplaySizeAndTimeStep)
 {
     krtest::ScriptedClock clock;
     ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
     KRHeadlessWindow window;
     window.open({});
     clock.set(10.0);

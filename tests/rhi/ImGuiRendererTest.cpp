@@ -17,6 +17,7 @@ public:
     ImGuiContextScope(float width, float height)
     {
         context = ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
         ImGui::GetIO().DisplaySize = ImVec2(width, height);
     }
     ~ImGuiContextScope() { ImGui::DestroyContext(context); }

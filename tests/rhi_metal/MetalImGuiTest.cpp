@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         context = ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
         ImGui::GetIO().DisplaySize = ImVec2(150, 300);
         const auto key = KRRhiShaderArtefacts::keyFor("shaders/imgui/imgui.vs", "shaders/imgui/imgui.fs", "", "", "");
         const nlohmann::json projection = {{"name", "uProjection"}, {"type", "mat4"}, {"offset", 0}, {"size", 64},

@@ -24,6 +24,7 @@ protected:
         ::testing::internal::CaptureStdout();
         video = std::make_unique<LocalVideoManager>(false, 0, "off", ".", KRRhiBackend::opengl, 640, 480);
         ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
         imgui = video->createImGui();
         ::testing::internal::GetCapturedStdout();
     }

@@ -66,6 +66,7 @@ TEST(VideoManager, ScreenFrameAndScreenshotGiveAnUprightImage)
     std::string log;
     auto manager = makeManager(KRRhiBackend::opengl, log);
     ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
     std::unique_ptr<KRRhiImGui> imgui = manager->createImGui();
     ASSERT_TRUE(imgui);
     const KRPlatformWindow::Size size = manager->window->framebufferSize();

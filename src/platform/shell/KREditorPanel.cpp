@@ -1,31 +1,89 @@
 #include "platform/shell/KREditorPanel.h"
 
+#include "legacy/KRSimpleGeometry.h"
+#include "legacy/KRTexture.h"
 #include "legacy/assets/V2MapFile.h"
+#include "legacy/assets/V2MapRscFile.h"
+#include "platform/shell/EditorInputHandler.h"
+#include "rhi/KRRhiDevice.h"
+#include "world/core/KRWorldModel.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr float kTile = 16.0f;
+constexpr float kTile = KREditorPanel::kTileLength;
 
-// The tile whose anchor ((t + 1) × 16) lies nearest the world coordinate.
-int nearestAnchorTile(float world)
+} // namespace
+
+int KREditorPanel::anchorTile(float world)
 {
     return static_cast<int>(std::floor((world - kTile / 2.0f) / kTile));
 }
-
-} // namespace
 
 bool KREditorPanel::hasBrush(EditorTool tool)
 {
     return tool != EditorTool::None;
 }
 
+bool KREditorPanel::editMode() const
+{
+    return inputHandler != nullptr && inputHandler->pointerMode;
+}
+
+void KREditorPanel::render()
+{
+    if (!visible || !controller) return;
+    const bool editing = editMode();
+    brushVisible = editing && hasBrush(activeTool) && activeTool != EditorTool::PlaceObject;
+    renderInfoPanel(editing);
+    renderToolsPanel(editing);
+    renderRenderOptionsPanel(editing);
+    if (!editing) return;
+    // In this order, each by the tool active at that point: a tool chosen in one window shows from
+    // the windows after it.
+    if (activeTool == EditorTool::Terraform) renderTerraformPanel();
+    if (activeTool == EditorTool::PaintTexture) renderTexturePaintPanel();
+    if (activeTool == EditorTool::PaintWater) renderWaterPaintPanel();
+    if (activeTool == EditorTool::PlaceObject) renderObjectPaintPanel();
+    if (activeTool == EditorTool::FlagEdit) renderFlagEditPanel();
+    if (activeTool == EditorTool::Inquire) renderInquirePanel();
+}
+
+std::pair<int, int> KREditorPanel::clampedTileAt(float worldX, float worldZ) const
+{
+    const int x = static_cast<int>(std::floor(worldX / kTile)), z = static_cast<int>(std::floor(worldZ / kTile));
+    return {std::clamp(x, 0, mapFile->getWidth() - 1), std::clamp(z, 0, mapFile->getHeight() - 1)};
+}
+
+namespace {
+
+void* handleOf(KRTexture* texture)
+{
+    if (texture == nullptr) return nullptr;
+    texture->ensureLoadedToGPU();
+    return texture->albedo() != nullptr ? texture->albedo()->imguiId() : nullptr;
+}
+
+} // namespace
+
+void* KREditorPanel::terrainTextureHandle(int textureId) const
+{
+    return rscFile ? handleOf(rscFile->getTexture(textureId + 1)) : nullptr;
+}
+
+void* KREditorPanel::objectThumbnail(int objectIndex) const
+{
+    const KRWorldModel* model = rscFile ? rscFile->getWorldModel(objectIndex) : nullptr;
+    const KRSimpleGeometry* far = model != nullptr ? model->getFarGeometry() : nullptr;
+    return far != nullptr ? handleOf(far->getTexture()) : nullptr;
+}
+
 void KREditorPanel::updateBrushPosition(const glm::vec3& hit)
 {
-    brushCenter = {static_cast<float>(nearestAnchorTile(hit.x) + 1) * kTile, hit.y,
-                   static_cast<float>(nearestAnchorTile(hit.z) + 1) * kTile};
+    brushCenter = {static_cast<float>(anchorTile(hit.x) + 1) * kTile, hit.y,
+                   static_cast<float>(anchorTile(hit.z) + 1) * kTile};
     brushRadius = static_cast<float>(brushSize) * kTile / 2.0f;
     brushVisible = hasBrush(activeTool);
     trophyPreviewVisible = false;
@@ -79,7 +137,7 @@ void KREditorPanel::selectTilesAtBrush()
     if (!mapFile || !brushVisible) return;
     clearSelection();
     const int r = static_cast<int>(std::ceil(brushRadius / kTile));
-    const int cx = nearestAnchorTile(brushCenter.x), cz = nearestAnchorTile(brushCenter.z);
+    const int cx = anchorTile(brushCenter.x), cz = anchorTile(brushCenter.z);
     const int width = mapFile->getWidth(), height = mapFile->getHeight();
     for (int z = std::max(cz - r, 0); z <= std::min(cz + r, height - 1); ++z) {
         for (int x = std::max(cx - r, 0); x <= std::min(cx + r, width - 1); ++x) {

@@ -54,7 +54,10 @@ public:
         float trophyRotation = 0.0f;
     };
 
+    static constexpr float kTileLength = 16.0f;
     static bool hasBrush(EditorTool tool);   // every tool but None
+    // The tile whose anchor ((t + 1) × 16) lies nearest the world coordinate: the brush's tile.
+    static int anchorTile(float world);
 
     void bind(std::shared_ptr<KREditorController> newController) { controller = std::move(newController); }
     void bindInputHandler(EditorInputHandler* handler) { inputHandler = handler; }
@@ -62,6 +65,9 @@ public:
     void bindMapFile(std::shared_ptr<V2MapFile> map) { mapFile = std::move(map); }
     void bindModificationSystem(std::shared_ptr<KRTerrainModificationSystem> overlay) { modifications = std::move(overlay); }
 
+    // Draws the editor's windows inside the current ImGui frame: the general ones always, the active
+    // tool's in edit mode. The windows only change this state; the tool controller acts on it.
+    void render();
     // Snaps the brush onto the tile anchor nearest the terrain point and sets its radius and colour.
     void updateBrushPosition(const glm::vec3& hit);
     // Precision mode: the tiles whose anchors lie under the brush, with their heights now.
@@ -73,6 +79,10 @@ public:
     void openRemovalDialog(int tileX, int tileZ, bool hasNoway, bool hasSpawn, bool hasTrophy);
     // When the dialog was applied: what is present on the tile and no longer kept.
     bool consumeRemovalRequest(bool& removeNoway, bool& removeSpawn, bool& removeTrophy);
+    // The water index the water brush writes into cells: 0 removes water, an RSC water is its list
+    // position + 1, and a custom body is its registered RSC record + 1, which the water renderer
+    // and the saved file read.
+    int waterValueToPaint() const;
     void addSelectedObject(int index);
     void removeSelectedObject(int index);
 
@@ -139,4 +149,37 @@ public:
 
 private:
     void colourBrush();
+    bool editMode() const;
+    void chooseTool(EditorTool tool);
+    // The map's cell under a world position, truncated and clamped onto the map (the map must be bound).
+    std::pair<int, int> clampedTileAt(float worldX, float worldZ) const;
+    // ImGui's handle of a terrain texture or an object's thumbnail; null when there is none to draw.
+    void* terrainTextureHandle(int textureId) const;
+    void* objectThumbnail(int objectIndex) const;
+
+    // The general windows.
+    void renderInfoPanel(bool editing);
+    void renderToolsPanel(bool editing);
+    void renderUndoButtons();
+    void renderRenderOptionsPanel(bool editing);
+    void renderTerraformPanel();
+    void renderTerraformModeOptions();
+    void renderPrecisionOptions();
+    // The texture and water tools.
+    void renderTexturePaintPanel();
+    void renderTexturePreview(int& textureId);
+    void renderTexturePicker(int& textureId);
+    void renderWaterPaintPanel();
+    void renderWaterList(int rscWaters, int customWaters);
+    void renderWaterProperties(int rscWaters);
+    void renderWaterDialog();
+    void openWaterDialog(int editIndex, const CustomWaterEntity& water);
+    void deleteCustomWater(int customIndex, int listIndex);
+    // The object, flag and inspection tools.
+    void renderObjectPaintPanel();
+    void renderSelectedObjects();
+    void renderObjectPicker();
+    void renderFlagEditPanel();
+    void renderRemovalDialog();
+    void renderInquirePanel();
 };

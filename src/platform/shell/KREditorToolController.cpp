@@ -77,11 +77,19 @@ void KREditorToolController::processMouseButtons(const EditorToolFrame& frame)
     prevLeftDown = leftDown;
 }
 
+// R turns what the active tool places: the painted texture's direction, or the facing of the
+// trophy slots placed next (as the flag editor's hints promise).
 void KREditorToolController::processTextureDirectionKey(const EditorToolFrame& frame)
 {
+    KREditorPanel& panel = *frame.panel;
     const bool down = frame.window->input().keyDown(KeyR);
-    if (down && !rotateKeyHeld && frame.panel->activeTool == KREditorPanel::EditorTool::PaintTexture) {
-        frame.panel->textureRotation = (frame.panel->textureRotation + 1) % 4;
+    if (down && !rotateKeyHeld) {
+        if (panel.activeTool == KREditorPanel::EditorTool::PaintTexture) {
+            panel.textureRotation = (panel.textureRotation + 1) % 4;
+        } else if (panel.activeTool == KREditorPanel::EditorTool::FlagEdit && panel.flagPlaceMode &&
+                   panel.flagType == KREditorPanel::TrophyFlag) {
+            panel.trophyFacing = std::fmod(panel.trophyFacing + 90.0f, 360.0f);
+        }
     }
     rotateKeyHeld = down;
 }

@@ -4,7 +4,9 @@
 #include "platform/shell/KREditorToolController.h"
 
 #include "legacy/assets/V2MapFile.h"
+#include "platform/KRInputFrame.h"
 #include "platform/shell/KREditorPanel.h"
+#include "platform/window/KRPlatformWindow.h"
 #include "world/KRFlagRenderer.h"
 #include "world/KRTerrainModificationSystem.h"
 #include "world/TerrainRenderer.h"
@@ -203,7 +205,7 @@ void KREditorToolController::applyWaterPaint(const EditorToolFrame& frame)
     KREditorPanel& panel = *frame.panel;
     if (!frame.mapFile || frame.mapFile->isV1()) return;   // first-game maps keep water in their areas
     V2MapFile& map = *frame.mapFile;
-    const int value = panel.waterSelection < 0 ? 0 : panel.waterSelection + 1;
+    const int value = panel.waterValueToPaint();
     int count = 0;
     forBlock(panel, map, [&](int x, int z) {
         if (frame.modifications) frame.modifications->modifyWater(x, z, value);
