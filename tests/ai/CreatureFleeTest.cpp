@@ -171,7 +171,7 @@ TEST(CreatureFlee, AWaterAvoiderFleeingAlongTheLakeGainsDistanceAndNeverWadesToo
     CreatureMapRig rig;
     const auto lake = rig.load(Map::Water);
     krtest::FrameRunner runner(0.0);
-    const int shore = CreatureTestWorld::kLakeMin - 3;
+    const int shore = CreatureTestWorld::kLakeMin - 6;   // clear of the bank's slope
     auto grazer = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), shore, 128);
     testing::internal::CaptureStdout();
     const glm::vec3 hunter = rig.tileCentre(shore - 5, 128) + glm::vec3(0.0f, grazer->position.y, 0.0f);

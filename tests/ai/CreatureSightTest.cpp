@@ -87,7 +87,9 @@ TEST(CreatureSight, AnUnreachableHunterSendsAPredatorAwayButNotAHerbivore)
     rig.load(Map::Flat);
     krtest::ScriptedClock clock;
     clock.set(5.0);
-    PlayerInfo hunter = playerAt(1, rig.tileCentre(100, 104));
+    glm::vec3 stand = rig.tileCentre(100, 104);
+    stand.y = rig.map()->getHeightAtWorldPosition(stand);
+    PlayerInfo hunter = playerAt(1, stand);
     hunter.unreachable = true;
     hunter.speed = 5.0f;
 
@@ -101,6 +103,7 @@ TEST(CreatureSight, AnUnreachableHunterSendsAPredatorAwayButNotAHerbivore)
     EXPECT_LT(predator->targetPlace.z, predator->position.z) << "it runs away from the hunter";
 
     auto grazer = watcher(rig, BehaviorType::PURE_HERBIVORE);
+    grazer->nearestPlayerTiles = 4.0f;   // near: tracked every frame
     grazer->updateAllPlayerPositions({hunter}, 5.0);
     EXPECT_EQ(grazer->state, AIState::DETECT_TRIGGER) << "it goes on to notice the hunter";
     EXPECT_GT(grazer->afraidTimeMs, 0);
