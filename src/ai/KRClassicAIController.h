@@ -606,6 +606,8 @@ public:
     bool isBodyInsideAABB(const glm::vec3& point, float margin) const;
     bool isBodyInStrikingHalf(const glm::vec3& point, float margin) const;
     bool isPointInsideAABB(const glm::vec3& point) const;
+    // Where the head reaches while eating: the body box's farthest reach along the look direction.
+    glm::vec3 getEatAnimHeadPosition() const;
     void cleanupCollision(KRPhysicsWorld* world);
 
     // ---- needs (levels 0..1, rates a second) ----

@@ -6,6 +6,8 @@
 
 #include "ai/KRAIHitZoneManager.h"
 #include "ai/KRHeading.h"
+#include "legacy/KRAnimation.h"
+#include "legacy/assets/V2CarFile.h"
 #include "legacy/assets/V2MapFile.h"
 #include "physics/KRPhysicsWorld.h"
 #include "world/core/KRGeometry.h"
@@ -17,6 +19,7 @@
 #include <limits>
 #include <optional>
 
+#include <glm/geometric.hpp>
 #include <glm/vector_relational.hpp>
 
 namespace {
@@ -184,6 +187,30 @@ bool KRClassicAIController::isBodyInStrikingHalf(const glm::vec3& point, float m
     glm::vec3 lo, hi;
     getContactBoxLocal(lo, hi);
     return localOffsetOf(point, position, alpha).longitudinal <= (lo.z + hi.z) * 0.5f;
+}
+
+glm::vec3 KRClassicAIController::getEatAnimHeadPosition() const
+{
+    std::array<float, 6> box{};
+    bool found = getAnimationAABB(box);
+    if (!found && model) {
+        if (const auto clip = model->findAnimation(config.eatAnim)) {
+            box = clip->getInterpolatedBounds(0, 0, 0.0f);
+            found = true;
+        }
+    }
+    if (!found) return position;
+    const float size = config.scale * kBodyModelToWorld;
+    const float turn = alpha + KRHeading::kPi;
+    const float c = std::cos(turn), s = std::sin(turn);
+    float reach = std::numeric_limits<float>::lowest();
+    for (const float x : {box[0] * size, box[3] * size}) {
+        for (const float z : {box[2] * size, box[5] * size}) {
+            const glm::vec2 corner{x * c + z * s, -x * s + z * c};
+            reach = std::max(reach, glm::dot(corner, lookDirection));
+        }
+    }
+    return {position.x + lookDirection.x * reach, position.y, position.z + lookDirection.y * reach};
 }
 
 bool KRClassicAIController::isPointInsideAABB(const glm::vec3& point) const

@@ -135,6 +135,19 @@ TEST(CreatureBody, APointJustAboveTheBodyIsInsideOnlyWithAMargin)
     EXPECT_TRUE(creature->isBodyInsideAABB(middle, 0.0f));
     EXPECT_TRUE(creature->isPointInsideAABB(middle));
     EXPECT_FALSE(creature->isPointInsideAABB(middle + glm::vec3(500.0f, 0.0f, 0.0f)));
+
+    // Facing +z, the eating head reaches as far as the body box's front (its most negative
+    // longitudinal side); facing +x, as far along x.
+    creature->alpha = 0.0f;
+    creature->lookDirection = {0.0f, 1.0f};
+    glm::vec3 head = creature->getEatAnimHeadPosition();
+    EXPECT_NEAR(head.z - creature->position.z, -lo.z, 1e-4f);
+    EXPECT_NEAR(head.x, creature->position.x, 1e-4f);
+    EXPECT_EQ(head.y, creature->position.y);
+    creature->alpha = KRHeading::kPi / 2.0f;
+    creature->lookDirection = {1.0f, 0.0f};
+    head = creature->getEatAnimHeadPosition();
+    EXPECT_NEAR(head.x - creature->position.x, -lo.z, 1e-3f);
 }
 
 } // namespace
