@@ -170,32 +170,39 @@ TEST(CreatureFlee, AWaterAvoiderFleeingAlongTheLakeGainsDistanceAndNeverWadesToo
 {
     CreatureMapRig rig;
     const auto lake = rig.load(Map::Water);
-    krtest::FrameRunner runner(0.0);
     const int shore = CreatureTestWorld::kLakeMin - 6;   // clear of the bank's slope
-    auto grazer = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), shore, 128);
-    testing::internal::CaptureStdout();
-    const glm::vec3 hunter = rig.tileCentre(shore - 5, 128) + glm::vec3(0.0f, grazer->position.y, 0.0f);
-    grazer->state = AIState::ACTIVE;
-    grazer->phase = AIPhase::RUN;
-    grazer->nearestPlayerTiles = 5.0f;
-    const float startDistance = KRHeading::groundDistance(grazer->position, hunter);
-    float deepest = 0.0f;
-    int objectHits = 0;
-    runner.each([&](const krtest::FrameRunner::Frame& frame) {
-        const auto dtMs = static_cast<float>(frame.seconds * 1000.0);
-        grazer->holdFlee(hunter, grazer->config.targetPlaceRadius, 2.0);
-        grazer->ProcessRotation(frame.seconds, dtMs, false);
-        grazer->ProcessMovement(frame.seconds, dtMs);
-        const int column = static_cast<int>(grazer->position.x / 16.0f);
-        const int row = static_cast<int>(grazer->position.z / 16.0f);
-        if (grazer->escapeLevel < 2) deepest = std::max(deepest, lake->getWaterDepth(column, row, rig.resources().get()));
-        if (grazer->checkObjectCollision(grazer->position, 1.0f)) ++objectHits;
-    });
-    runner.run(600);
-    testing::internal::GetCapturedStdout();
-    EXPECT_GT(KRHeading::groundDistance(grazer->position, hunter), startDistance + 20.0f * 16.0f);
-    EXPECT_LE(deepest, 8.75f * grazer->config.scale);
-    EXPECT_EQ(objectHits, 0);
+    // Each seed gives the creature its own first heading and random stream.
+    for (const std::uint64_t seed : {1000u, 2000u, 3000u}) {
+        SCOPED_TRACE(seed);
+        KRClassicAIController::s_nextUniqueID = seed;
+        auto grazer = rig.creature(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE), shore, 128);
+        testing::internal::CaptureStdout();
+        const glm::vec3 hunter = rig.tileCentre(shore - 5, 128) + glm::vec3(0.0f, grazer->position.y, 0.0f);
+        grazer->state = AIState::ACTIVE;
+        grazer->phase = AIPhase::RUN;
+        grazer->nearestPlayerTiles = 5.0f;
+        const float startDistance = KRHeading::groundDistance(grazer->position, hunter);
+        float deepest = 0.0f;
+        int objectHits = 0;
+        krtest::FrameRunner runner(0.0);
+        runner.each([&](const krtest::FrameRunner::Frame& frame) {
+            const auto dtMs = static_cast<float>(frame.seconds * 1000.0);
+            grazer->holdFlee(hunter, grazer->config.targetPlaceRadius, 2.0);
+            grazer->ProcessRotation(frame.seconds, dtMs, false);
+            grazer->ProcessMovement(frame.seconds, dtMs);
+            const int column = static_cast<int>(grazer->position.x / 16.0f);
+            const int row = static_cast<int>(grazer->position.z / 16.0f);
+            if (grazer->escapeLevel < 2) {
+                deepest = std::max(deepest, lake->getWaterDepth(column, row, rig.resources().get()));
+            }
+            if (grazer->checkObjectCollision(grazer->position, 1.0f)) ++objectHits;
+        });
+        runner.run(600);
+        testing::internal::GetCapturedStdout();
+        EXPECT_GT(KRHeading::groundDistance(grazer->position, hunter), startDistance + 20.0f * 16.0f);
+        EXPECT_LE(deepest, 8.75f * grazer->config.scale);
+        EXPECT_EQ(objectHits, 0);
+    }
 }
 
 } // namespace
