@@ -1,6 +1,7 @@
 // Construction, placement and the set-up calls the spawners make.
 #include "ai/KRClassicAIController.h"
 
+#include "ai/KRAIHitZoneManager.h"
 #include "ai/KRClipReferences.h"
 #include "ai/KRCreatureRecordLoader.h"
 #include "ai/KRDeferredAudioQueue.h"

@@ -14,6 +14,10 @@
 #include "ai/KRCreatureTimeOfDay.h"
 #include "ai/KRGaitContactTracker.h"
 #include "ai/KRGeometryTemplateCache.h"
+#include "ai/KRFleeRoutePlanner.h"
+#include "ai/KRShotPanic.h"
+#include "world/core/BulletImpactSlot.h"
+#include "ai/AIScriptEvent.h"
 #include "player/core/Transform.h"
 
 #include "world/KRWorldObjectCollision.h"
@@ -32,6 +36,9 @@
 #include <nlohmann/json.hpp>
 
 class AudioAlertManager;
+struct AudioAlert;
+class KRAIHitZoneManager;
+class KRSenseOcclusion;
 class KRAIProximityGrid;
 class KRAIRenderBackend;
 class KRChaseRouteMaps;
@@ -474,6 +481,159 @@ public:
     std::uint8_t targetPlayerId = 0;
     float nearestPlayerTiles = 1000.0f;
     float nearestPlayerDistanceSq = 3.402823466e38f;
+    std::vector<PlayerInfo> players;        // the last list handed in, after filtering
+    std::vector<PlayerInfo> slidePlayers;   // kept for a heavy dead body's slide impacts
+    double playerUpdateTime = 0.0;
+    float playerSpeed = 0.0f;
+    float smellReduction = 0.0f;
+    float visibilityReduction = 0.0f;
+    bool eliminatesStationaryDetection = false;
+    bool playerCrouched = false;
+    float playerCover = 0.0f;
+    float playerEyeHeight = 0.0f;
+    // The player speed at which sight's motion factor reaches 1: the alerts' running speed.
+    static constexpr float kReferenceSpeed = 5.0f;
+    float referenceSpeed = kReferenceSpeed;
+    float cachedVisibility = 0.0f;
+    float cachedSmell = 0.0f;
+    double lastDetectionTime = 0.0;
+    float lastSmellIntensity = 0.0f;
+    double exposureSeconds = 0.0;
+    double exposureStamp = 0.0;   // 0: not yet stamped
+    bool smellDetected = false;
+    bool senseLatch = false;
+    double lastSenseTime = 0.0;
+    double lastSenseEventTime = 0.0;
+    std::string lastSenseName;
+    bool missionDriven = false;   // hunts on sight
+    bool alliedToHunters = false; // perceives only computer-controlled hunters
+    bool fleeHold = false;
+    bool playerGone = false;
+    // What the creature heard, smelled and saw lit.
+    std::vector<std::uint64_t> heardAlerts;   // sorted ids of alerts already reacted to
+    float lightLevel = 0.0f;
+    bool lit = false;
+    float lightJitter = 0.0f;
+    glm::vec3 lightLurePosition{0.0f};
+    double lightLureUntil = 0.0;
+    KRShotPanic shotPanic;
+    // The current flight.
+    glm::vec3 fleeDirection{0.0f};
+    double fleeAimTime = 0.0;
+    glm::vec2 fleeAimOrigin{0.0f};
+    // Hits and death.
+    std::uint8_t lastShooterId = 0;
+    bool lastHitTranquilizer = false;
+    bool mortalKill = false;
+    bool notTrophyEligible = false;
+    bool knockedOut = false;
+    glm::vec3 ragdollHitPoint{0.0f}, ragdollHitDirection{0.0f}, ragdollVelocity{0.0f};
+    double stunImmuneUntil = 0.0;
+    std::uint32_t dazeRandomState = 0;
+    std::uint8_t eatenPlayerId = 255;   // the player being fed on, 255: none
+    std::int32_t sortieState = 0;       // 3: carrying a hunter
+    std::uint8_t sortieHunterId = 255;
+    bool packScripted = false;          // a pack script steers this creature
+    bool hitDetailLogging = false;      // the "[AI Hit] " lines of the configuration's log section
+    // Events for the client scripts and the pack script, drained on the main thread.
+    std::vector<scripting::AIScriptEvent> scriptEvents;
+    std::vector<scripting::PackEvent> packEvents;
+    bool scriptEventsOverflowSaid = false;
+    bool packEventsOverflowSaid = false;
+    // The body in the physics world.
+    std::unique_ptr<KRAIHitZoneManager> hitZones;
+    KRPhysicsWorld* physicsWorld = nullptr;
+    std::uint32_t blockerId = 0;
+    bool blockerActive = false;
+    float blockerHalfHeight = 1.0f;
+    const KRGeometry* blockerGeometry = nullptr;
+    bool blockerWiderThanLong = false;
+    float bodyCentreOffset = 0.0f;
+    float bodyTopHeight = 0.0f;
+
+    // ---- senses: players, sight and smell ----
+    // Structures that hide hunters from the senses (null: none). Set while no creature runs.
+    static const KRSenseOcclusion* s_senseOcclusion;
+    void updatePlayerPosition(const glm::vec3& where, double now, bool unreachable, bool ignored, float moving,
+                              float smellCover, float visibilityCover, bool stationaryHidden);
+    bool noticesPlayer(const glm::vec3& where, bool& bySmell);
+    float calculatePlayerVisibility(const glm::vec3& where, float moving, double now);
+    float calculatePlayerSmellIntensity(const glm::vec3& where) const;
+    bool hasScentPath(const glm::vec3& where) const;
+    bool isInFieldOfView(const glm::vec3& where) const;
+    bool hasLineOfSight(const glm::vec3& where) const;
+    static int getDetectionUpdateInterval(float tiles);
+    bool shouldRunFullDetection(float tiles) const;
+    bool followerDefersToLeader(double now) const;
+    void noteScriptSensed(const std::string& senseName, std::uint8_t playerId, const glm::vec3& where, double now);
+    // The known player nearest the point within 3 tiles on the ground plane, 255 when none.
+    std::uint8_t playerNearest(const glm::vec3& point) const;
+    void updateStationaryExposure(double now, bool inSight, float moving);
+    // Hears the audio alerts once a frame: each alert once, and after the first audible gunshot
+    // nothing more until the next frame.
+    void ThinkAudioAlerts(double now);
+    // Flees the source as from a predator's call, unless dead or mission-driven.
+    void triggerFearResponse(const glm::vec3& where, std::int32_t afraidMs);
+    bool isBored(double now) const;
+    // Queues an event for the client scripts (kind 0 sensed, 1 reaction); at most 32 wait.
+    void noteScriptEvent(std::int32_t kind, const std::string& sense, const std::string& response,
+                         std::uint8_t hunterId, const glm::vec3& where);
+    // Queues an event for the pack script (shot or gunshot at a place); at most 32 wait.
+    void notePackEvent(scripting::PackEvent::Kind kind, const glm::vec3& where, float damage, bool killed);
+    float tileLength() const;
+
+    // ---- flight ----
+    void aimFlee(const glm::vec3& danger, float distance);
+    void holdFlee(const glm::vec3& danger, float distance, double holdSeconds);
+    bool fleeRouteBlockedAhead() const;
+    KRFleeRoutePlanner::Ground fleeGround() const;
+    KRFleeRoutePlanner::Params fleeRouteParams(float distance) const;
+    // Whether the places to the left and right of the creature's facing are free to zigzag into.
+    bool hasZigzagRoom();
+
+    // ---- hits, damage and death ----
+    void onProjectileHit(double now, float damage, bool isMortalHit, std::uint8_t shooterId, bool isTranquilizer);
+    void onProjectileHit(double now, float damage, bool isMortalHit, bool isTranquilizer)
+    {
+        onProjectileHit(now, damage, isMortalHit, 0, isTranquilizer);
+    }
+    float bodyHitDamageScale() const;
+    // The damage scale of the armour map at the face (1 without a map or for a face outside it).
+    float armorScaleAt(int face) const;
+    // One of the impact sounds of the face's sound class, "" when there is none.
+    std::string pickImpactSound(int face);
+    // Hands a wound to the creature's geometry, when it has one.
+    void recordBulletImpact(const glm::vec3& point, const glm::vec3& direction, float time, int triangle, float u,
+                            float v, const glm::vec3& bloodColor, WoundKind kind, float burnRadius, int burnCell);
+    // Moves a living, uncarried creature once by the offset (x, z) through the movement step.
+    void nudge(const glm::vec2& offset, double now);
+    void applyShove(const glm::vec2& push, float strength, float maxSpeed);
+    double stun(double now, double duration, double cooldown);
+    bool knockOut(double now, std::uint8_t attackerId, const glm::vec3& hitPoint, const glm::vec3& hitDirection,
+                  const glm::vec3& impulse);
+    glm::vec3 motionVelocity() const;
+    void killByEnvironment();
+    bool deathClipEnded(double now) const;
+    std::string stunAnimation() const;
+    std::optional<std::string> trophyPose();
+    float nextDazeRandom();
+    void turnOnWounder();
+    glm::vec3 shooterPosition(std::uint8_t shooterId) const;
+    // A dead flyer's fall onto its rest height, and a dead swimmer's sink to the bottom.
+    void AnimateFlyingDead(double now, double dt, float dtMs);
+    void AnimateSinkingDead(double now, double dt, float dtMs);
+
+    // ---- body volume and collision body ----
+    void getWorldAABB(glm::vec3& lo, glm::vec3& hi) const;
+    void getContactBoxLocal(glm::vec3& lo, glm::vec3& hi) const;
+    float getBodyTopY() const;
+    glm::vec2 getBodyCentreXZ() const;
+    bool isBodyInsideAABB(const glm::vec3& point, float margin) const;
+    bool isBodyInStrikingHalf(const glm::vec3& point, float margin) const;
+    bool isPointInsideAABB(const glm::vec3& point) const;
+    // Where the head reaches while eating: the body box's farthest reach along the look direction.
+    glm::vec3 getEatAnimHeadPosition() const;
+    void cleanupCollision(KRPhysicsWorld* world);
 
     // ---- needs (levels 0..1, rates a second) ----
     struct Needs {
@@ -717,13 +877,44 @@ private:
     // A swimmer out of the water, or a creature in the water without its swim clip, makes no sound.
     bool voiceMuted() const;
 
+    // Sense steps.
+    glm::vec3 eyePosition() const;
+    void reactToNotice(bool noticed, bool bySmell, bool packAlerted);
+    void raiseAfraidTimerForThreat();
+    void followLightLure(double now);
+    void forgetExpiredAlerts(double now);
+    void hearMovement(const AudioAlert& alert, float tiles, double now);
+    void hearGunshot(const AudioAlert& alert, float tiles, double now);
+    std::string reactToGunshotAsPredator(const AudioAlert& alert, float tiles, float fleeMs, double now);
+    bool attacksTowardGunshot(float tiles, double now);
+    void fleeFromGunshot(const AudioAlert& alert, double now);
+    // Flight steps.
+    glm::vec3 threatBlendedFleeDirection(const glm::vec3& danger, const glm::vec3& wanted) const;
+    float routeLandFlight(glm::vec3& direction, float distance);
+    float routeWaterFlight(glm::vec3& direction, float distance);
+    bool fleeHoldStillLeadsAway(const glm::vec3& danger) const;
+    // Hit steps.
+    void respondToHit(bool damaged);
+    void ignoreHitWhileFeeding(std::uint8_t shooterId);
+    void interruptFeeding(std::uint8_t shooterId);
+    void die(double now, bool isMortalHit, bool fullHealth, bool isTranquilizer);
+    void startDeathForm(bool logged);
+    void stopFeeding();
+    // Out of its pack: at once on the main thread, else at the pack manager's next flush.
+    void leavePack(bool deferred);
+    void settleDeadBody(float height);
+    void voiceDeathClip(const std::string& clip);
+    float deepWaterDepth() const;
+    // Collision steps.
+    void createBodyBlocker(KRPhysicsWorld* world);
+    void moveBodyBlocker();
+
     // Steps of the behaviours and senses, filled as each concern is completed; they do nothing yet.
     void updateNeeds(double dt);
     void updateProximitySnapshot(double now);
     bool nearWater() const;
     void scanNeighbours(bool threatWasNear);
     void findNearestWater();
-    void ThinkAudioAlerts(double now);
     void followPack();
     void holdFeeding(double now, double dt);
     void holdStunned(double dt, float dtMs);
@@ -744,8 +935,6 @@ private:
     void applyPoisonImpairment(double now);
     void reportPackLeadership(double now);
     void updateDebugWindow();
-    void AnimateSinkingDead(double now, double dt, float dtMs);
-    void AnimateFlyingDead(double now, double dt, float dtMs);
 
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;

@@ -2,7 +2,6 @@
 // Each is completed with its concern; until then it leaves the creature as it is.
 #include "ai/KRClassicAIController.h"
 
-void KRClassicAIController::ThinkAudioAlerts(double) {}
 void KRClassicAIController::followPack() {}
 void KRClassicAIController::holdFeeding(double, double) {}
 void KRClassicAIController::checkSlopeEscapeAndStall(double) {}
@@ -21,11 +20,5 @@ void KRClassicAIController::updateEngagementRequest() {}
 void KRClassicAIController::applyMortalFogPanic(double, double) {}
 void KRClassicAIController::applyPoisonImpairment(double) {}
 void KRClassicAIController::reportPackLeadership(double) {}
-void KRClassicAIController::updateCollisionTransform() {}
 void KRClassicAIController::updateDebugWindow() {}
-void KRClassicAIController::initializeCollision(KRPhysicsWorld*) {}
-void KRClassicAIController::AnimateSinkingDead(double, double, float) {}
-void KRClassicAIController::AnimateFlyingDead(double, double, float) {}
 void KRClassicAIController::refreshChaseRoutes(const KRChaseRouteMaps&) {}
-void KRClassicAIController::senseLight(const KRLightSense&, double) {}
-void KRClassicAIController::updateAllPlayerPositions(const std::vector<PlayerInfo>&, double) {}

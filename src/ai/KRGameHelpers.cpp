@@ -1,5 +1,7 @@
 #include "ai/KRGameHelpers.h"
 
+#include "ai/AudioAlertManager.h"
+#include "world/KRFoliageSpreadService.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "world/core/KRWorldModel.h"
@@ -11,11 +13,14 @@ namespace {
 
 constexpr float kModelToWorld = 0.0625f;
 constexpr std::uint16_t kLastCoverObject = 0xFFFD;
+constexpr float kFoliageReachTiles = 1.5f;
+constexpr float kGunshotNear = 5.0f;
 
 } // namespace
 
 float KRGameHelpers::calculatePlayerCoverFactorImpl(const glm::vec3& position, const V2MapFile* map,
-                                                    const V2MapRscFile* resources)
+                                                    const V2MapRscFile* resources,
+                                                    const KRFoliageSpreadService* foliage)
 {
     if (map == nullptr || resources == nullptr) {
         return 0.0f;
@@ -44,7 +49,32 @@ float KRGameHelpers::calculatePlayerCoverFactorImpl(const glm::vec3& position, c
             best = std::max(best, objectCover(*model, anchor, anchorGround, position, ground, bodyHeight));
         }
     }
+    if (foliage != nullptr) {
+        foliage->forEachCopyWithin({position.x, position.z}, kFoliageReachTiles * tile,
+                                   [&](std::uint16_t object, const glm::vec3& copy) {
+                                       const KRWorldModel* model = resources->getWorldModel(object);
+                                       if (model == nullptr) {
+                                           return;
+                                       }
+                                       best = std::max(best, objectCover(*model, copy, copy.y, position, ground, bodyHeight));
+                                   });
+    }
     return best;
+}
+
+bool KRGameHelpers::hasRecentGunshotImpl(const AudioAlertManager* alerts, double now, const glm::vec3& position)
+{
+    if (alerts == nullptr) {
+        return false;
+    }
+    for (const AudioAlert& alert : alerts->alerts()) {
+        const glm::vec3 offset = alert.position - position;
+        if (alert.type == AudioAlertType::Gunshot && alert.aliveAt(now) &&
+            offset.x * offset.x + offset.y * offset.y + offset.z * offset.z <= kGunshotNear * kGunshotNear) {
+            return true;
+        }
+    }
+    return false;
 }
 
 float KRGameHelpers::objectCover(const KRWorldModel& model, const glm::vec3& anchor, float anchorGround,

@@ -251,3 +251,12 @@ void KRPackManager::clear()
     m_packsByKey.clear();
     m_nextPackId = 1;
 }
+
+std::optional<KRPackManager::SharedDetection> KRPackManager::sharedDetection(std::uint32_t packId, double now) const
+{
+    const Pack* pack = getPack(packId);
+    if (!pack) return std::nullopt;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!(now < pack->sharedUntil)) return std::nullopt;
+    return SharedDetection{pack->sharedDistance, pack->sharedPosition, pack->sharedPlayer};
+}

@@ -111,6 +111,13 @@ public:
     // Shares each pack's closest report for 1.5 s from `now`, after carrying out the deferred
     // removals. Main thread.
     void publishDetections(double now);
+    // The pack's published detection while it is fresh (now below its end), under the mutex.
+    struct SharedDetection {
+        float distance = 0.0f;
+        glm::vec3 position{0.0f};
+        std::uint8_t player = 0;
+    };
+    std::optional<SharedDetection> sharedDetection(std::uint32_t packId, double now) const;
     // Removes every pack and member record; identifiers start at 1 again.
     void clear();
 

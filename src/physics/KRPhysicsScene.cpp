@@ -1,6 +1,7 @@
 #include "physics/KRPhysicsScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include <btBulletCollisionCommon.h>
@@ -43,6 +44,9 @@ struct KRPhysicsSceneBody {
     std::unique_ptr<btTriangleMesh> mesh;
     std::vector<std::int32_t> sourceTriangles; // mesh triangle -> triangle of the caller's list
     std::vector<KRPhysicsScene::Box> boxes;
+    std::uint16_t group = 0;
+    std::uint16_t mask = 0;
+    bool inWorld = true;
 };
 
 using SceneBodies = std::unordered_map<std::uint32_t, KRPhysicsSceneBody>;
@@ -58,14 +62,19 @@ struct KRPhysicsScene::Bullet {
 
     ~Bullet()
     {
-        for (auto& [id, body] : bodies) world.removeCollisionObject(body.object.get());
+        for (auto& [id, body] : bodies) {
+            if (body.inWorld) world.removeCollisionObject(body.object.get());
+        }
     }
 
-    std::uint32_t add(KRPhysicsSceneBody body, std::uint16_t group, std::uint16_t mask)
+    std::uint32_t add(KRPhysicsSceneBody body, std::uint16_t group, std::uint16_t mask,
+                      int flags = btCollisionObject::CF_STATIC_OBJECT)
     {
         body.object = std::make_unique<btCollisionObject>();
         body.object->setCollisionShape(body.shape.get());
-        body.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        body.object->setCollisionFlags(flags);
+        body.group = group;
+        body.mask = mask;
         const std::uint32_t id = nextId++;
         body.object->setUserIndex(static_cast<int>(id));
         world.addCollisionObject(body.object.get(), group, mask);
@@ -119,7 +128,9 @@ public:
 private:
     bool startsInside(const KRPhysicsSceneBody& body, int box) const
     {
-        return box >= 0 && std::size_t(box) < body.boxes.size() && strictlyInside(fromBullet(from_), body.boxes[std::size_t(box)]);
+        if (box < 0 || std::size_t(box) >= body.boxes.size()) return false;
+        const btVector3 local = body.object->getWorldTransform().invXform(from_);
+        return strictlyInside(fromBullet(local), body.boxes[std::size_t(box)]);
     }
 
     const SceneBodies& bodies_;
@@ -149,13 +160,15 @@ std::uint32_t KRPhysicsScene::addStaticTriangles(const std::vector<glm::vec3>& c
     return bullet_->add(std::move(body), group, mask);
 }
 
-std::uint32_t KRPhysicsScene::addStaticBoxes(const std::vector<Box>& boxes, std::uint16_t group, std::uint16_t mask)
+namespace {
+
+// One body of boxes in a compound shape; false for an empty list or a box without volume.
+bool buildBoxes(const std::vector<KRPhysicsScene::Box>& boxes, KRPhysicsSceneBody& body)
 {
-    if (boxes.empty()) return kInvalidBody;
-    KRPhysicsSceneBody body;
+    if (boxes.empty()) return false;
     auto compound = std::make_unique<btCompoundShape>(true, int(boxes.size()));
-    for (const Box& box : boxes) {
-        if (!(box.halfExtent.x > 0.0f && box.halfExtent.y > 0.0f && box.halfExtent.z > 0.0f)) return kInvalidBody;
+    for (const KRPhysicsScene::Box& box : boxes) {
+        if (!(box.halfExtent.x > 0.0f && box.halfExtent.y > 0.0f && box.halfExtent.z > 0.0f)) return false;
         auto child = std::make_unique<btBoxShape>(toBullet(box.halfExtent));
         child->setMargin(std::min({btScalar(0.04), btScalar(box.halfExtent.x), btScalar(box.halfExtent.y), btScalar(box.halfExtent.z)}));
         btTransform at;
@@ -166,14 +179,73 @@ std::uint32_t KRPhysicsScene::addStaticBoxes(const std::vector<Box>& boxes, std:
     }
     body.shape = std::move(compound);
     body.boxes = boxes;
+    return true;
+}
+
+} // namespace
+
+std::uint32_t KRPhysicsScene::addStaticBoxes(const std::vector<Box>& boxes, std::uint16_t group, std::uint16_t mask)
+{
+    KRPhysicsSceneBody body;
+    if (!buildBoxes(boxes, body)) return kInvalidBody;
     return bullet_->add(std::move(body), group, mask);
+}
+
+std::uint32_t KRPhysicsScene::addMovableBox(const glm::vec3& halfExtent, const glm::vec3& center, std::uint16_t group,
+                                            std::uint16_t mask)
+{
+    KRPhysicsSceneBody body;
+    if (!buildBoxes({Box{glm::vec3(0.0f), halfExtent}}, body)) return kInvalidBody;
+    const std::uint32_t id = bullet_->add(std::move(body), group, mask, btCollisionObject::CF_KINEMATIC_OBJECT);
+    moveBody(id, center, 0.0f);
+    return id;
+}
+
+void KRPhysicsScene::moveBody(std::uint32_t body, const glm::vec3& center, float yaw)
+{
+    auto it = bullet_->bodies.find(body);
+    if (it == bullet_->bodies.end()) return;
+    btTransform at;
+    at.setIdentity();
+    at.setOrigin(toBullet(center));
+    at.setRotation(btQuaternion(0, btSin(yaw / 2), 0, btCos(yaw / 2)));
+    it->second.object->setWorldTransform(at);
+    if (it->second.inWorld) bullet_->world.updateSingleAabb(it->second.object.get());
+}
+
+void KRPhysicsScene::setInWorld(std::uint32_t body, bool inWorld)
+{
+    auto it = bullet_->bodies.find(body);
+    if (it == bullet_->bodies.end() || it->second.inWorld == inWorld) return;
+    KRPhysicsSceneBody& entry = it->second;
+    if (inWorld) {
+        bullet_->world.addCollisionObject(entry.object.get(), entry.group, entry.mask);
+    } else {
+        bullet_->world.removeCollisionObject(entry.object.get());
+    }
+    entry.inWorld = inWorld;
+}
+
+bool KRPhysicsScene::isInWorld(std::uint32_t body) const
+{
+    auto it = bullet_->bodies.find(body);
+    return it != bullet_->bodies.end() && it->second.inWorld;
+}
+
+KRPhysicsScene::Placement KRPhysicsScene::placement(std::uint32_t body) const
+{
+    auto it = bullet_->bodies.find(body);
+    if (it == bullet_->bodies.end()) return {};
+    const btTransform& at = it->second.object->getWorldTransform();
+    const btQuaternion turn = at.getRotation();
+    return {fromBullet(at.getOrigin()), float(2.0 * std::atan2(turn.y(), turn.w()))};
 }
 
 void KRPhysicsScene::removeBody(std::uint32_t body)
 {
     auto it = bullet_->bodies.find(body);
     if (it == bullet_->bodies.end()) return;
-    bullet_->world.removeCollisionObject(it->second.object.get());
+    if (it->second.inWorld) bullet_->world.removeCollisionObject(it->second.object.get());
     bullet_->bodies.erase(it);
 }
 

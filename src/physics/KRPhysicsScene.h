@@ -34,6 +34,21 @@ public:
     std::uint32_t addStaticTriangles(const std::vector<glm::vec3>& corners, std::uint16_t group, std::uint16_t mask);
     // One body of all the boxes; an empty list or a box without volume: the invalid id.
     std::uint32_t addStaticBoxes(const std::vector<Box>& boxes, std::uint16_t group, std::uint16_t mask);
+    // One box that can be moved and taken out of the scene, in the scene at the centre with no
+    // turn. A box without volume: the invalid id.
+    std::uint32_t addMovableBox(const glm::vec3& halfExtent, const glm::vec3& center, std::uint16_t group,
+                                std::uint16_t mask);
+    // Places a body at the centre turned by yaw radians about the vertical axis.
+    void moveBody(std::uint32_t body, const glm::vec3& center, float yaw);
+    // Takes a body out of the scene (rays and contacts no longer see it) or puts it back.
+    void setInWorld(std::uint32_t body, bool inWorld);
+    bool isInWorld(std::uint32_t body) const;
+    // Where a body stands: its centre and its turn about the vertical axis.
+    struct Placement {
+        glm::vec3 center{0.0f};
+        float yaw = 0.0f;
+    };
+    Placement placement(std::uint32_t body) const;
     void removeBody(std::uint32_t body);
     std::size_t bodyCount() const;
 

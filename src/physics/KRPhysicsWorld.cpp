@@ -1,5 +1,8 @@
 #include "physics/KRPhysicsWorld.h"
 
+#include <algorithm>
+#include <iostream>
+
 #include <glm/geometric.hpp>
 
 namespace {
@@ -87,4 +90,92 @@ KRPhysicsWorld::RaycastResult KRPhysicsWorld::raycastNearest(const glm::vec3& fr
         result.object.name = "Unknown Object";
     }
     return result;
+}
+
+void KRPhysicsWorld::registerAIHitZoneManager(KRAIHitZoneManager* manager, KRClassicAIController* controller)
+{
+    if (!manager || std::find(hitZoneManagers_.begin(), hitZoneManagers_.end(), manager) != hitZoneManagers_.end()) {
+        return;
+    }
+    hitZoneManagers_.push_back(manager);
+    controllerByManager_[manager] = controller;
+}
+
+void KRPhysicsWorld::unregisterAIHitZoneManager(KRAIHitZoneManager* manager)
+{
+    const auto found = std::find(hitZoneManagers_.begin(), hitZoneManagers_.end(), manager);
+    if (found != hitZoneManagers_.end()) hitZoneManagers_.erase(found);
+    controllerByManager_.erase(manager);
+}
+
+KRClassicAIController* KRPhysicsWorld::aiController(const KRAIHitZoneManager* manager) const
+{
+    const auto found = controllerByManager_.find(manager);
+    return found == controllerByManager_.end() ? nullptr : found->second;
+}
+
+std::uint32_t KRPhysicsWorld::createAIBodyBlocker(const glm::vec3& halfExtents, const glm::vec3& groundPosition)
+{
+    std::lock_guard<std::mutex> lock(blockerMutex_);
+    if (!(halfExtents.x > 0.0f) || !(halfExtents.z > 0.0f)) {
+        std::cout << "[Physics] AI body blocker NOT created (half-extents " << halfExtents.x << "," << halfExtents.z
+                  << ")\n";
+        return 0;
+    }
+    const glm::vec3 center = groundPosition + glm::vec3(0.0f, halfExtents.y, 0.0f);
+    const std::uint32_t body = scene_.addMovableBox(halfExtents, center, kAIBlockerGroup, kAIBlockerMask);
+    if (body == kInvalidBody) return 0;
+    const std::uint32_t handle = nextBlockerHandle_++;
+    blockers_[handle] = {body, true};
+    std::cout << "[Physics] AI body blocker half-extents " << halfExtents.x << "," << halfExtents.y << ","
+              << halfExtents.z << "\n";
+    return handle;
+}
+
+void KRPhysicsWorld::destroyAIBodyBlocker(std::uint32_t handle)
+{
+    if (handle == 0) return;
+    std::lock_guard<std::mutex> lock(blockerMutex_);
+    pendingBlockerMoves_.erase(handle);
+    const auto found = blockers_.find(handle);
+    if (found == blockers_.end()) return;
+    scene_.removeBody(found->second.body);
+    blockers_.erase(found);
+}
+
+void KRPhysicsWorld::updateAIBodyBlocker(std::uint32_t handle, const glm::vec3& center, float yaw, bool active)
+{
+    if (handle == 0) return;
+    std::lock_guard<std::mutex> lock(blockerMutex_);
+    pendingBlockerMoves_[handle] = {center, yaw, active};
+}
+
+void KRPhysicsWorld::flushAIBodyBlockers()
+{
+    std::unordered_map<std::uint32_t, AIBlockerMove> moves;
+    {
+        std::lock_guard<std::mutex> lock(blockerMutex_);
+        moves.swap(pendingBlockerMoves_);
+    }
+    for (const auto& [handle, move] : moves) {
+        const auto found = blockers_.find(handle);
+        if (found == blockers_.end()) continue;
+        AIBlocker& blocker = found->second;
+        if (move.active) {
+            scene_.moveBody(blocker.body, move.center, move.yaw);
+            if (!blocker.inWorld) scene_.setInWorld(blocker.body, true);
+            blocker.inWorld = true;
+        } else if (blocker.inWorld) {
+            scene_.setInWorld(blocker.body, false);
+            blocker.inWorld = false;
+        }
+    }
+}
+
+std::optional<KRPhysicsWorld::AIBlockerState> KRPhysicsWorld::aiBodyBlocker(std::uint32_t handle) const
+{
+    const auto found = blockers_.find(handle);
+    if (found == blockers_.end()) return std::nullopt;
+    const KRPhysicsScene::Placement placed = scene_.placement(found->second.body);
+    return AIBlockerState{placed.center, placed.yaw, found->second.inWorld};
 }

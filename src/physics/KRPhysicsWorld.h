@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +14,8 @@
 
 #include "physics/KRPhysicsScene.h"
 
+class KRAIHitZoneManager;
+class KRClassicAIController;
 class KRWorldModel;
 
 class KRPhysicsWorld {
@@ -22,6 +27,8 @@ public:
     static constexpr std::uint16_t kShotRayGroup = 0x08;     // rays of shots
     static constexpr std::uint16_t kShotRayMask = 0x46;
     static constexpr std::uint16_t kPlayerProbeGroup = 0x10; // the hunter's movement and floor probes
+    static constexpr std::uint16_t kAIBlockerGroup = 0x20;   // creature body blockers, seen by the hunter only
+    static constexpr std::uint16_t kAIBlockerMask = 0x10;
     static constexpr float kShotRayReach = 480.0f;
 
     struct StaticBox {
@@ -67,7 +74,49 @@ public:
     RaycastResult raycastNearest(const glm::vec3& from, const glm::vec3& to, std::uint16_t group,
                                  std::uint16_t mask) const;
 
+    // Creature hit zones (main thread). A manager is registered at most once; the world never owns
+    // one and forgets it when it is unregistered.
+    void registerAIHitZoneManager(KRAIHitZoneManager* manager, KRClassicAIController* controller);
+    void unregisterAIHitZoneManager(KRAIHitZoneManager* manager);
+    const std::vector<KRAIHitZoneManager*>& aiHitZoneManagers() const { return hitZoneManagers_; }
+    // The creature behind a registered manager, null when none.
+    KRClassicAIController* aiController(const KRAIHitZoneManager* manager) const;
+
+    // Creature body blockers: boxes that keep the hunter's capsule out of creatures. A blocker is
+    // made standing on the ground position; its handle is never 0 and never reused; 0 when none
+    // was made. Creation and destruction run on the main thread.
+    std::uint32_t createAIBodyBlocker(const glm::vec3& halfExtents, const glm::vec3& groundPosition);
+    void destroyAIBodyBlocker(std::uint32_t handle);
+    // Queues the blocker's new centre, yaw and presence in the scene, replacing a move queued
+    // before it. Any thread; the scene is not touched until the flush.
+    void updateAIBodyBlocker(std::uint32_t handle, const glm::vec3& center, float yaw, bool active);
+    // Applies the queued moves. Main thread, once a frame after the creature AI.
+    void flushAIBodyBlockers();
+    struct AIBlockerState {
+        glm::vec3 center{0.0f};
+        float yaw = 0.0f;
+        bool inWorld = false;
+    };
+    // Where the blocker's box stands in the scene now; none for an unknown handle.
+    std::optional<AIBlockerState> aiBodyBlocker(std::uint32_t handle) const;
+
 private:
+    struct AIBlocker {
+        std::uint32_t body = kInvalidBody;
+        bool inWorld = true;
+    };
+    struct AIBlockerMove {
+        glm::vec3 center{0.0f};
+        float yaw = 0.0f;
+        bool active = false;
+    };
+
     KRPhysicsScene scene_;
     std::unordered_map<std::uint32_t, CollisionObjectInfo> collisionObjects_;
+    std::vector<KRAIHitZoneManager*> hitZoneManagers_;
+    std::map<const KRAIHitZoneManager*, KRClassicAIController*> controllerByManager_;
+    std::mutex blockerMutex_;   // guards pendingBlockerMoves_; held by blocker creation and destruction
+    std::unordered_map<std::uint32_t, AIBlockerMove> pendingBlockerMoves_;
+    std::unordered_map<std::uint32_t, AIBlocker> blockers_;   // main thread only
+    std::uint32_t nextBlockerHandle_ = 1;
 };

@@ -667,6 +667,7 @@ TEST(KRClassicAIController, BodiesSettleOnTheGroundUnlessTheyFallFloatOrAreHeld)
     const float lakeBed = lake->getInterpolatedGroundHeight(overLake.x, overLake.z);
     const float land = lake->getInterpolatedGroundHeight(onLand.x, onLand.z);
     const float surface = lake->getHeightAt(128 + 128 * lake->getWidth()) + lake->getWaterDepth(128, 128, rig.maps.back().get());
+    constexpr float kFrame = 1.0f / 30.0f;
     const struct {
         const char* what;
         BehaviorType type;
@@ -678,8 +679,11 @@ TEST(KRClassicAIController, BodiesSettleOnTheGroundUnlessTheyFallFloatOrAreHeld)
         {"on the ground", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, onLand, false, false, land},
         {"on the lake bed", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::DIE, overLake, false, false, lakeBed},
         {"a predator never falls as a body", BehaviorType::AGGRESSIVE_PREDATOR, AIPhase::FALL, onLand, false, false, land},
-        {"a swimmer sinks", BehaviorType::WATER_AMBIENT, AIPhase::FALL, overLake, false, false, NAN},
-        {"a flyer falls", BehaviorType::FLYING_AMBIENT, AIPhase::FALL, onLand, false, false, NAN},
+        // A sinking swimmer gains 28 units/s a second and a falling flyer 200: one frame's drop.
+        {"a swimmer sinks", BehaviorType::WATER_AMBIENT, AIPhase::FALL, overLake, false, false,
+         overLake.y + 300.0f - 28.0f * kFrame * kFrame},
+        {"a flyer falls", BehaviorType::FLYING_AMBIENT, AIPhase::FALL, onLand, false, false,
+         onLand.y + 300.0f - 200.0f * kFrame * kFrame},
         {"a flyer floats on the lake", BehaviorType::FLYING_AMBIENT, AIPhase::DIE, overLake, false, false,
          surface - 40.0f / 16.0f * 2.0f},
         {"a flyer on land", BehaviorType::FLYING_AMBIENT, AIPhase::DIE, onLand, false, false, land},
@@ -710,7 +714,8 @@ TEST(KRClassicAIController, BodiesSettleOnTheGroundUnlessTheyFallFloatOrAreHeld)
         EXPECT_NEAR(body->position.y, expected, 1e-3f);
         const bool floats = std::string(row.what) == "a flyer floats on the lake";
         EXPECT_EQ(body->speed == 0.0f, floats) << "only a floating flyer stops here";
-        EXPECT_EQ(body->lastProcessTime, row.phase == AIPhase::FALL && std::isnan(row.height) ? 0.0 : 1.0);
+        const bool fallsAsBody = row.phase == AIPhase::FALL && row.type != BehaviorType::AGGRESSIVE_PREDATOR;
+        EXPECT_EQ(body->lastProcessTime, fallsAsBody ? 0.0 : 1.0);
     }
 }
 
