@@ -5,16 +5,9 @@
 // blocked samples); and one step of MoveCharacter. Built headless on the null render device.
 #include "ai/KRClassicAIController.h"
 #include "ai/KRThreadPool.h"
-#include "legacy/KRSimpleGeometry.h"
-#include "legacy/KRTexture.h"
-#include "legacy/assets/V2CarFile.h"
-#include "legacy/assets/V2MapFile.h"
-#include "legacy/assets/V2MapRscFile.h"
-#include "rhi/null/KRRhiNullDevice.h"
+#include "support/BenchCreatureMap.h"
 #include "support/CreatureTestWorld.h"
 #include "support/KRBenchRatioReporter.h"
-#include "support/TempDirectory.h"
-#include "world/core/KRGeometry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,30 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrameSeconds = 1.0 / 30.0;
 constexpr std::size_t kWanderers = 300;
 
-class WanderScene {
+class WanderScene : public BenchCreatureMap {
 public:
-    WanderScene() : world(folder.path())
-    {
-        KRGeometry::setShaderDevice(&device);
-        KRSimpleGeometry::setShaderDevice(&device);
-        KRTexture::setDevice(&device);
-        const auto path = world.writeMap(CreatureTestWorld::Map::Flat);
-        model = std::make_shared<V2CarFile>(world.writeModel().string());
-        resources = std::make_shared<V2MapRscFile>(device, CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat),
-                                                   CreatureTestWorld::rscPathOf(path).string(), folder.path().string());
-        map = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat), path.string(),
-                                          resources, false);
-    }
-    ~WanderScene()
-    {
-        herd.clear();
-        KRClassicAIController::s_geoTemplateCache.clear();
-        KRGeometry::clearAllCaches();
-        KRTexture::setDevice(nullptr);
-        KRSimpleGeometry::setShaderDevice(nullptr);
-        KRGeometry::setShaderDevice(nullptr);
-    }
-
     KRClassicAIController& add(float column, float row)
     {
         herd.push_back(std::make_unique<KRClassicAIController>(CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE),
@@ -66,12 +37,6 @@ public:
         return *herd.back();
     }
 
-    krtest::TempDirectory folder;
-    KRRhiNullDevice device{KRRhiDeviceDesc{}};
-    CreatureTestWorld world;
-    std::shared_ptr<V2CarFile> model;
-    std::shared_ptr<V2MapRscFile> resources;
-    std::shared_ptr<V2MapFile> map;
     std::vector<std::unique_ptr<KRClassicAIController>> herd;
 };
 

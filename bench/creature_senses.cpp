@@ -5,16 +5,9 @@
 #include "ai/AudioAlertManager.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRFleeRoutePlanner.h"
-#include "legacy/KRSimpleGeometry.h"
-#include "legacy/KRTexture.h"
-#include "legacy/assets/V2CarFile.h"
-#include "legacy/assets/V2MapFile.h"
-#include "legacy/assets/V2MapRscFile.h"
-#include "rhi/null/KRRhiNullDevice.h"
+#include "support/BenchCreatureMap.h"
 #include "support/CreatureTestWorld.h"
 #include "support/KRBenchRatioReporter.h"
-#include "support/TempDirectory.h"
-#include "world/core/KRGeometry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,19 +25,10 @@ constexpr std::size_t kCreatures = 300;
 constexpr std::size_t kHunters = 8;
 
 // The flat map of the creature test world with creatures spread over it and hunters among them.
-class SensesScene {
+class SensesScene : public BenchCreatureMap {
 public:
-    SensesScene() : world(folder.path())
+    SensesScene()
     {
-        KRGeometry::setShaderDevice(&device);
-        KRSimpleGeometry::setShaderDevice(&device);
-        KRTexture::setDevice(&device);
-        const auto path = world.writeMap(CreatureTestWorld::Map::Flat);
-        model = std::make_shared<V2CarFile>(world.writeModel().string());
-        resources = std::make_shared<V2MapRscFile>(device, CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat),
-                                                   CreatureTestWorld::rscPathOf(path).string(), folder.path().string());
-        map = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat), path.string(),
-                                          resources, false);
         static constexpr BehaviorType kinds[] = {BehaviorType::PURE_HERBIVORE, BehaviorType::AGGRESSIVE_PREDATOR,
                                                  BehaviorType::DEFENSIVE_CHARGER};
         for (std::size_t i = 0; i < kCreatures; ++i) {
@@ -63,22 +47,6 @@ public:
             hunters.push_back(hunter);
         }
     }
-    ~SensesScene()
-    {
-        herd.clear();
-        KRClassicAIController::s_geoTemplateCache.clear();
-        KRGeometry::clearAllCaches();
-        KRTexture::setDevice(nullptr);
-        KRSimpleGeometry::setShaderDevice(nullptr);
-        KRGeometry::setShaderDevice(nullptr);
-    }
-
-    krtest::TempDirectory folder;
-    KRRhiNullDevice device{KRRhiDeviceDesc{}};
-    CreatureTestWorld world;
-    std::shared_ptr<V2CarFile> model;
-    std::shared_ptr<V2MapRscFile> resources;
-    std::shared_ptr<V2MapFile> map;
     std::shared_ptr<AudioAlertManager> alerts = std::make_shared<AudioAlertManager>();
     std::vector<std::unique_ptr<KRClassicAIController>> herd;
     std::vector<KRClassicAIController::PlayerInfo> hunters;

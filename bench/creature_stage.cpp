@@ -5,17 +5,10 @@
 // under it, the unit of work its steps repeat. Built headless on the null render device.
 #include "ai/KRClassicAIController.h"
 #include "ai/KRThreadPool.h"
-#include "legacy/KRSimpleGeometry.h"
-#include "legacy/KRTexture.h"
-#include "legacy/assets/V2CarFile.h"
-#include "legacy/assets/V2MapFile.h"
-#include "legacy/assets/V2MapRscFile.h"
 #include "main/KRCreatureStage.h"
-#include "rhi/null/KRRhiNullDevice.h"
+#include "support/BenchCreatureMap.h"
 #include "support/CreatureTestWorld.h"
 #include "support/KRBenchRatioReporter.h"
-#include "support/TempDirectory.h"
-#include "world/core/KRGeometry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,30 +27,8 @@ constexpr double kFrameSeconds = 1.0 / 30.0;
 constexpr std::size_t kHerdSize = 300;
 
 // The flat map of the creature test world, its model, and creatures spread over the map.
-class CreatureScene {
+class CreatureScene : public BenchCreatureMap {
 public:
-    CreatureScene() : world(folder.path())
-    {
-        KRGeometry::setShaderDevice(&device);
-        KRSimpleGeometry::setShaderDevice(&device);
-        KRTexture::setDevice(&device);
-        const auto path = world.writeMap(CreatureTestWorld::Map::Flat);
-        model = std::make_shared<V2CarFile>(world.writeModel().string());
-        resources = std::make_shared<V2MapRscFile>(device, CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat),
-                                                   CreatureTestWorld::rscPathOf(path).string(), folder.path().string());
-        map = std::make_shared<V2MapFile>(CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat), path.string(),
-                                          resources, false);
-    }
-    ~CreatureScene()
-    {
-        herd.clear();
-        KRClassicAIController::s_geoTemplateCache.clear();
-        KRGeometry::clearAllCaches();
-        KRTexture::setDevice(nullptr);
-        KRSimpleGeometry::setShaderDevice(nullptr);
-        KRGeometry::setShaderDevice(nullptr);
-    }
-
     // A creature of the archetype at the tile.
     KRClassicAIController& add(BehaviorType archetype, float column, float row)
     {
@@ -83,12 +54,6 @@ public:
         return creatures;
     }
 
-    krtest::TempDirectory folder;
-    KRRhiNullDevice device{KRRhiDeviceDesc{}};
-    CreatureTestWorld world;
-    std::shared_ptr<V2CarFile> model;
-    std::shared_ptr<V2MapRscFile> resources;
-    std::shared_ptr<V2MapFile> map;
     std::vector<std::unique_ptr<KRClassicAIController>> herd;
 };
 

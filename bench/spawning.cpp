@@ -8,17 +8,11 @@
 #include "ai/KRAISpawner.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRPackManager.h"
-#include "legacy/KRSimpleGeometry.h"
-#include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFilePreloader.h"
-#include "legacy/assets/V2MapFile.h"
-#include "legacy/assets/V2MapRscFile.h"
 #include "network/KRRemotePlayerController.h"
-#include "rhi/null/KRRhiNullDevice.h"
+#include "support/BenchCreatureMap.h"
 #include "support/CreatureTestWorld.h"
 #include "support/KRBenchRatioReporter.h"
-#include "support/TempDirectory.h"
-#include "world/core/KRGeometry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,19 +39,10 @@ constexpr int kPerSpawner = 50;   // 300 creatures in all
 
 // The flat map of the creature test world, its model behind a model cache and a pool, and the
 // session's creature and body lists; the pack manager draws from a seeded generator.
-class SpawnScene {
+class SpawnScene : public BenchCreatureMap {
 public:
-    SpawnScene() : world(folder.path())
+    SpawnScene()
     {
-        KRGeometry::setShaderDevice(&device);
-        KRSimpleGeometry::setShaderDevice(&device);
-        KRTexture::setDevice(&device);
-        const auto path = world.writeMap(CreatureTestWorld::Map::Flat);
-        modelFile = world.writeModel().string();
-        const KRMapType type = CreatureTestWorld::mapType(CreatureTestWorld::Map::Flat);
-        resources = std::make_shared<V2MapRscFile>(device, type, CreatureTestWorld::rscPathOf(path).string(),
-                                                   folder.path().string());
-        map = std::make_shared<V2MapFile>(type, path.string(), resources, false);
         pool = std::make_unique<KRAIEntityPool>(nullptr, &preloader, map, resources);
         KRPackManager::instance().setRandomSource([this] { return std::uniform_real_distribution<double>()(random); });
     }
@@ -69,11 +54,6 @@ public:
         pool.reset();
         KRPackManager::instance().setRandomSource(nullptr);
         KRPackManager::instance().clear();
-        KRClassicAIController::s_geoTemplateCache.clear();
-        KRGeometry::clearAllCaches();
-        KRTexture::setDevice(nullptr);
-        KRSimpleGeometry::setShaderDevice(nullptr);
-        KRGeometry::setShaderDevice(nullptr);
     }
 
     KRAISpawner& addSpawner(BehaviorType species, const std::string& controller, const json& block)
@@ -100,12 +80,6 @@ public:
         }
     }
 
-    krtest::TempDirectory folder;
-    KRRhiNullDevice device{KRRhiDeviceDesc{}};
-    CreatureTestWorld world;
-    std::string modelFile;
-    std::shared_ptr<V2MapRscFile> resources;
-    std::shared_ptr<V2MapFile> map;
     V2CarFilePreloader preloader;
     std::unique_ptr<KRAIEntityPool> pool;
     KRAISpawner::CreatureList creatures;

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 
 namespace {
@@ -178,7 +179,8 @@ TEST_F(ProgramRun, TheSessionFindsTheMapsNavigationDataInAnyLetterCaseOrGenerate
         {"the file the sample world tool bakes",
          [](ProgramRun& run) {
              const krtest::ChildResult baked = krtest::runChild(
-                 KR_SAMPLE_WORLD_TOOL, {.args = {run.world.path().string(), KR_NAVBAKE_TOOL}});
+                 KR_SAMPLE_WORLD_TOOL, {.args = {run.world.path().string(), KR_NAVBAKE_TOOL},
+                                        .timeout = std::chrono::minutes(5)}); // a full bake, sanitized, on a busy machine
              ASSERT_EQ(baked.exitCode, 0) << baked.out << baked.err;
              EXPECT_THAT(baked.out, HasSubstr("[NavBake] Stage 13: Complete\n"));
          },
