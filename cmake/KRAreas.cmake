@@ -41,6 +41,16 @@ target_link_libraries(kr_pch PUBLIC dep::json dep::glm)
 target_precompile_headers(kr_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 kr_apply_warnings(kr_pch)
 
+# The JSON instances pch.h declares extern, which every user of the precompiled header links.
+# Two files, so that they compile side by side.
+add_library(kr_json_instances STATIC ${CMAKE_SOURCE_DIR}/cmake/json_value_instances.cpp
+                                     ${CMAKE_SOURCE_DIR}/cmake/json_reader_instances.cpp)
+set_target_properties(kr_json_instances PROPERTIES UNITY_BUILD OFF)
+target_include_directories(kr_json_instances PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+target_link_libraries(kr_json_instances PUBLIC dep::json dep::glm)
+target_precompile_headers(kr_json_instances REUSE_FROM kr_pch)
+kr_apply_warnings(kr_json_instances)
+
 function(kr_area_target out area)
   string(REPLACE "/" "_" id "${area}")
   set(${out} kr_${id} PARENT_SCOPE)
@@ -144,13 +154,13 @@ function(_kr_make_area_library area)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${KR_SOURCE_ROOT})
-    target_link_libraries(${target} PUBLIC dep::json dep::glm dep::threads ${libs} ${used_targets})
+    target_link_libraries(${target} PUBLIC dep::json kr_json_instances dep::glm dep::threads ${libs} ${used_targets})
     target_precompile_headers(${target} REUSE_FROM kr_pch)
     kr_apply_warnings(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${KR_SOURCE_ROOT})
-    target_link_libraries(${target} INTERFACE dep::json dep::glm dep::threads ${libs} ${used_targets})
+    target_link_libraries(${target} INTERFACE dep::json kr_json_instances dep::glm dep::threads ${libs} ${used_targets})
   endif()
 endfunction()
 
