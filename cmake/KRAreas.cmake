@@ -15,7 +15,7 @@
 # kr_build_areas()
 #   Checks the declarations, makes the libraries of the areas this build folder builds (all, or
 #   those KR_AREAS names with everything they use) and writes ${CMAKE_BINARY_DIR}/areas.txt.
-# kr_area_tests(<name> [USES <area>...] [LIBS ...] [LABELS <label>...] [NEEDS_PROGRAM] [RESOURCE_LOCK <name>] [COST <n>])
+# kr_area_tests(<name> [USES <area>...] [LIBS ...] [LABELS <label>...] [NEEDS_PROGRAM] [RESOURCE_LOCK <name>])
 #   Builds tests_<name> from every .cpp in tests/<name>/ and registers each of its GoogleTest
 #   suites with CTest as <name>/<suite> (the suite's tests run in one process). It
 #   links the areas it names (by default <name> and its sub-areas) and is left out of a build
@@ -23,7 +23,8 @@
 #   them under Xvfb). NEEDS_PROGRAM builds tarvok first, for tests that run it
 #   (krtest::tarvokBinary()). RESOURCE_LOCK keeps the area's tests from running at the same
 #   time as each other (for tests that drive the shared display's pointer and keyboard focus).
-#   COST (default 1) orders a run that has no timings of its own yet: the costliest start first.
+#   A run without timings of its own yet (a fresh build folder) starts the suites that
+#   cmake/test-suite-costs.txt lists, longest first.
 # kr_link_program(<target> [USES <area>...])
 #   Links an executable against the areas it names, or against every area of this build.
 
@@ -247,7 +248,7 @@ function(kr_link_program target)
 endfunction()
 
 function(kr_area_tests name)
-  cmake_parse_arguments(A "NEEDS_PROGRAM" "RESOURCE_LOCK;COST" "USES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NEEDS_PROGRAM" "RESOURCE_LOCK" "USES;LIBS;LABELS" ${ARGN})
   set(uses ${A_USES})
   if(NOT uses)
     get_property(declared GLOBAL PROPERTY KR_DECLARED_AREAS)
@@ -279,9 +280,6 @@ function(kr_area_tests name)
   if("gl" IN_LIST A_LABELS)
     string(REPLACE "detect_leaks=1" "detect_leaks=0" environment "${environment}")
   endif()
-  if(NOT A_COST)
-    set(A_COST 1)
-  endif()
   set(labels ${name} ${A_LABELS})
   set(suites_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   string(CONCAT suites_settings
@@ -292,8 +290,8 @@ function(kr_area_tests name)
     "set(KR_TEST_LABELS [==[${labels}]==])\n"
     "set(KR_TEST_ENVIRONMENT [==[${environment}]==])\n"
     "set(KR_TEST_LOCK [==[${A_RESOURCE_LOCK}]==])\n"
-    "set(KR_TEST_COST ${A_COST})\n"
     "set(KR_TEST_REPORTS [==[${CMAKE_BINARY_DIR}/test-reports]==])\n"
+    "set(KR_TEST_COSTS [==[${CMAKE_SOURCE_DIR}/cmake/test-suite-costs.txt]==])\n"
     "include([==[${CMAKE_SOURCE_DIR}/cmake/KRTestSuites.cmake]==])\n")
   file(GENERATE OUTPUT ${suites_script} CONTENT "${suites_settings}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_script})

@@ -7,8 +7,9 @@
 #   KR_TEST_PROGRAM     the test program          KR_TEST_AREA        its area (the name prefix)
 #   KR_TEST_SUITE_LIST  where the suite list is kept between runs
 #   KR_TEST_FOLDER      the working folder        KR_TEST_LABELS, KR_TEST_ENVIRONMENT
-#   KR_TEST_LOCK        a RESOURCE_LOCK or empty   KR_TEST_COST        the suites' COST (longest first)
+#   KR_TEST_LOCK        a RESOURCE_LOCK or empty
 #   KR_TEST_REPORTS     the folder of the suites' GoogleTest reports
+#   KR_TEST_COSTS       the file of measured suite seconds (cmake/test-suite-costs.txt)
 #
 # The list is read again (with --gtest_list_tests) whenever the program is newer than it. A
 # program that is missing is one failing test, as CMake's own discovery does.
@@ -40,14 +41,27 @@ if(NOT EXISTS "${KR_TEST_SUITE_LIST}" OR "${KR_TEST_PROGRAM}" IS_NEWER_THAN "${K
   file(WRITE "${KR_TEST_SUITE_LIST}" "${suites}")
 endif()
 
+# Seconds a suite took in a measured run ("<area>/<suite> <seconds>" per line): a first run starts
+# the longest first, so that none of them is left to run alone at the end.
+set(known_costs "")
+if(EXISTS "${KR_TEST_COSTS}")
+  file(STRINGS "${KR_TEST_COSTS}" known_costs REGEX "^${KR_TEST_AREA}/")
+endif()
+
 file(STRINGS "${KR_TEST_SUITE_LIST}" suites)
 foreach(suite IN LISTS suites)
   set(name "${KR_TEST_AREA}/${suite}")
+  set(cost 0)
+  foreach(known IN LISTS known_costs)
+    if(known MATCHES "^([^ ]+) ([0-9.]+)$" AND CMAKE_MATCH_1 STREQUAL name)
+      set(cost "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
   string(REPLACE "/" "_" report "${suite}")
   add_test("${name}" "${KR_TEST_PROGRAM}" "--gtest_filter=${suite}.*"
     "--gtest_output=xml:${KR_TEST_REPORTS}/${KR_TEST_AREA}/${report}.xml")
   set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KR_TEST_FOLDER}"
-    LABELS "${KR_TEST_LABELS}" ENVIRONMENT "${KR_TEST_ENVIRONMENT}" COST "${KR_TEST_COST}")
+    LABELS "${KR_TEST_LABELS}" ENVIRONMENT "${KR_TEST_ENVIRONMENT}" COST "${cost}")
   if(KR_TEST_LOCK)
     set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${KR_TEST_LOCK}")
   endif()
