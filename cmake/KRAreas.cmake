@@ -15,7 +15,8 @@
 # kr_build_areas()
 #   Checks the declarations, makes the libraries of the areas this build folder builds (all, or
 #   those KR_AREAS names with everything they use) and writes ${CMAKE_BINARY_DIR}/areas.txt.
-# kr_area_tests(<name> [USES <area>...] [LIBS ...] [LABELS <label>...] [NEEDS_PROGRAM] [RESOURCE_LOCK <name>])
+# kr_area_tests(<name> [USES <area>...] [LIBS ...] [LABELS <label>...] [NEEDS_PROGRAM] [RESOURCE_LOCK <name>]
+#               [PROCESS_PER_TEST])
 #   Builds tests_<name> from every .cpp in tests/<name>/ and registers each of its GoogleTest
 #   suites with CTest as <name>/<suite> (the suite's tests run in one process). It
 #   links the areas it names (by default <name> and its sub-areas) and is left out of a build
@@ -23,6 +24,8 @@
 #   them under Xvfb). NEEDS_PROGRAM builds tarvok first, for tests that run it
 #   (krtest::tarvokBinary()). RESOURCE_LOCK keeps the area's tests from running at the same
 #   time as each other (for tests that drive the shared display's pointer and keyboard focus).
+#   PROCESS_PER_TEST registers each test instead, <name>/<suite>.<test>, in a process of its own
+#   (for tests that cannot follow each other in one process).
 #   A run without timings of its own yet (a fresh build folder) starts the suites that
 #   cmake/test-suite-costs.txt lists, longest first.
 # kr_link_program(<target> [USES <area>...])
@@ -248,7 +251,7 @@ function(kr_link_program target)
 endfunction()
 
 function(kr_area_tests name)
-  cmake_parse_arguments(A "NEEDS_PROGRAM" "RESOURCE_LOCK" "USES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NEEDS_PROGRAM;PROCESS_PER_TEST" "RESOURCE_LOCK" "USES;LIBS;LABELS" ${ARGN})
   set(uses ${A_USES})
   if(NOT uses)
     get_property(declared GLOBAL PROPERTY KR_DECLARED_AREAS)
@@ -281,11 +284,16 @@ function(kr_area_tests name)
     string(REPLACE "detect_leaks=1" "detect_leaks=0" environment "${environment}")
   endif()
   set(labels ${name} ${A_LABELS})
+  set(filters suite_filters)
+  if(A_PROCESS_PER_TEST)
+    set(filters test_filters)
+  endif()
   set(suites_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   string(CONCAT suites_settings
     "set(KR_TEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])\n"
     "set(KR_TEST_AREA ${name})\n"
-    "set(KR_TEST_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt]==])\n"
+    "set(KR_TEST_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_${filters}.txt]==])\n"
+    "set(KR_TEST_PER_TEST ${A_PROCESS_PER_TEST})\n"
     "set(KR_TEST_FOLDER [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
     "set(KR_TEST_LABELS [==[${labels}]==])\n"
     "set(KR_TEST_ENVIRONMENT [==[${environment}]==])\n"

@@ -10,6 +10,7 @@
 #   KR_TEST_LOCK        a RESOURCE_LOCK or empty
 #   KR_TEST_REPORTS     the folder of the suites' GoogleTest reports
 #   KR_TEST_COSTS       the file of measured suite seconds (cmake/test-suite-costs.txt)
+#   KR_TEST_PER_TEST    true: one test per process instead, named <area>/<suite>.<test>
 #
 # The list is read again (with --gtest_list_tests) whenever the program is newer than it. A
 # program that is missing is one failing test, as CMake's own discovery does.
@@ -28,14 +29,27 @@ if(NOT EXISTS "${KR_TEST_SUITE_LIST}" OR "${KR_TEST_PROGRAM}" IS_NEWER_THAN "${K
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "Listing the tests of ${KR_TEST_PROGRAM} failed (${result}):\n${listing}")
   endif()
-  # Suites are the lines that do not start with a space: "Suite." or "Prefix/Suite/0.  # TypeParam = …".
-  string(REGEX MATCHALL "(^|\n)[^ \n][^\n]*" lines "${listing}")
+  # Suites are the lines that do not start with a space: "Suite." or "Prefix/Suite/0.  # TypeParam = …";
+  # their tests follow, indented. The list holds the filter of each CTest test: "Suite.*", or
+  # "Suite.Test" when each test runs in a process of its own.
+  string(REPLACE ";" "" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
   set(suites "")
+  set(suite "")
   foreach(line IN LISTS lines)
-    string(STRIP "${line}" line)
-    string(REGEX REPLACE "\\.( *#.*)?$" "" suite "${line}")
-    if(NOT suite MATCHES "^DISABLED_" AND NOT line MATCHES "^Running main")
-      string(APPEND suites "${suite}\n")
+    string(REGEX REPLACE " *#.*$" "" line "${line}")
+    if(line STREQUAL "" OR line MATCHES "^Running main")
+      continue()
+    elseif(NOT line MATCHES "^ ")
+      string(REGEX REPLACE "\\.$" "" suite "${line}")
+      if(NOT KR_TEST_PER_TEST AND NOT suite MATCHES "^DISABLED_")
+        string(APPEND suites "${suite}.*\n")
+      endif()
+    elseif(KR_TEST_PER_TEST)
+      string(STRIP "${line}" test)
+      if(NOT suite MATCHES "^DISABLED_" AND NOT test MATCHES "^DISABLED_")
+        string(APPEND suites "${suite}.${test}\n")
+      endif()
     endif()
   endforeach()
   file(WRITE "${KR_TEST_SUITE_LIST}" "${suites}")
@@ -49,7 +63,8 @@ if(EXISTS "${KR_TEST_COSTS}")
 endif()
 
 file(STRINGS "${KR_TEST_SUITE_LIST}" suites)
-foreach(suite IN LISTS suites)
+foreach(filter IN LISTS suites)
+  string(REGEX REPLACE "\\.\\*$" "" suite "${filter}")
   set(name "${KR_TEST_AREA}/${suite}")
   set(cost 0)
   foreach(known IN LISTS known_costs)
@@ -58,7 +73,7 @@ foreach(suite IN LISTS suites)
     endif()
   endforeach()
   string(REPLACE "/" "_" report "${suite}")
-  add_test("${name}" "${KR_TEST_PROGRAM}" "--gtest_filter=${suite}.*"
+  add_test("${name}" "${KR_TEST_PROGRAM}" "--gtest_filter=${filter}"
     "--gtest_output=xml:${KR_TEST_REPORTS}/${KR_TEST_AREA}/${report}.xml")
   set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KR_TEST_FOLDER}"
     LABELS "${KR_TEST_LABELS}" ENVIRONMENT "${KR_TEST_ENVIRONMENT}" COST "${cost}")
