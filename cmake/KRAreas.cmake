@@ -15,13 +15,19 @@
 # kr_build_areas()
 #   Checks the declarations, makes the libraries of the areas this build folder builds (all, or
 #   those KR_AREAS names with everything they use) and writes ${CMAKE_BINARY_DIR}/areas.txt.
-# kr_area_tests(<name> [USES <area>...] [LIBS ...] [LABELS <label>...] [NEEDS_PROGRAM] [RESOURCE_LOCK <name>])
-#   Builds tests_<name> from every .cpp in tests/<name>/ and registers each test with CTest. It
+# kr_area_tests(<name> [USES <area>...] [LIBS ...] [LABELS <label>...] [NEEDS_PROGRAM] [RESOURCE_LOCK <name>]
+#               [PROCESS_PER_TEST])
+#   Builds tests_<name> from every .cpp in tests/<name>/ and registers each of its GoogleTest
+#   suites with CTest as <name>/<suite> (the suite's tests run in one process). It
 #   links the areas it names (by default <name> and its sub-areas) and is left out of a build
 #   that lacks one of them. The label "gl" marks tests that need a display (scripts/test runs
 #   them under Xvfb). NEEDS_PROGRAM builds tarvok first, for tests that run it
 #   (krtest::tarvokBinary()). RESOURCE_LOCK keeps the area's tests from running at the same
 #   time as each other (for tests that drive the shared display's pointer and keyboard focus).
+#   PROCESS_PER_TEST registers each test instead, <name>/<suite>.<test>, in a process of its own
+#   (for tests that cannot follow each other in one process).
+#   A run without timings of its own yet (a fresh build folder) starts the suites that
+#   cmake/test-suite-costs.txt lists, longest first.
 # kr_link_program(<target> [USES <area>...])
 #   Links an executable against the areas it names, or against every area of this build.
 
@@ -40,6 +46,16 @@ add_library(kr_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(kr_pch PUBLIC dep::json dep::glm)
 target_precompile_headers(kr_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 kr_apply_warnings(kr_pch)
+
+# The JSON instances pch.h declares extern, which every user of the precompiled header links.
+# Two files, so that they compile side by side.
+add_library(kr_json_instances STATIC ${CMAKE_SOURCE_DIR}/cmake/json_value_instances.cpp
+                                     ${CMAKE_SOURCE_DIR}/cmake/json_reader_instances.cpp)
+set_target_properties(kr_json_instances PROPERTIES UNITY_BUILD OFF)
+target_include_directories(kr_json_instances PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+target_link_libraries(kr_json_instances PUBLIC dep::json dep::glm)
+target_precompile_headers(kr_json_instances REUSE_FROM kr_pch)
+kr_apply_warnings(kr_json_instances)
 
 function(kr_area_target out area)
   string(REPLACE "/" "_" id "${area}")
@@ -144,13 +160,13 @@ function(_kr_make_area_library area)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${KR_SOURCE_ROOT})
-    target_link_libraries(${target} PUBLIC dep::json dep::glm dep::threads ${libs} ${used_targets})
+    target_link_libraries(${target} PUBLIC dep::json kr_json_instances dep::glm dep::threads ${libs} ${used_targets})
     target_precompile_headers(${target} REUSE_FROM kr_pch)
     kr_apply_warnings(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${KR_SOURCE_ROOT})
-    target_link_libraries(${target} INTERFACE dep::json dep::glm dep::threads ${libs} ${used_targets})
+    target_link_libraries(${target} INTERFACE dep::json kr_json_instances dep::glm dep::threads ${libs} ${used_targets})
   endif()
 endfunction()
 
@@ -235,7 +251,7 @@ function(kr_link_program target)
 endfunction()
 
 function(kr_area_tests name)
-  cmake_parse_arguments(A "NEEDS_PROGRAM" "RESOURCE_LOCK" "USES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NEEDS_PROGRAM;PROCESS_PER_TEST" "RESOURCE_LOCK" "USES;LIBS;LABELS" ${ARGN})
   set(uses ${A_USES})
   if(NOT uses)
     get_property(declared GLOBAL PROPERTY KR_DECLARED_AREAS)
@@ -260,27 +276,31 @@ function(kr_area_tests name)
   if(A_NEEDS_PROGRAM)
     add_dependencies(${target} tarvok)
   endif()
-  set(labels ${name} ${A_LABELS})
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  # Labels and environment go onto the discovered tests through a script of our own, run after the
-  # discovery script: this CMake's discovery splits list-valued PROPERTIES apart.
+  # Each GoogleTest suite becomes one CTest test, <name>/<suite> (cmake/KRTestSuites.cmake).
   # LeakSanitizer's exit-time scan can crash while Mesa's driver threads are being torn down,
   # so display tests run without the leak check (the rest of the sanitizers stay on).
   set(environment "${KR_TEST_ENVIRONMENT}")
   if("gl" IN_LIST A_LABELS)
     string(REPLACE "detect_leaks=1" "detect_leaks=0" environment "${environment}")
   endif()
-  set(lock "")
-  if(A_RESOURCE_LOCK)
-    set(lock " RESOURCE_LOCK ${A_RESOURCE_LOCK}")
+  set(labels ${name} ${A_LABELS})
+  set(filters suite_filters)
+  if(A_PROCESS_PER_TEST)
+    set(filters test_filters)
   endif()
-  set(properties_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
-  file(WRITE ${properties_script}
-    "if(${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${environment}\"${lock})\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
+  set(suites_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  string(CONCAT suites_settings
+    "set(KR_TEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])\n"
+    "set(KR_TEST_AREA ${name})\n"
+    "set(KR_TEST_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_${filters}.txt]==])\n"
+    "set(KR_TEST_PER_TEST ${A_PROCESS_PER_TEST})\n"
+    "set(KR_TEST_FOLDER [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+    "set(KR_TEST_LABELS [==[${labels}]==])\n"
+    "set(KR_TEST_ENVIRONMENT [==[${environment}]==])\n"
+    "set(KR_TEST_LOCK [==[${A_RESOURCE_LOCK}]==])\n"
+    "set(KR_TEST_REPORTS [==[${CMAKE_BINARY_DIR}/test-reports]==])\n"
+    "set(KR_TEST_COSTS [==[${CMAKE_SOURCE_DIR}/cmake/test-suite-costs.txt]==])\n"
+    "include([==[${CMAKE_SOURCE_DIR}/cmake/KRTestSuites.cmake]==])\n")
+  file(GENERATE OUTPUT ${suites_script} CONTENT "${suites_settings}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_script})
 endfunction()
