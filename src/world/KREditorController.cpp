@@ -7,12 +7,14 @@
 KREditorController::KREditorController(float mapWidth, float mapDepth, float tileLength,
                                        std::shared_ptr<V2MapFile> map, std::shared_ptr<V2MapRscFile> rsc,
                                        float fieldOfView, AspectRatio aspect, float nearPlane, float farPlane)
-    : mapWidth(mapWidth), mapDepth(mapDepth), tileLength(tileLength), m_map(std::move(map)), m_rsc(std::move(rsc))
+    : KRBasePlayerController(std::move(map), std::move(rsc)), mapWidth(mapWidth), mapDepth(mapDepth),
+      tileLength(tileLength)
 {
-    const float ground = m_map ? m_map->getPlaceGroundHeight(static_cast<int>(mapWidth / 2), static_cast<int>(mapDepth / 2))
-                               : 0.0f;
+    const float ground =
+        getMap() ? getMap()->getPlaceGroundHeight(static_cast<int>(mapWidth / 2), static_cast<int>(mapDepth / 2)) : 0.0f;
     position = {mapWidth * tileLength / 2.0f, ground + kStartElevation, mapDepth * tileLength / 2.0f};
     camera = std::make_unique<Camera>(position, fieldOfView, aspect, nearPlane, farPlane);
+    setSensoryCapabilities(kSensingRange, kSensingRange, kSensedTerrainRadius, true);
 }
 
 KREditorController::~KREditorController() = default;
@@ -76,8 +78,8 @@ int KREditorController::getTileZ() const
 
 float KREditorController::getTerrainHeightAtPosition() const
 {
-    if (!m_map) return 0.0f;
+    if (!getMap()) return 0.0f;
     const int x = std::clamp(getTileX(), 0, static_cast<int>(mapWidth) - 1);
     const int z = std::clamp(getTileZ(), 0, static_cast<int>(mapDepth) - 1);
-    return m_map->getPlaceGroundHeight(x, z);
+    return getMap()->getPlaceGroundHeight(x, z);
 }
