@@ -272,14 +272,18 @@ TEST_F(PostEffectsRender, BloomGlowMatchesTheSoftKneeExtractBlurredSixTimes)
     EXPECT_GT(peak, 0.01f) << "the bright block shows through the blur";
 }
 
-TEST_F(PostEffectsRender, ABrokenOcclusionShaderInTheOverrideFolderTurnsOnlyItOff)
+// The shader override folder is read once per process, so this test is a suite of its own,
+// which ctest runs in a process of its own.
+class PostEffectsOverrideRender : public PostEffectsRender {};
+
+TEST_F(PostEffectsOverrideRender, ABrokenOcclusionShaderInTheOverrideFolderTurnsOnlyItOff)
 {
     krtest::TempDirectory overrides;
     krtest::writeFile(overrides / "ssao.fs", "#version 410 core\nthis is not GLSL\n");
     krtest::ScopedEnvironment environment;
     environment.set("VKR_SHADER_DIR", overrides.path().string());
     if (KR::EmbeddedShaders::overrideDir() != overrides.path().string()) {
-        GTEST_SKIP() << "the override folder was read earlier in this process; ctest runs this test on its own";
+        GTEST_SKIP() << "the override folder was read earlier in this process; run this suite on its own";
     }
     KRPostProcessing post(device(), 16, 16, "base");
     post.setSSAO(true, 0.5f, 1.0f);
