@@ -348,6 +348,9 @@ struct MilestoneFrame::World {
         if (options.creatures <= 0) return;
         const std::filesystem::path modelPath = std::filesystem::path(config.basePath) / kCreatureModel;
         creatureModel = std::make_shared<V2CarFile>(modelPath.string());
+        // A creature's id seeds its random stream (its clips' phases): every world numbers its
+        // creatures from 1, so a frame is the same whatever worlds this process built before.
+        KRClassicAIController::s_nextUniqueID = 1;
         const glm::vec2 ahead = glm::normalize(glm::vec2(camera.forward.x, camera.forward.z));
         const glm::vec2 right(-ahead.y, ahead.x);
         const glm::vec2 cameraTile = kCameraTile + 0.5f;
