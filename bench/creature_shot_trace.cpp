@@ -18,13 +18,14 @@ namespace {
 
 using krtest::CreatureTestWorld;
 
-// One creature on the flat map, made of an articulated model with about 2,000 vertices.
+// One creature on the flat map, made of an articulated model with about 2,000 vertices (three
+// per face corner).
 class ShotScene : public BenchCreatureMap {
 public:
     ShotScene()
     {
         krtest::ArticulatedModel::Shape shape;
-        shape.pointsPerBox = 224;   // 9 boxes
+        shape.segmentsPerLimb = 13;   // 53 boxes and their bridges
         const auto written = krtest::ArticulatedModel::build(shape).toCarWriter().writeTo(folder.path() / "BIG.CAR");
         bigModel = std::make_shared<V2CarFile>(written.string());
         creature = std::make_unique<KRClassicAIController>(CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR),
