@@ -203,5 +203,10 @@ int main(int argc, char** argv)
     seed(root, "gltf_loader", 0, gltfDocument(true));
     seed(root, "gltf_loader", 1, gltfDocument(false));
     seed(root, "navdata_load", 0, navdataSeed());
+    // A raycast snapshot with the names "WALK" and "A": version, pose, clip, ray, result, time, name, id.
+    std::string snapshot("\x01\0\0\0", 4);
+    snapshot += std::string(40, '\0') + std::string("\x04\0\0\0WALK", 8) + std::string(101, '\x3F');
+    snapshot += std::string("\x01\0\0\0A", 5) + std::string(8, '\x07');
+    seed(root, "raycast_snapshot", 0, snapshot);
     return 0;
 }

@@ -285,6 +285,7 @@ public:
     const ClassicAIConfig& getConfig() const { return config; }
     std::uint64_t getUniqueId() const { return uniqueId; }
     const std::shared_ptr<KRGeometry>& getGeometry() const { return geometry; }
+    const std::shared_ptr<V2CarFile>& getModel() const { return model; }
     const KRAIRenderBackend* getRenderBackend() const { return renderBackend.get(); }
     // The steering's view of the creature's map and resources.
     const std::shared_ptr<ai::ITerrainQuery>& getTerrainQuery() const { return terrainQuery; }

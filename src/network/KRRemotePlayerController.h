@@ -10,6 +10,7 @@
 
 #include <glm/vec3.hpp>
 
+class KRGeometry;
 class LocalAudioManager;
 class V2CarFile;
 class V2MapFile;
@@ -39,6 +40,7 @@ public:
     const std::string& getModelFile() const { return modelFile; }
     const std::string& getCurrentAnimation() const { return currentAnimation; }
 
+    std::shared_ptr<KRGeometry> geometry;   // the body's model where one is drawn; null until then
     double animationStartTime = 0.0;   // clock seconds at which the current clip began
     std::uint8_t densityCategory = 0;  // the density meter category the body counts against
     float currentSpeed = 0.0f;         // world units a second
