@@ -43,6 +43,7 @@ class KRAIProximityGrid;
 class KRAIRenderBackend;
 class KRChaseRouteMaps;
 class KREngagementSnapshot;
+class KRFoliageSpreadService;
 class KRFootprintShapes;
 class KRGaitTable;
 class KRGeometry;
@@ -140,6 +141,10 @@ public:
     };
     // The players that are neither hunters nor ignored, in order.
     static std::vector<EngagementPlayer> engagementPlayers(const std::vector<PlayerInfo>& players);
+    // Sets each player's cover from the map's leafy objects and the spread foliage (each may be
+    // missing). Main thread, while the frame's list is built.
+    static void measurePlayerCover(std::vector<PlayerInfo>& players, const V2MapFile* map,
+                                   const V2MapRscFile* resources, const KRFoliageSpreadService* foliage);
 
     // ---- what the frame hands each creature before its step ----
     // The wind's heading (radians) and strength, clamped to 0..1.
