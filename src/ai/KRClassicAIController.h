@@ -555,6 +555,14 @@ public:
     bool blockerWiderThanLong = false;
     float bodyCentreOffset = 0.0f;
     float bodyTopHeight = 0.0f;
+    // Points on the posed body, each found once: the snout vertex (kSnoutUnsearched until searched,
+    // -1 none) and the carry anchor's bone (kAnchorUnresolved until resolved, -1 none) with the
+    // anchor in that bone's model space.
+    static constexpr std::int32_t kSnoutUnsearched = 0x7fffffff;
+    static constexpr std::int32_t kAnchorUnresolved = -2;
+    mutable std::int32_t snoutVertex = kSnoutUnsearched;
+    mutable std::int32_t anchorBone = kAnchorUnresolved;
+    mutable glm::vec3 anchorLocal{0.0f};
 
     // ---- senses: players, sight and smell ----
     // Structures that hide hunters from the senses (null: none). Set while no creature runs.
@@ -638,6 +646,15 @@ public:
     bool isPointInsideAABB(const glm::vec3& point) const;
     // Where the head reaches while eating: the body box's farthest reach along the look direction.
     glm::vec3 getEatAnimHeadPosition() const;
+    // The snout in the world: the foremost visible vertex of the model, in the current pose; false
+    // without a model, a legacy body (geometry, no glTF back end) or such a vertex.
+    bool posedSnoutPosition(glm::vec3& out) const;
+    // The glow's place: the "glow" offset plus the mean of its vertices in the current pose, in the
+    // world; the position without geometry.
+    glm::vec3 getGlowWorldPosition() const;
+    // Where the creature holds a carried victim: the victim-body anchor on its bone (or at the model
+    // origin) in the current pose, else the snout, else a point of the head's reach.
+    glm::vec3 getAnchorPosition() const;
     void cleanupCollision(KRPhysicsWorld* world);
 
     // ---- needs (levels 0..1, rates a second) ----
@@ -913,6 +930,24 @@ private:
     // Collision steps.
     void createBodyBlocker(KRPhysicsWorld* world);
     void moveBodyBlocker();
+    // The body's model-space box at rest: the glTF back end's static bounds, else the geometry's
+    // rest pose; false without either.
+    bool restBounds(glm::vec3& lo, glm::vec3& hi) const;
+    // A glTF body's current box under its placement, as a box along the world axes.
+    bool gltfWorldBox(glm::vec3& lo, glm::vec3& hi) const;
+    void updateGltfHitZones(const glm::vec3& lo, const glm::vec3& hi);
+    glm::vec3 bodyBlockerCentre(float& yaw) const;
+    // The farthest reach of a body box (model units) along the look direction, in world units.
+    float forwardReach(const std::array<float, 6>& box) const;
+    // Body point steps.
+    // Vertex v of the model's current clip in the current pose (model units), unbent; false
+    // without a legacy body, the clip or the vertex.
+    bool posedModelVertex(int vertex, glm::vec3& out) const;
+    void findSnoutVertex() const;
+    void resolveAnchorBone() const;
+    bool boneAnchorPosition(glm::vec3& out) const;
+    // A model-space point of the pose bent with the body and placed in the world.
+    glm::vec3 placeModelPoint(const glm::vec3& point) const;
 
     // Steps of the behaviours and senses, filled as each concern is completed; they do nothing yet.
     void updateNeeds(double dt);
