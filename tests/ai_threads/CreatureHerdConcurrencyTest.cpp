@@ -1,11 +1,13 @@
 // Three hundred creatures in packs of four stepped on the AI worker pool as the creature stage
 // steps them, while they hear the session's alerts, report a hunter among them to their packs,
-// some lie as bodies that leave their packs, and their debug windows close between frames.
+// move their hit zones and body blockers, some lie as bodies that leave their packs, and their
+// debug windows close between frames.
 #include "ai/AudioAlertManager.h"
 #include "ai/KRAIDebugWindow.h"
 #include "ai/KRDeferredAudioQueue.h"
 #include "ai/KRPackManager.h"
 #include "ai/KRThreadPool.h"
+#include "physics/KRPhysicsWorld.h"
 #include "support/CreatureMapRig.h"
 #include "support/FrameRunner.h"
 
@@ -34,7 +36,7 @@ struct Herd {
 };
 
 // Every tenth creature keeps a debug window; the third of each pack lies dead from its first frame.
-Herd makeHerd(CreatureMapRig& rig, const std::shared_ptr<AudioAlertManager>& alerts)
+Herd makeHerd(CreatureMapRig& rig, const std::shared_ptr<AudioAlertManager>& alerts, KRPhysicsWorld& world)
 {
     Herd herd;
     KRPackManager& packs = KRPackManager::instance();
@@ -45,6 +47,9 @@ Herd makeHerd(CreatureMapRig& rig, const std::shared_ptr<AudioAlertManager>& ale
         const auto column = static_cast<float>(60 + (i % 20) * 3);
         const auto row = static_cast<float>(60 + (i / 20) * 3);
         auto creature = rig.creature(record, column, row);
+        testing::internal::CaptureStdout();
+        creature->initializeCollision(&world);
+        testing::internal::GetCapturedStdout();
         creature->setAudioAlertManager(alerts);
         if (i % kHerdPackSize == 0) herd.packs.push_back(packs.createPack(PackConfig{}));
         packs.addMemberToPack(herd.packs.back(), creature->uniqueId, static_cast<std::int32_t>(i % kHerdPackSize));
@@ -76,7 +81,8 @@ TEST(CreatureHerdConcurrency, PacksAlertsBodiesAndClosingWindowsStayConsistentOn
     krtest::FrameRunner runner(30.0);
     KRAIDebugWindow::cleanup();
     auto alerts = std::make_shared<AudioAlertManager>();
-    Herd herd = makeHerd(rig, alerts);
+    KRPhysicsWorld world;
+    Herd herd = makeHerd(rig, alerts, world);
     ASSERT_EQ(KRAIDebugWindow::instanceCount(), kHerdSize / 10);
     const auto window = KRAIDebugWindow::getOrCreateInstance("Herd0_ClassicAI");
 
@@ -98,6 +104,7 @@ TEST(CreatureHerdConcurrency, PacksAlertsBodiesAndClosingWindowsStayConsistentOn
             stepAsTheStageDoes(*herd.creatures[i], players, frame.now, frame.seconds);
         });
         KRPackManager::instance().applyDeferredRemovals();
+        world.flushAIBodyBlockers();
         for (const auto& creature : herd.creatures) {
             creature->processedThisFrame = false;
             creature->setDeferAudio(false);
@@ -121,6 +128,14 @@ TEST(CreatureHerdConcurrency, PacksAlertsBodiesAndClosingWindowsStayConsistentOn
         if (creature.state != AIState::PASSIVE || creature.afraidTimeMs > 0) ++alarmed;
     }
     EXPECT_GT(alarmed, kHerdSize / 2) << "the hunter among them and the shots alarm the living";
+    std::size_t blockersInTheWorld = 0;
+    for (const auto& creature : herd.creatures) {
+        const auto box = world.aiBodyBlocker(creature->blockerId);
+        ASSERT_TRUE(box);
+        blockersInTheWorld += box->inWorld;
+        if (box->inWorld) EXPECT_FLOAT_EQ(box->center.x, creature->position.x) << "where its last step left it";
+    }
+    EXPECT_GT(blockersInTheWorld, 0u) << "the creatures near the hunter block it";
     for (const std::uint32_t id : herd.packs) {
         const Pack* pack = packs.getPack(id);
         ASSERT_NE(pack, nullptr);
@@ -130,7 +145,10 @@ TEST(CreatureHerdConcurrency, PacksAlertsBodiesAndClosingWindowsStayConsistentOn
     EXPECT_FALSE(window->isOpen());
     EXPECT_EQ(window->messages().size(), windowMessagesWhenClosed) << "nothing is written into a closed window";
 
-    for (const auto& creature : herd.creatures) packs.removeMember(creature->uniqueId);
+    for (const auto& creature : herd.creatures) {
+        packs.removeMember(creature->uniqueId);
+        creature->cleanupCollision(&world);
+    }
     packs.pruneEmptyPacks();
     clearAIDeferredAudioQueue();
 }
