@@ -3,7 +3,8 @@
 // Its fields are grouped by concern; the operations of each concern live in their own source file
 // (construction and set-up, the frame driver, clips, needs and the proximity snapshot, target
 // choice and tilt, the movement step, the position step and its walk debugging, ground and
-// sliding, placement tests, hazards, escapes, ground contacts, and the behaviour steps).
+// sliding, placement tests, hazards, escapes, ground contacts, the body and its collision, points
+// on the posed body, and the behaviour steps).
 #pragma once
 #include "ai/BehaviorType.h"
 #include "ai/ClassicAIConfig.h"
