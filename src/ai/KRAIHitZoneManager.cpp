@@ -3,6 +3,7 @@
 #include "ai/KRRayCapsule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -16,7 +17,8 @@ constexpr float kShortestRay = 0.001f;
 constexpr float kThinnestBounds = 0.0001f;
 constexpr float kParallel = 1e-8f;
 
-bool s_scalingLogged = false;
+// The scaling line is written once per process by whichever creature's AI worker comes first.
+std::atomic<bool> s_scalingLogged{false};
 
 // The model-to-world turn about the vertical axis.
 glm::vec3 turnByHeading(const glm::vec3& p, float sinHeading, float cosHeading)
@@ -62,8 +64,7 @@ void KRAIHitZoneManager::updateHitZones(const glm::vec3& position, float heading
         zone.worldEnd = toWorld(zone.localEnd);
         zone.worldRadius = radiusFactor * zone.modelRadius * scale.x;
     }
-    if (!s_scalingLogged && !m_zones.empty()) {
-        s_scalingLogged = true;
+    if (!m_zones.empty() && !s_scalingLogged.exchange(true)) {
         const AIHitZone& first = m_zones.front();
         std::cout << "🔵 Hit zone scaling: modelRadius=" << first.modelRadius << " scale=" << scale.x
                   << " worldRadius=" << first.worldRadius << '\n';

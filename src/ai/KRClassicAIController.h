@@ -3,7 +3,8 @@
 // Its fields are grouped by concern; the operations of each concern live in their own source file
 // (construction and set-up, the frame driver, clips, needs and the proximity snapshot, target
 // choice and tilt, the movement step, the position step and its walk debugging, ground and
-// sliding, placement tests, hazards, escapes, ground contacts, and the behaviour steps).
+// sliding, placement tests, hazards, escapes, ground contacts, the body and its collision, points
+// on the posed body, and the behaviour steps).
 #pragma once
 #include "ai/BehaviorType.h"
 #include "ai/ClassicAIConfig.h"
@@ -43,6 +44,7 @@ class KRAIProximityGrid;
 class KRAIRenderBackend;
 class KRChaseRouteMaps;
 class KREngagementSnapshot;
+class KRFoliageSpreadService;
 class KRFootprintShapes;
 class KRGaitTable;
 class KRGeometry;
@@ -140,6 +142,10 @@ public:
     };
     // The players that are neither hunters nor ignored, in order.
     static std::vector<EngagementPlayer> engagementPlayers(const std::vector<PlayerInfo>& players);
+    // Sets each player's cover from the map's leafy objects and the spread foliage (each may be
+    // missing). Main thread, while the frame's list is built.
+    static void measurePlayerCover(std::vector<PlayerInfo>& players, const V2MapFile* map,
+                                   const V2MapRscFile* resources, const KRFoliageSpreadService* foliage);
 
     // ---- what the frame hands each creature before its step ----
     // The wind's heading (radians) and strength, clamped to 0..1.
@@ -551,6 +557,14 @@ public:
     bool blockerWiderThanLong = false;
     float bodyCentreOffset = 0.0f;
     float bodyTopHeight = 0.0f;
+    // Points on the posed body, each found once: the snout vertex (kSnoutUnsearched until searched,
+    // -1 none) and the carry anchor's bone (kAnchorUnresolved until resolved, -1 none) with the
+    // anchor in that bone's model space.
+    static constexpr std::int32_t kSnoutUnsearched = 0x7fffffff;
+    static constexpr std::int32_t kAnchorUnresolved = -2;
+    mutable std::int32_t snoutVertex = kSnoutUnsearched;
+    mutable std::int32_t anchorBone = kAnchorUnresolved;
+    mutable glm::vec3 anchorLocal{0.0f};
 
     // ---- senses: players, sight and smell ----
     // Structures that hide hunters from the senses (null: none). Set while no creature runs.
@@ -634,6 +648,15 @@ public:
     bool isPointInsideAABB(const glm::vec3& point) const;
     // Where the head reaches while eating: the body box's farthest reach along the look direction.
     glm::vec3 getEatAnimHeadPosition() const;
+    // The snout in the world: the foremost visible vertex of the model, in the current pose; false
+    // without a model, a legacy body (geometry, no glTF back end) or such a vertex.
+    bool posedSnoutPosition(glm::vec3& out) const;
+    // The glow's place: the "glow" offset plus the mean of its vertices in the current pose, in the
+    // world; the position without geometry.
+    glm::vec3 getGlowWorldPosition() const;
+    // Where the creature holds a carried victim: the victim-body anchor on its bone (or at the model
+    // origin) in the current pose, else the snout, else a point of the head's reach.
+    glm::vec3 getAnchorPosition() const;
     void cleanupCollision(KRPhysicsWorld* world);
 
     // ---- needs (levels 0..1, rates a second) ----
@@ -909,6 +932,24 @@ private:
     // Collision steps.
     void createBodyBlocker(KRPhysicsWorld* world);
     void moveBodyBlocker();
+    // The body's model-space box at rest: the glTF back end's static bounds, else the geometry's
+    // rest pose; false without either.
+    bool restBounds(glm::vec3& lo, glm::vec3& hi) const;
+    // A glTF body's current box under its placement, as a box along the world axes.
+    bool gltfWorldBox(glm::vec3& lo, glm::vec3& hi) const;
+    void updateGltfHitZones(const glm::vec3& lo, const glm::vec3& hi);
+    glm::vec3 bodyBlockerCentre(float& yaw) const;
+    // The farthest reach of a body box (model units) along the look direction, in world units.
+    float forwardReach(const std::array<float, 6>& box) const;
+    // Body point steps.
+    // Vertex v of the model's current clip in the current pose (model units), unbent; false
+    // without a legacy body, the clip or the vertex.
+    bool posedModelVertex(int vertex, glm::vec3& out) const;
+    void findSnoutVertex() const;
+    void resolveAnchorBone() const;
+    bool boneAnchorPosition(glm::vec3& out) const;
+    // A model-space point of the pose bent with the body and placed in the world.
+    glm::vec3 placeModelPoint(const glm::vec3& point) const;
 
     // Steps of the behaviours and senses, filled as each concern is completed; they do nothing yet.
     void updateNeeds(double dt);

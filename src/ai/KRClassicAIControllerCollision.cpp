@@ -1,7 +1,8 @@
 // The creature's body: its box and the questions other code asks of it (is a point inside, in
 // the head's half), and its presence in the physics world: hit zones that follow the pose and a
 // box blocker that keeps the hunter out. The blocker is moved from the creature's AI worker
-// through the world's queue, which the main thread flushes.
+// through the world's queue, which the main thread flushes. A glTF body's zones and blocker follow
+// its posed box along the world axes instead of turning with the heading.
 #include "ai/KRClassicAIController.h"
 
 #include "ai/KRAIHitZoneManager.h"
@@ -17,9 +18,9 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
-#include <optional>
 
 #include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vector_relational.hpp>
 
 namespace {
@@ -43,28 +44,43 @@ void KRClassicAIController::initializeCollision(KRPhysicsWorld* world)
 {
     if (!world) return;
     hitZones = std::make_unique<KRAIHitZoneManager>();
-    std::optional<MeshAabb> bounds;
-    if (geometry) {
-        const auto rest = geometry->GetRestPoseBounds();
-        bounds = MeshAabb{rest.first, rest.second};
-    }
-    hitZones->setupHitZones(config.name, config.scale, bounds ? &*bounds : nullptr, config.hitRadius, config.hitHeight,
-                            config.hitCenterY);
+    MeshAabb bounds;
+    const bool hasBounds = restBounds(bounds.min, bounds.max);
+    hitZones->setupHitZones(config.name, config.scale, hasBounds ? &bounds : nullptr, config.hitRadius,
+                            config.hitHeight, config.hitCenterY);
     world->registerAIHitZoneManager(hitZones.get(), this);
     if (blockerId == 0) createBodyBlocker(world);
     physicsWorld = world;
 }
 
+bool KRClassicAIController::restBounds(glm::vec3& lo, glm::vec3& hi) const
+{
+    if (renderBackend) {
+        glm::vec3 low{0.0f}, high{0.0f};
+        renderBackend->getStaticBounds(low.x, low.y, low.z, high.x, high.y, high.z);
+        if (glm::all(glm::greaterThan(high - low, glm::vec3(0.0f)))) {
+            lo = low;
+            hi = high;
+            return true;
+        }
+    }
+    if (!geometry) return false;
+    const auto rest = geometry->GetRestPoseBounds();
+    lo = rest.first;
+    hi = rest.second;
+    return true;
+}
+
 void KRClassicAIController::createBodyBlocker(KRPhysicsWorld* world)
 {
     const float size = config.scale * kBodyModelToWorld;
-    glm::vec3 half{0.0f};
-    if (geometry) {
-        const auto rest = geometry->GetRestPoseBounds();
-        const glm::vec3 extent = (rest.second - rest.first) * size;
+    glm::vec3 lo{0.0f}, hi{0.0f}, half{0.0f};
+    const bool hasBounds = restBounds(lo, hi);
+    if (hasBounds) {
+        const glm::vec3 extent = (hi - lo) * size;
         half = {extent.x * 0.48f, extent.y * 0.5f, extent.z * 0.48f};
     }
-    if (!geometry || half.x < kShortestBlockerSide || half.z < kShortestBlockerSide) {
+    if (!hasBounds || half.x < kShortestBlockerSide || half.z < kShortestBlockerSide) {
         const float across = std::max(kSmallestBlockerHalf, config.hitRadius * size * 0.35f);
         half = {across, std::max(across, config.hitHeight * size * 0.5f), across};
     }
@@ -79,13 +95,48 @@ void KRClassicAIController::createBodyBlocker(KRPhysicsWorld* world)
 void KRClassicAIController::updateCollisionTransform()
 {
     if (!hitZones) return;
-    std::array<float, 6> box{};
-    const bool posed = getAnimationAABB(box);
-    const MeshAabb bounds{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
-    hitZones->updateHitZones(position, alpha + KRHeading::kPi, glm::vec3(config.scale * kBodyModelToWorld), dead,
-                             config.hitRadius, 0.3f * config.hitCenterY, posed ? &bounds : nullptr,
-                             std::max(std::fabs(beta), std::fabs(gamma)));
+    glm::vec3 lo, hi;
+    if (hasGltfBody() && gltfWorldBox(lo, hi)) {
+        updateGltfHitZones(lo, hi);
+    } else {
+        std::array<float, 6> box{};
+        const bool posed = getAnimationAABB(box);
+        const MeshAabb bounds{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
+        hitZones->updateHitZones(position, alpha + KRHeading::kPi, glm::vec3(config.scale * kBodyModelToWorld), dead,
+                                 config.hitRadius, 0.3f * config.hitCenterY, posed ? &bounds : nullptr,
+                                 std::max(std::fabs(beta), std::fabs(gamma)));
+    }
     moveBodyBlocker();
+}
+
+bool KRClassicAIController::gltfWorldBox(glm::vec3& lo, glm::vec3& hi) const
+{
+    MeshAabb box;
+    if (!renderBackend ||
+        !renderBackend->getAnimationAABB(currentAnimation, renderBackend->getAnimationFrameA(),
+                                         renderBackend->getAnimationFrameB(), renderBackend->getAnimationBlend(), box)) {
+        if (!restBounds(box.min, box.max)) return false;
+    }
+    const glm::mat4 placement = buildContactTransform();
+    lo = glm::vec3(std::numeric_limits<float>::max());
+    hi = glm::vec3(std::numeric_limits<float>::lowest());
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec4 local{(corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
+                              (corner & 4) ? box.max.z : box.min.z, 1.0f};
+        const glm::vec3 world{placement * local};
+        lo = glm::min(lo, world);
+        hi = glm::max(hi, world);
+    }
+    return true;
+}
+
+void KRClassicAIController::updateGltfHitZones(const glm::vec3& lo, const glm::vec3& hi)
+{
+    // The zones stand on the middle of the box's floor, unturned; the box is the world box itself.
+    const glm::vec3 scale(config.scale * kBodyModelToWorld);
+    const glm::vec3 base{(lo.x + hi.x) * 0.5f, lo.y, (lo.z + hi.z) * 0.5f};
+    const MeshAabb bounds{(lo - base) / scale, (hi - base) / scale};
+    hitZones->updateHitZones(base, 0.0f, scale, dead, config.hitRadius, 0.3f * config.hitCenterY, &bounds, 0.0f);
 }
 
 void KRClassicAIController::moveBodyBlocker()
@@ -100,14 +151,27 @@ void KRClassicAIController::moveBodyBlocker()
     if (blockerGeometry != geometry.get()) {
         blockerGeometry = geometry.get();
         blockerHalfHeight = 1.0f;
-        if (geometry) {
-            const auto rest = geometry->GetRestPoseBounds();
-            blockerHalfHeight = (rest.second.y - rest.first.y) * config.scale * kBodyModelToWorld * 0.5f;
-        }
+        glm::vec3 lo, hi;
+        if (restBounds(lo, hi)) blockerHalfHeight = (hi.y - lo.y) * config.scale * kBodyModelToWorld * 0.5f;
     }
+    float yaw = 0.0f;
+    const glm::vec3 centre = bodyBlockerCentre(yaw);
+    physicsWorld->updateAIBodyBlocker(blockerId, centre, yaw, true);
+}
+
+glm::vec3 KRClassicAIController::bodyBlockerCentre(float& yaw) const
+{
+    glm::vec3 lo, hi;
+    if (hasGltfBody() && gltfWorldBox(lo, hi)) {
+        // Along the world axes, turned a quarter when the box's wider axis is no longer the one
+        // the blocker was made with.
+        const bool widerThanLong = hi.x - lo.x > hi.z - lo.z;
+        yaw = widerThanLong == blockerWiderThanLong ? 0.0f : 0.5f * KRHeading::kPi;
+        return {(lo.x + hi.x) * 0.5f, lo.y + blockerHalfHeight, (lo.z + hi.z) * 0.5f};
+    }
+    yaw = alpha + KRHeading::kPi;
     const float raise = dead ? kDeadBlockerRaise * blockerHalfHeight : blockerHalfHeight;
-    physicsWorld->updateAIBodyBlocker(blockerId, position + glm::vec3(0.0f, raise, 0.0f), alpha + KRHeading::kPi,
-                                      true);
+    return position + glm::vec3(0.0f, raise, 0.0f);
 }
 
 void KRClassicAIController::cleanupCollision(KRPhysicsWorld* world)
@@ -122,15 +186,15 @@ void KRClassicAIController::cleanupCollision(KRPhysicsWorld* world)
 
 void KRClassicAIController::getWorldAABB(glm::vec3& lo, glm::vec3& hi) const
 {
-    if (!geometry) {
+    glm::vec3 restLo, restHi;
+    if (!restBounds(restLo, restHi)) {
         lo = position - glm::vec3(1.0f);
         hi = position + glm::vec3(1.0f);
         return;
     }
-    const auto rest = geometry->GetRestPoseBounds();
     const float size = config.scale * kBodyModelToWorld;
-    lo = position + rest.first * size;
-    hi = position + rest.second * size;
+    lo = position + restLo * size;
+    hi = position + restHi * size;
 }
 
 void KRClassicAIController::getContactBoxLocal(glm::vec3& lo, glm::vec3& hi) const
@@ -200,6 +264,12 @@ glm::vec3 KRClassicAIController::getEatAnimHeadPosition() const
         }
     }
     if (!found) return position;
+    const float reach = forwardReach(box);
+    return {position.x + lookDirection.x * reach, position.y, position.z + lookDirection.y * reach};
+}
+
+float KRClassicAIController::forwardReach(const std::array<float, 6>& box) const
+{
     const float size = config.scale * kBodyModelToWorld;
     const float turn = alpha + KRHeading::kPi;
     const float c = std::cos(turn), s = std::sin(turn);
@@ -210,7 +280,7 @@ glm::vec3 KRClassicAIController::getEatAnimHeadPosition() const
             reach = std::max(reach, glm::dot(corner, lookDirection));
         }
     }
-    return {position.x + lookDirection.x * reach, position.y, position.z + lookDirection.y * reach};
+    return reach;
 }
 
 bool KRClassicAIController::isPointInsideAABB(const glm::vec3& point) const

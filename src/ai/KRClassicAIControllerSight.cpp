@@ -4,6 +4,7 @@
 #include "ai/KRClassicAIController.h"
 
 #include "ai/KRCreatureStageTimer.h"
+#include "ai/KRGameHelpers.h"
 #include "ai/KRHeading.h"
 #include "ai/KRPackManager.h"
 #include "legacy/assets/V2MapFile.h"
@@ -59,6 +60,14 @@ bool KRClassicAIController::shouldRunFullDetection(float tiles) const
 {
     const auto interval = static_cast<std::uint64_t>(getDetectionUpdateInterval(tiles));
     return (uniqueId % interval + frameCounter) % interval == 0;
+}
+
+void KRClassicAIController::measurePlayerCover(std::vector<PlayerInfo>& players, const V2MapFile* map,
+                                               const V2MapRscFile* resources, const KRFoliageSpreadService* foliage)
+{
+    for (PlayerInfo& player : players) {
+        player.coverFactor = KRGameHelpers::calculatePlayerCoverFactorImpl(player.position, map, resources, foliage);
+    }
 }
 
 void KRClassicAIController::updateAllPlayerPositions(const std::vector<PlayerInfo>& given, double now)

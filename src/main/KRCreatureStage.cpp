@@ -1,8 +1,10 @@
 #include "main/KRCreatureStage.h"
 
 #include "ai/KRDeferredAudioQueue.h"
+#include "ai/KRLightSense.h"
 #include "ai/KRPackManager.h"
 #include "main/KRCreatureDispatch.h"
+#include "physics/KRPhysicsWorld.h"
 #include "platform/KRClock.h"
 #include "platform/KRProfiler.h"
 
@@ -29,6 +31,37 @@ void KRCreatureStage::process(const std::vector<KRClassicAIController*>& creatur
     std::printf("\n[AI SPIKE] parallelFor took %lldms with %zu active AIs (of %zu total)\n",
                 static_cast<long long>(std::llround(took * 1000.0)), m_active.size(), creatures.size());
     std::fflush(stdout);
+}
+
+void KRCreatureStage::process(const std::vector<KRClassicAIController*>& creatures, const KRServiceSeams& services,
+                              double now, double dt, const Session& session, Inputs inputs)
+{
+    wire(session, now, inputs);
+    process(creatures, services, now, dt, inputs);
+}
+
+void KRCreatureStage::process(const std::vector<KRClassicAIController*>& creatures, const KRServiceSeams& services,
+                              double now, double dt, const Session& session)
+{
+    process(creatures, services, now, dt, session, Inputs{});
+}
+
+void KRCreatureStage::wire(const Session& session, double now, Inputs& inputs)
+{
+    if (session.lightSense) {
+        session.lightSense->update(now);
+        inputs.lightSense = session.lightSense;
+    }
+    if (session.players) {
+        inputs.players = session.players();
+        KRClassicAIController::measurePlayerCover(inputs.players, session.map, session.resources, session.foliage);
+    }
+    if (KRPhysicsWorld* physics = session.physics) {
+        inputs.syncPhysics = [physics, streamAround = std::move(inputs.syncPhysics)](const std::vector<glm::vec3>& around) {
+            physics->flushAIBodyBlockers();
+            if (streamAround) streamAround(around);
+        };
+    }
 }
 
 void KRCreatureStage::process(const std::vector<KRClassicAIController*>& creatures, const KRServiceSeams& services,

@@ -3,7 +3,8 @@
 // proximity grid, the engagement grants, its chase routes, the light sense and the players; a
 // stalled step shows as a spike line; the stage times the creatures summed on their workers reach
 // the profiler on the main thread; afterwards the bodies follow their poses and the sounds the
-// creatures asked for are played.
+// creatures asked for are played. The session's own services (light sense, players, map cover,
+// physics world) are turned into those inputs once a frame on the main thread.
 #pragma once
 #include "ai/KRClassicAIController.h"
 #include "main/KRServiceSeams.h"
@@ -14,8 +15,12 @@
 
 #include <glm/vec3.hpp>
 
+class KRFoliageSpreadService;
+class KRPhysicsWorld;
 class KRProfiler;
 class LocalAudioManager;
+class V2MapFile;
+class V2MapRscFile;
 
 class KRCreatureStage {
 public:
@@ -41,10 +46,34 @@ public:
         std::function<void(double now)> updateChaseRoutes;
     };
 
+    // The session's services behind the frame's inputs; whatever the session lacks stays empty.
+    struct Session {
+        // Gathers the frame's lights once before the steps; the creatures then read it.
+        KRLightSense* lightSense = nullptr;
+        // The frame's perceivable bodies as the session wiring builds them; the stage adds cover.
+        std::function<std::vector<KRClassicAIController::PlayerInfo>()> players;
+        // Where each player's cover comes from: the map's leafy objects and the spread foliage.
+        const V2MapFile* map = nullptr;
+        const V2MapRscFile* resources = nullptr;
+        const KRFoliageSpreadService* foliage = nullptr;
+        // Takes the blocker moves the creatures queued on their workers, after the steps.
+        KRPhysicsWorld* physics = nullptr;
+    };
+
+    // Fills the light sense, the players with their cover and the physics sync of the inputs from
+    // the session: the lights are gathered for now, and the session's blockers are flushed before
+    // any sync the inputs already had. Main thread, before the steps.
+    static void wire(const Session& session, double now, Inputs& inputs);
+
     // Runs the AI step of the active creatures with the frame's now and dt (seconds), after
     // resetting the stage counters; their sounds wait for settle. Main thread.
     void process(const std::vector<KRClassicAIController*>& creatures, const KRServiceSeams& services, double now,
                  double dt, const Inputs& inputs);
+    // The same with the inputs wired from the session's services, over the frame's other inputs.
+    void process(const std::vector<KRClassicAIController*>& creatures, const KRServiceSeams& services, double now,
+                 double dt, const Session& session, Inputs inputs);
+    void process(const std::vector<KRClassicAIController*>& creatures, const KRServiceSeams& services, double now,
+                 double dt, const Session& session);
     // The same for a frame without players or frame services.
     void process(const std::vector<KRClassicAIController*>& creatures, const KRServiceSeams& services, double now,
                  double dt);

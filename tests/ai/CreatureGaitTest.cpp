@@ -4,6 +4,7 @@
 #include "ai/core/KRGaitTable.h"
 #include "render/core/KRPBRMaterial.h"
 #include "support/CreatureMapRig.h"
+#include "support/FourFootedGlb.h"
 #include "support/RecordingTrailMap.h"
 #include "support/ScopedValue.h"
 #include "support/ScriptedClock.h"
@@ -54,28 +55,6 @@ nlohmann::json herbivoreRecord()
     return CreatureTestWorld::record(BehaviorType::PURE_HERBIVORE);
 }
 
-// A glTF body whose one mesh has two vertices on the ground under each of four feet and four on
-// its back, with one still frame.
-std::shared_ptr<KRGLTFModel> fourFootedGlb(krtest::RecordingDevice& device)
-{
-    std::vector<Vertex> vertices;
-    for (const glm::vec2 foot : {glm::vec2(-5, -10), glm::vec2(5, -10), glm::vec2(-5, 10), glm::vec2(5, 10)}) {
-        vertices.emplace_back().position = {foot.x - 0.5f, 0.0f, foot.y};
-        vertices.emplace_back().position = {foot.x + 0.5f, 0.0f, foot.y};
-        vertices.emplace_back().position = {foot.x, 20.0f, foot.y};
-    }
-    std::vector<std::uint32_t> indices(vertices.size());
-    for (std::uint32_t i = 0; i < indices.size(); ++i) indices[i] = i;
-    auto mesh = std::make_shared<KRGLTFMesh>(device, vertices, indices, nullptr, std::vector<glm::vec4>{});
-    mesh->computeAABB();
-    KRGLTFMorphTarget still;
-    still.positionDeltas.assign(vertices.size() * 3, 0.0f);
-    mesh->addMorphTarget(std::move(still));
-    auto model = std::make_shared<KRGLTFModel>("fourFooted");
-    model->addMesh(mesh);
-    return model;
-}
-
 } // namespace
 
 TEST(CreatureGait, ProbesComeFromTheBottomOfALegacyOrGlbBody)
@@ -120,7 +99,7 @@ TEST(CreatureGait, ProbesComeFromTheBottomOfALegacyOrGlbBody)
 
     krtest::RecordingDevice device;
     auto character = std::make_shared<KRGLTFCharacterModel>(device);
-    ASSERT_TRUE(character->addAnimation("WALK", fourFootedGlb(device), 10, nullptr));
+    ASSERT_TRUE(character->addAnimation("WALK", krtest::fourFootedGlb(device), 10, nullptr));
     auto glb = rig.creature(herbivoreRecord(), 100, 100);
     glb->setRenderBackend(std::make_unique<KRAIRenderBackendGLB>(character));
     glb->computeGroundContactProbes();

@@ -121,6 +121,17 @@ TEST(CreatureHits, HitsFollowTheirRules)
              EXPECT_FALSE(c.packEvents[0].killed);
              EXPECT_NE(log.find("feeding interrupted by player 4 (was eating player 3)!"), std::string::npos);
          }},
+        {"a flyer carrying a hunter lets go of it",
+         [](KRClassicAIController& c) {
+             c.sortieState = 3;
+             c.sortieHunterId = 130;
+         },
+         [](KRClassicAIController& c) { c.onProjectileHit(1.0, 20.0f, false, 4, false); },
+         [](const KRClassicAIController& c, const std::string& log) {
+             EXPECT_EQ(c.sortieState, 0);
+             EXPECT_EQ(c.health, 80.0f) << "and takes the hit";
+             EXPECT_NE(log.find("[Sortie] TestPURE_HERBIVORE is hit and lets go of hunter 130\n"), std::string::npos);
+         }},
         {"a survivor goes active and an idle one runs", [](KRClassicAIController& c) { c.phase = AIPhase::IDLE; },
          [](KRClassicAIController& c) { c.onProjectileHit(1.0, 20.0f, false, 4, false); },
          [](const KRClassicAIController& c, const std::string&) {

@@ -4,19 +4,23 @@
 
 #include "ai/KRClassicAIController.h"
 #include "ai/KRDeferredAudioQueue.h"
+#include "ai/KRLightSense.h"
 #include "ai/KRPackManager.h"
 #include "ai/KRThreadPool.h"
 #include "legacy/KRTexture.h"
 #include "legacy/assets/V2CarFile.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
+#include "physics/KRPhysicsWorld.h"
 #include "platform/KRProfiler.h"
 #include "support/CreatureTestWorld.h"
 #include "support/ModelDeviceScope.h"
 #include "support/RecordingAudioManager.h"
 #include "support/RecordingDevice.h"
+#include "support/ScriptedFoliageSpread.h"
 #include "support/ScriptedClock.h"
 #include "support/TempDirectory.h"
+#include "world/core/KRWorldModel.h"
 
 #include <gtest/gtest.h>
 
@@ -279,4 +283,103 @@ TEST(CreatureStage, BodiesLeaveTheirPacksFromTheWorkersAndThePacksCloseUpAfterTh
     }
     for (const auto& creature : herd) packs.removeMember(creature->uniqueId);
     packs.pruneEmptyPacks();
+}
+
+namespace {
+
+// Resources with one leafy model (index 1): a canopy 32 units across the anchor, 25 high.
+std::shared_ptr<V2MapRscFile> bushResources()
+{
+    auto rsc = std::make_shared<V2MapRscFile>();
+    KRWorldModel::ObjectInfo info;
+    info.radius = 40 * 16;
+    info.yHi = 25 * 16;
+    auto bush = std::make_unique<KRWorldModel>(info);
+    bush->foliageShare = 0.5f;
+    bush->boundsMin = {-512.0f, 0.0f, -512.0f};
+    bush->boundsMax = {512.0f, 400.0f, 512.0f};
+    std::vector<std::unique_ptr<KRWorldModel>> models;
+    models.push_back(std::make_unique<KRWorldModel>(KRWorldModel::ObjectInfo{}));
+    models.push_back(std::move(bush));
+    rsc->setWorldModels(std::move(models));
+    return rsc;
+}
+
+} // namespace
+
+TEST(CreatureStage, TheSessionsLightsPlayersCoverAndPhysicsReachTheCreatures)
+{
+    StageRig rig;
+    auto herd = rig.herd(9, 4000);
+    KRPhysicsWorld world;
+    testing::internal::CaptureStdout();
+    for (const auto& creature : herd) creature->initializeCollision(&world);
+    testing::internal::GetCapturedStdout();
+    KRClassicAIController& watcher = *herd[0];
+    KRClassicAIController& neighbour = *herd[1];
+
+    // A torch ten units before the watcher's eyes; a player in a bush beside the neighbour and one
+    // in the open beside it.
+    std::vector<double> gathered;
+    KRLightSense::Dependencies lighting;
+    lighting.collectLights = [&](double now, std::vector<KRLightSense::Light>& lights) {
+        gathered.push_back(now);
+        KRLightSense::Light torch;
+        torch.source.position = watcher.position + glm::vec3(0.0f, 20.0f, 0.0f) + watcher.getLookDirection() * 10.0f;
+        torch.source.intensity = 2.4f;
+        torch.source.range = 200.0f;
+        torch.ownerId = 3;
+        lights.push_back(torch);
+    };
+    KRLightSense light(lighting);
+    const auto resources = bushResources();
+    krtest::ScriptedFoliageSpread foliage;
+    const glm::vec3 bush = neighbour.position + glm::vec3(16.0f, 0.0f, 0.0f);
+    foliage.add(1, bush);
+    KRCreatureStage::Session session;
+    session.lightSense = &light;
+    session.players = [&] {
+        KRClassicAIController::PlayerInfo hidden, open;
+        hidden.id = 1;
+        hidden.position = bush;
+        open.id = 2;
+        open.position = neighbour.position + glm::vec3(-40.0f, 0.0f, 0.0f);
+        return std::vector<KRClassicAIController::PlayerInfo>{hidden, open};
+    };
+    session.map = rig.map.get();
+    session.resources = resources.get();
+    session.foliage = &foliage;
+    session.physics = &world;
+
+    // The neighbour was moved after its blocker was made, a player beside it: only the flush
+    // takes the box along.
+    neighbour.position.x += 8.0f;
+    neighbour.nearestPlayerTiles = 5.0f;
+    KRCreatureStage::Inputs inputs;
+    bool blockersFlushedFirst = false;
+    inputs.syncPhysics = [&](const std::vector<glm::vec3>& around) {
+        const auto box = world.aiBodyBlocker(neighbour.blockerId);
+        blockersFlushedFirst = box && box->center.x == neighbour.position.x;
+        EXPECT_EQ(around.size(), 3u) << "the viewer and both players";
+    };
+    KRCreatureStage stage;
+    testing::internal::CaptureStdout();
+    stage.process(listOf(herd), KRServiceSeams{}, 4.0, 1.0 / 30.0, session, inputs);
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(gathered, std::vector<double>{4.0}) << "the lights are gathered once, before the steps";
+    EXPECT_TRUE(watcher.lit);
+    EXPECT_GT(watcher.lightLevel, 0.0f);
+    for (const auto& creature : herd) {
+        ASSERT_EQ(creature->players.size(), 2u);
+        EXPECT_FLOAT_EQ(creature->players[0].coverFactor, 1.0f) << "standing at the bush's anchor";
+        EXPECT_EQ(creature->players[1].coverFactor, 0.0f);
+    }
+    EXPECT_TRUE(blockersFlushedFirst) << "the blockers are flushed before the frame's own sync";
+    const auto box = world.aiBodyBlocker(neighbour.blockerId);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->inWorld) << "a player stands within 24 tiles";
+    EXPECT_FLOAT_EQ(box->center.x, neighbour.position.x);
+    EXPECT_FLOAT_EQ(box->center.z, neighbour.position.z);
+    for (const auto& creature : herd) creature->cleanupCollision(&world);
 }
