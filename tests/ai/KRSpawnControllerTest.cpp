@@ -4,6 +4,7 @@
 #include "ai/KRPackManager.h"
 #include "config/KRGameConfiguration.h"
 #include "legacy/assets/V2MapFile.h"
+#include "SpawnControllerLines.h"
 #include "SpawnerTestRig.h"
 
 #include <gtest/gtest.h>
@@ -88,16 +89,6 @@ std::string printed(Call&& call)
 
 bool says(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The controller's and spawners' lines of a log (the others name temporary files and addresses).
-std::string controllerLines(const std::string& log)
-{
-    std::istringstream lines(log);
-    std::string kept;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("[SpawnController]", 0) == 0 || line.rfind("[Spawn", 0) == 0) kept += line + "\n";
-    }
-    return kept;
-}
 
 const nlohmann::json kWholeMap = {{"radius", -1}};
 
@@ -565,10 +556,10 @@ TEST(KRSpawnControllerTest, TwoRunsWithTheSameSeedsLogTheSameLines)
             ControllerRig::huntable(spawns.back(), 1, static_cast<std::int32_t>(spawns.size()) - 1);
         }
         spawns.push_back(rig.spawn("Ambient", BehaviorType::PURE_HERBIVORE, {{"radius", -1}, {"initial", 5}, {"frequency", 500}, {"maxActive", 9}}));
-        std::string lines = controllerLines(rig.load(spawns));
+        std::string lines = krtest::spawnControllerLines(rig.load(spawns));
         for (double now = 0.0; now < 20000.0; now += 250.0) {
             const glm::vec3 player{(40.0f + static_cast<float>(now) / 200.0f) * 16.0f, 0.0f, 128.0f * 16.0f};
-            lines += controllerLines(printed([&] { rig.controller->update(now, player); }));
+            lines += krtest::spawnControllerLines(printed([&] { rig.controller->update(now, player); }));
         }
         for (const auto& creature : rig.controller->creatures()) {
             lines += std::to_string(creature->position.x) + "," + std::to_string(creature->position.z) + "\n";
