@@ -52,8 +52,8 @@ void KRAIProximityGrid::build(const std::vector<KRClassicAIController*>& creatur
 {
     m_width = cellsCovering(worldWidth);
     m_height = cellsCovering(worldHeight);
-    std::vector<AIProximityEntry> listed;
-    listed.reserve(creatures.size() + bodies.size());
+    std::vector<AIProximityEntry>& listed = m_listed;
+    listed.clear();
     for (std::size_t index = 0; index < creatures.size(); ++index) {
         if (entersGrid(creatures[index])) listed.push_back(entryOf(*creatures[index], static_cast<std::int32_t>(index)));
     }
@@ -68,9 +68,9 @@ void KRAIProximityGrid::build(const std::vector<KRClassicAIController*>& creatur
         m_cellStart[cell] = running;
         running += m_cellCount[cell];
     }
-    std::vector<std::uint32_t> next = m_cellStart;
+    m_next = m_cellStart;
     m_entries.resize(listed.size());
-    for (const AIProximityEntry& entry : listed) m_entries[next[cellOf(entry.x, entry.z)]++] = entry;
+    for (const AIProximityEntry& entry : listed) m_entries[m_next[cellOf(entry.x, entry.z)]++] = entry;
 }
 
 std::uint32_t KRAIProximityGrid::cellOf(float x, float z) const

@@ -85,4 +85,7 @@ private:
     std::vector<std::uint32_t> m_cellStart;
     std::vector<std::uint32_t> m_cellCount;
     std::vector<AIProximityEntry> m_entries;
+    // Kept from build to build so that a frame allocates nothing once the sizes settle.
+    std::vector<AIProximityEntry> m_listed;
+    std::vector<std::uint32_t> m_next;
 };

@@ -144,6 +144,10 @@ public:
     bool fairSpawnOnly = false;
     bool spawnedThisCall = false;
 
+    // A swimmer placed by a "water" rule keeps within the rule's depth band unless its record
+    // names its own band.
+    static void applyWaterBand(const KRSpawnerPlacement& rule, KRClassicAIController& creature);
+
     // The most spawn attempts one spawnInitial makes, however large the record's counts.
     static constexpr std::int64_t kMostInitialAttempts = 10000;
 
@@ -172,7 +176,6 @@ private:
     Body finishBody(Body body, const glm::vec2& tile);
     std::unique_ptr<KRClassicAIController> makeCreature(const std::shared_ptr<V2CarFile>& model,
                                                         const glm::vec3& place);
-    void applyWaterBand(KRClassicAIController& creature) const;
     void spawnClassicAI(const glm::vec3& place, const glm::vec2& tile, float heightOffset);
     struct PackJoin {
         std::uint32_t packId = 0;

@@ -195,7 +195,7 @@ std::unique_ptr<KRClassicAIController> KRAISpawner::makeCreature(const std::shar
     return creature;
 }
 
-void KRAISpawner::applyWaterBand(KRClassicAIController& creature) const
+void KRAISpawner::applyWaterBand(const KRSpawnerPlacement& placement, KRClassicAIController& creature)
 {
     if (placement.terrain != "water") {
         return;
@@ -222,7 +222,7 @@ void KRAISpawner::spawnClassicAI(const glm::vec3& place, const glm::vec2& tile, 
             KRAIRenderBackendGLB::forSpawn(glbAnimations, mapFile, mapRsc, file)) {
         creature->setRenderBackend(std::move(backend));
     }
-    applyWaterBand(*creature);
+    applyWaterBand(placement, *creature);
     const PackJoin join = herdEnabled ? joinPack(*creature) : PackJoin{};
     spawnedIds.insert(creature->uniqueId);
     creatures->push_back(std::move(creature));
@@ -318,7 +318,7 @@ void KRAISpawner::addPackMember(const glm::vec3& place, std::uint32_t packId, st
         return;
     }
     std::unique_ptr<KRClassicAIController> creature = makeCreature(model, place);
-    applyWaterBand(*creature);
+    applyWaterBand(placement, *creature);
     creature->packId = static_cast<std::int32_t>(packId);
     creature->packSlot = slot;
     KRPackManager::instance().addMemberToPack(packId, creature->uniqueId, slot, std::string());

@@ -23,6 +23,7 @@ struct ConfigSpawn {
     std::string name;
     std::string spawnId;                // provider name + "." + name
     std::int32_t huntableIndex = -1;
+    std::int32_t huntRole = 0;          // set by the hunt's spawn resolver: 1 for a huntable it picked
     std::int32_t menuPrice = 10;
     std::vector<std::string> groups;
     std::vector<ConfigGLBAnimation> glbAnimations;

@@ -100,6 +100,10 @@ void KRGameFrame::runFrame()
         m_last = now;
     }
     runCreatures(now);
+    {
+        OwnerScope spawners("AI_Spawners");
+        m_session.spawning.update(m_session, now);
+    }
     beginScene();
     interfaceFrame(now);
     updateCreatureServices(now);
@@ -118,6 +122,7 @@ void KRGameFrame::runCreatures(double now)
     KRCreatureStage::reportStageTimes(KRProfiler::GetInstance());
     OwnerScope sync("AI_PhysicsSync");
     KRCreatureStage::settle(m_session.creatures, m_process.audio.get());
+    m_session.spawning.afterCreatures(m_session);
 }
 
 void KRGameFrame::beginScene()

@@ -15,6 +15,7 @@ void KRSessionRecord::tearDown()
 {
     scriptedRun.reset();
     skyView.reset();
+    spawning.stop(*this);
     KRClassicAIController::s_pathfindingService = nullptr;
     pathfinding.reset();
     map.reset();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/KRGameConfiguration.h"
+#include "main/KRSpawnStage.h"
 
 class KRClassicAIController;
 class KRPathfindingService;
@@ -37,8 +38,9 @@ struct KRSessionRecord {
     std::shared_ptr<V2MapRscFile> rsc;
     std::shared_ptr<V2MapFile> map;
     std::unique_ptr<KRPathfindingService> pathfinding;   // with a map: the creatures' route service
-    // The creatures of the session, owned by whatever spawned them; empty until spawning exists.
+    // The creatures of the session, owned by the spawn stage's controller.
     std::vector<KRClassicAIController*> creatures;
+    KRSpawnStage spawning;
     std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
     std::unique_ptr<KRScriptedRun> scriptedRun;
     bool screenshotRequested = false;    // the scripted run asks the next present for a screenshot

@@ -44,6 +44,7 @@ bool KRSessionSetup::setUp(KRProcessRecord& process, KRSessionRecord& session)
     configure(process, session);
     if (!loadWorld(process, session))
         return false;
+    session.spawning.start(process.config, session);
     startScriptedRun(process, session);
     ++process.handOver.huntIndex;
     KRCrashReporter::instance().resumeWatchdog();
