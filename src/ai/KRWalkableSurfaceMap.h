@@ -76,6 +76,7 @@ public:
     // The latest routed snapshot; changes only inside update.
     const std::shared_ptr<const Snapshot>& current() const { return current_; }
     bool building() const { return building_ != nullptr; }
+    std::size_t probedCells() const { return probeCursor_; }
     bool routingInFlight() const { return routing_.valid(); }
     const std::vector<TrailSample>& trail() const { return trail_; }
 
