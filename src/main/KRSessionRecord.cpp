@@ -1,5 +1,6 @@
 #include "main/KRSessionRecord.h"
 
+#include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRPathfindingService.h"
 #include "legacy/assets/V2MapFile.h"
@@ -15,6 +16,7 @@ void KRSessionRecord::tearDown()
 {
     scriptedRun.reset();
     skyView.reset();
+    chaseRoutes.reset();
     KRClassicAIController::s_pathfindingService = nullptr;
     pathfinding.reset();
     map.reset();

@@ -8,6 +8,7 @@
 
 #include "config/KRGameConfiguration.h"
 
+class KRChaseRouteMaps;
 class KRClassicAIController;
 class KRPathfindingService;
 class KRScriptedRun;
@@ -37,6 +38,7 @@ struct KRSessionRecord {
     std::shared_ptr<V2MapRscFile> rsc;
     std::shared_ptr<V2MapFile> map;
     std::unique_ptr<KRPathfindingService> pathfinding;   // with a map: the creatures' route service
+    std::unique_ptr<KRChaseRouteMaps> chaseRoutes;       // with a map: routes over surfaces and round water
     // The creatures of the session, owned by whatever spawned them; empty until spawning exists.
     std::vector<KRClassicAIController*> creatures;
     std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
