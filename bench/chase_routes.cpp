@@ -66,10 +66,12 @@ std::shared_ptr<const KRWalkableSurfaceSnapshot> probedSnapshot()
 {
     static const std::shared_ptr<const KRWalkableSurfaceSnapshot> probed = [] {
         KRWalkableSurfaceMap surfaces(world().dependencies());
-        surfaces.update(kHunter, true, false, 0.0, true, 0);
+        std::streambuf* quiet = std::cout.rdbuf(nullptr);
+        surfaces.update(kHunter, false, false, 0.0, true, 0);
         surfaces.probeCells(std::numeric_limits<std::size_t>::max());
-        surfaces.update(kHunter, true, false, 0.0, true, 1);
-        while (!surfaces.current()) surfaces.update(kHunter, true, false, 0.0, true, 0);
+        surfaces.update(kHunter, false, false, 0.0, true, 1);
+        while (!surfaces.current()) surfaces.update(kHunter, false, false, 0.0, true, 0);
+        std::cout.rdbuf(quiet);
         return surfaces.current();
     }();
     return probed;
