@@ -299,3 +299,31 @@ TEST(KRWalkableSurfaceMapLifeTest, EnvironmentSwitchesSeedTheTrailAndTurnOnDiagn
 }
 
 } // namespace
+
+namespace {
+
+TEST(KRWalkableSurfaceMapLifeTest, DiagnosticsDrawTheRoutedMapAndSumItUp)
+{
+    krtest::ChaseSceneRig scene;
+    auto dependencies = scene.dependencies();
+    dependencies.debug = true;
+    Map surfaces(dependencies);
+    double now = 0.0;
+    testing::internal::CaptureStdout();
+    krtest::ChaseSceneRig::buildAround(surfaces, scene.at(0, 0), false, now);
+    const std::string log = testing::internal::GetCapturedStdout();
+    Map::s_debug = false;
+    EXPECT_NE(log.find("[WalkableSurfaces] map (north up, origin 384,384, cell 8, goal layer 0):\n"), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = log.find("[WalkableSurfaces]   "); at != std::string::npos;
+         at = log.find("[WalkableSurfaces]   ", at + 1)) {
+        const std::string row = log.substr(at + 21, log.find('\n', at) - at - 21);
+        if (row.size() == 65 && row.find_first_not_of("G#x:,Ss.o") == std::string::npos) ++rows;
+    }
+    EXPECT_EQ(rows, 65u);
+    EXPECT_NE(log.find("[WalkableSurfaces]   cell "), std::string::npos) << "sweep hits are logged";
+    EXPECT_NE(log.find("[WalkableSurfaces] 65x65 cells around (640, 640): "), std::string::npos);
+    EXPECT_NE(log.find("goal on the ground (layer 0), routed from "), std::string::npos);
+}
+
+} // namespace
