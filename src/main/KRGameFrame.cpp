@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "ai/KRChaseRouteMaps.h"
 #include "ai/KRPathfindingService.h"
 #include "main/KRFailureExits.h"
 #include "main/KRProcessRecord.h"
@@ -117,7 +118,11 @@ void KRGameFrame::runCreatures(double now)
     OwnerScope behaviour("AI_BehaviorProcessing");
     {
         OwnerScope steps("AI_ParallelProcess");
-        m_creatures.process(m_session.creatures, m_process.services, now, m_dt);
+        KRCreatureStage::Inputs inputs;
+        inputs.chaseRoutes = m_session.chaseRoutes.get();
+        if (m_session.chaseRoutes)
+            inputs.updateChaseRoutes = [this](double at) { m_session.chaseRoutes->update(at); };
+        m_creatures.process(m_session.creatures, m_process.services, now, m_dt, inputs);
     }
     KRCreatureStage::reportStageTimes(KRProfiler::GetInstance());
     OwnerScope sync("AI_PhysicsSync");

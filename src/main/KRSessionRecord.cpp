@@ -1,5 +1,6 @@
 #include "main/KRSessionRecord.h"
 
+#include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRPathfindingService.h"
 #include "legacy/assets/V2MapFile.h"
@@ -16,6 +17,7 @@ void KRSessionRecord::tearDown()
     scriptedRun.reset();
     skyView.reset();
     spawning.stop(*this);
+    chaseRoutes.reset();
     KRClassicAIController::s_pathfindingService = nullptr;
     pathfinding.reset();
     map.reset();

@@ -9,6 +9,7 @@
 #include "config/KRGameConfiguration.h"
 #include "main/KRSpawnStage.h"
 
+class KRChaseRouteMaps;
 class KRClassicAIController;
 class KRPathfindingService;
 class KRScriptedRun;
@@ -38,6 +39,7 @@ struct KRSessionRecord {
     std::shared_ptr<V2MapRscFile> rsc;
     std::shared_ptr<V2MapFile> map;
     std::unique_ptr<KRPathfindingService> pathfinding;   // with a map: the creatures' route service
+    std::unique_ptr<KRChaseRouteMaps> chaseRoutes;       // with a map: routes over surfaces and round water
     // The creatures of the session, owned by the spawn stage's controller.
     std::vector<KRClassicAIController*> creatures;
     KRSpawnStage spawning;

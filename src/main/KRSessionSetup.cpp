@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRPathfindingService.h"
 #include "legacy/KRLegacyFileLookup.h"
@@ -205,6 +206,9 @@ void KRSessionSetup::startPathfinding(KRSessionRecord& session)
     std::cout << "[PathfindingService] Initializing shared pathfinding service...\n";
     session.pathfinding = std::make_unique<KRPathfindingService>(session.map, session.rsc, nullptr, navDataPath);
     KRClassicAIController::s_pathfindingService = session.pathfinding.get();
+    // No physics world or local hunter is part of the session yet: the maps stay idle until they are.
+    session.chaseRoutes = std::make_unique<KRChaseRouteMaps>(KRChaseRouteMaps::Dependencies{
+        nullptr, session.map.get(), session.rsc.get(), false, [] { return std::vector<KRChaseRouteMaps::Hunter>{}; }, {}});
 }
 
 void KRSessionSetup::startScriptedRun(KRProcessRecord& process, KRSessionRecord& session)

@@ -138,6 +138,50 @@ private:
     std::uint16_t group_, mask_;
 };
 
+// Collects every body one sphere sweep meets that passes the group and mask rule.
+class AllSweepHits : public btCollisionWorld::ConvexResultCallback {
+public:
+    AllSweepHits(const SceneBodies& bodies, const btVector3& from, const btVector3& to, std::uint16_t group,
+                 std::uint16_t mask)
+        : bodies_(bodies), from_(from), to_(to), group_(group), mask_(mask)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return KRPhysicsScene::interacts(group_, mask_, std::uint16_t(proxy->m_collisionFilterGroup),
+                                         std::uint16_t(proxy->m_collisionFilterMask));
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        const auto id = static_cast<std::uint32_t>(result.m_hitCollisionObject->getUserIndex());
+        const KRPhysicsSceneBody& body = bodies_.at(id);
+        KRPhysicsScene::Hit hit;
+        hit.body = id;
+        hit.fraction = float(result.m_hitFraction);
+        hit.point = fromBullet(result.m_hitPointLocal);
+        const int part = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        if (body.mesh && part >= 0 && std::size_t(part) < body.sourceTriangles.size())
+            hit.triangle = body.sourceTriangles[std::size_t(part)];
+        btVector3 normal = normalInWorldSpace
+                               ? result.m_hitNormalLocal
+                               : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        if (normal.length2() > 0) normal.normalize();
+        if (normal.dot(to_ - from_) > 0) normal = -normal;
+        hit.normal = fromBullet(normal);
+        hits.push_back(hit);
+        return m_closestHitFraction;
+    }
+
+    std::vector<KRPhysicsScene::Hit> hits;
+
+private:
+    const SceneBodies& bodies_;
+    btVector3 from_, to_;
+    std::uint16_t group_, mask_;
+};
+
 } // namespace
 
 KRPhysicsScene::KRPhysicsScene() : bullet_(std::make_unique<Bullet>()) {}
@@ -260,6 +304,23 @@ void KRPhysicsScene::castRay(const glm::vec3& start, const glm::vec3& end, std::
     hits.clear();
     AllHits collector(bullet_->bodies, toBullet(start), toBullet(end), group, mask);
     bullet_->world.rayTest(toBullet(start), toBullet(end), collector);
+    hits = std::move(collector.hits);
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.fraction < b.fraction; });
+}
+
+void KRPhysicsScene::castSphere(const glm::vec3& start, const glm::vec3& end, float radius, std::uint16_t group,
+                                std::uint16_t mask, std::vector<Hit>& hits) const
+{
+    hits.clear();
+    if (!(radius > 0.0f)) return;
+    const btSphereShape sphere(radius);
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(toBullet(start));
+    to.setOrigin(toBullet(end));
+    AllSweepHits collector(bullet_->bodies, from.getOrigin(), to.getOrigin(), group, mask);
+    bullet_->world.convexSweepTest(&sphere, from, to, collector);
     hits = std::move(collector.hits);
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.fraction < b.fraction; });
 }

@@ -57,6 +57,11 @@ public:
     void castRay(const glm::vec3& start, const glm::vec3& end, std::uint16_t group, std::uint16_t mask,
                  std::vector<Hit>& hits) const;
 
+    // Every body a sphere of the radius meets on its way from start to end, nearest first, each
+    // with its contact point and the surface normal facing back along the sweep.
+    void castSphere(const glm::vec3& start, const glm::vec3& end, float radius, std::uint16_t group,
+                    std::uint16_t mask, std::vector<Hit>& hits) const;
+
     // Whether two group and mask pairs see each other: each group shares a bit with the
     // other's mask, and a group with bit 0x20 is only seen by a mask with bit 0x20.
     static bool interacts(std::uint16_t groupA, std::uint16_t maskA, std::uint16_t groupB, std::uint16_t maskB);

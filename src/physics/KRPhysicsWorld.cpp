@@ -92,6 +92,20 @@ KRPhysicsWorld::RaycastResult KRPhysicsWorld::raycastNearest(const glm::vec3& fr
     return result;
 }
 
+bool KRPhysicsWorld::sweepForFloor(const glm::vec3& at, float top, float bottom, float radius, float& floorY,
+                                   glm::vec3& normal, std::uintptr_t* floorToken) const
+{
+    if (!(top > bottom)) return false;
+    std::vector<KRPhysicsScene::Hit> hits;
+    scene_.castSphere({at.x, top, at.z}, {at.x, bottom, at.z}, radius, kPlayerProbeGroup, kStaticGroup, hits);
+    if (hits.empty()) return false;
+    const KRPhysicsScene::Hit& blocking = hits.front();
+    floorY = blocking.point.y;
+    normal = blocking.normal;
+    if (floorToken) *floorToken = std::uintptr_t(blocking.body) + 1;
+    return true;
+}
+
 void KRPhysicsWorld::registerAIHitZoneManager(KRAIHitZoneManager* manager, KRClassicAIController* controller)
 {
     if (!manager || std::find(hitZoneManagers_.begin(), hitZoneManagers_.end(), manager) != hitZoneManagers_.end()) {

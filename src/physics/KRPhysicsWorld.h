@@ -74,6 +74,13 @@ public:
     RaycastResult raycastNearest(const glm::vec3& from, const glm::vec3& to, std::uint16_t group,
                                  std::uint16_t mask) const;
 
+    // A sphere of the radius swept straight down at (at.x, at.z) from top to bottom against the
+    // static props (group 16, mask 0x02): on a hit, the contact's height, its normal and a token
+    // (the body id plus 1) that is the same for every hit on one body. False without sweeping when
+    // top is not above bottom; the outputs are untouched without a hit. Main thread.
+    bool sweepForFloor(const glm::vec3& at, float top, float bottom, float radius, float& floorY, glm::vec3& normal,
+                       std::uintptr_t* floorToken) const;
+
     // Creature hit zones (main thread). A manager is registered at most once; the world never owns
     // one and forgets it when it is unregistered.
     void registerAIHitZoneManager(KRAIHitZoneManager* manager, KRClassicAIController* controller);
