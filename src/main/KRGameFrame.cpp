@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -45,6 +46,10 @@ private:
 };
 
 } // namespace
+
+bool screenshotHud = KRGameFrame::screenshotHudRequested();
+
+bool KRGameFrame::screenshotHudRequested() { return std::getenv("KR_SCREENSHOT_HUD") != nullptr; }
 
 KRGameFrame::KRGameFrame(KRProcessRecord& process, KRSessionRecord& session, Sleep sleep)
     : m_process(process), m_session(session), m_sleep(std::move(sleep)), m_last(krClockSeconds())
@@ -154,13 +159,15 @@ void KRGameFrame::renderWorld()
     }
 }
 
+// A screenshot frame leaves the interface out of the picture unless screenshots keep it.
 void KRGameFrame::present()
 {
     {
         OwnerScope scope("UI_Rendering");
         if (m_process.imgui) {
             ImGui::Render();
-            m_process.imgui->render(ImGui::GetDrawData());
+            if (!m_session.screenshotRequested || screenshotHud)
+                m_process.imgui->render(ImGui::GetDrawData());
         }
     }
     OwnerScope scope("GPU_Sync_SwapBuffers");

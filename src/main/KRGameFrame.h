@@ -14,6 +14,10 @@
 struct KRProcessRecord;
 struct KRSessionRecord;
 
+// Screenshots keep the interface (the ImGui layer) when KR_SCREENSHOT_HUD was set, with any value,
+// as the process started.
+extern bool screenshotHud;
+
 class KRGameFrame {
 public:
     static constexpr double kMaxFrameSeconds = 0.25;
@@ -34,6 +38,8 @@ public:
 
     // The frame time: now - last, at most kMaxFrameSeconds.
     static double frameTime(double now, double last);
+    // Whether the environment asks screenshots to keep the interface.
+    static bool screenshotHudRequested();
     double lastFrameTime() const { return m_dt; }
 
 private:

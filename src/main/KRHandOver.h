@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "session/JoinServerConfig.h"
+
 struct KRHandOver {
     enum SessionKind : std::int32_t { None = 0, Hunt = 1, TrophyRoom = 2, CalibrationRoom = 3 };
 
@@ -14,4 +16,5 @@ struct KRHandOver {
     bool followHostToLobby = false;  // the last hunt ended with its host in the lobby
     bool automationFollowUp = false; // the scripted run ended the last hunt with another to follow
     std::int32_t huntIndex = 0;      // sessions started so far in this process
+    JoinServerConfig join;           // the server of a join session
 };

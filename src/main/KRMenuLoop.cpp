@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "main/KRInterfaceStartup.h"
+#include "main/KRLobbyHold.h"
 #include "main/KRProcessRecord.h"
 #include "platform/KRAppLauncher.h"
 #include "platform/KRClock.h"
@@ -43,11 +44,14 @@ bool KRMenuLoop::nextSession()
     handOver.roomSession = false;
     handOver.hdrRoom = false;
     handOver.mapEditor = false;
+    handOver.join.joinSession = false;
+    m_process.earnings.trophies.clear();
+    const bool followedHost = KRLobbyHold::applies(m_process) && KRLobbyHold(m_process, {}, m_sleep).run();
     const bool menuActive = m_process.menu && m_process.menuAvailable;
-    if (handOver.sessionKind == KRHandOver::None && menuActive) {
+    if (!followedHost && handOver.sessionKind == KRHandOver::None && menuActive) {
         if (!runMenu())
             return false;
-    } else if (!menuActive) {
+    } else if (!followedHost && !menuActive) {
         handOver.sessionKind = KRHandOver::Hunt;
     }
     if (handOver.launchedFromMenu && m_process.menu)

@@ -4,6 +4,7 @@
 #include "main/KRShutdown.h"
 #include "menus/KRMenuSystem.h"
 #include "mods/KRModLoader.h"
+#include "network/NetworkManager.h"
 #include "platform/shell/LocalVideoManager.h"
 #include "render/KRFrameLimiter.h"
 #include "resources/PathResolver.h"

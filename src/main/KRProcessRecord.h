@@ -2,7 +2,9 @@
 // and released by the shutdown. Objects of subsystems that are not part of this build stay empty,
 // and every step that would use them is skipped.
 #pragma once
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ class KRRhiImGui;
 class KRTerrainModificationSystem;
 class LocalAudioManager;
 class LocalVideoManager;
+namespace Network {
+class NetworkManager;
+}
 class PathResolver;
 
 struct KRProcessRecord {
@@ -55,7 +60,14 @@ struct KRProcessRecord {
     std::unique_ptr<KRTerrainModificationSystem> deferredModSystem;
     bool deferredCleanupPending = false;
 
-    KRHandOver handOver;
+    // The game network manager, kept across sessions and while a guest waits in its host's lobby;
+    // the content bundles found complete in this process; and the rejoin callback, which schedules a
+    // reconnection with the join settings and a reason, or declines (none installed: it declines).
+    std::unique_ptr<Network::NetworkManager> network;
+    std::set<std::string> checkedBundles;
+    std::function<bool(const JoinServerConfig&, const std::string& reason)> rejoinServer;
+
+    KRHandOver handOver;              // what the menu loop hands to the next session
     KRHuntEarnings earnings;                    // what the running hunt earned, saved on the way back
-    std::int32_t verboseFrameCount = 0;         // the first frames of the process print their progress                        // what the menu loop hands to the next session
+    std::int32_t verboseFrameCount = 0;         // the first frames of the process print their progress
 };

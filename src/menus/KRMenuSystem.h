@@ -3,6 +3,7 @@
 // chosen in the options, the calibration wizard's test patterns and the player's profile. A build without menus has none.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class KRPlayerProfile;
 
@@ -42,4 +43,6 @@ public:
     // The profile the player is logged in with (none without one), and writing it to its file.
     virtual KRPlayerProfile* currentProfile() = 0;
     virtual bool saveCurrentProfile() = 0;
+    // Shows why a join or a session ended, as the menu's join error.
+    virtual void showJoinError(const std::string& /*text*/) {}
 };

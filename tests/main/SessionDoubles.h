@@ -25,6 +25,7 @@ public:
     bool closing = false;
     Size size{640, 480};                   // the framebuffer while not minimised
     std::function<void()> onPump;          // may throw, as a frame's phase would
+    std::function<void(KRInputFrame&)> onInput;   // fills each pump's input, which starts with nothing held
 
     bool open(const OpenDesc&) override { return true; }
     void close() override {}
@@ -35,6 +36,9 @@ public:
         ++pumps;
         if (onPump)
             onPump();
+        m_frame.keys = {};
+        if (onInput)
+            onInput(m_frame);
         return m_frame;
     }
     bool closeRequested() const override { return closing || (closeAfterPumps >= 0 && pumps >= closeAfterPumps); }
@@ -96,6 +100,7 @@ public:
     void renderCalibrationTestPattern(std::int32_t step) override { calls.push_back("testPattern(" + std::to_string(step) + ")"); }
     void reinitialize() override { calls.push_back("reinitialize"); }
     void forgetHuntSelections() override { calls.push_back("forgetHuntSelections"); }
+    void showJoinError(const std::string& text) override { calls.push_back("showJoinError(" + text + ")"); }
     KRPlayerProfile* currentProfile() override { return profile; }
     bool saveCurrentProfile() override
     {
