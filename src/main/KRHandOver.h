@@ -1,7 +1,10 @@
 // What a pass of the outer loop decided about the next session, read by the session set-up.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
 
+#include "hunt/HuntSessionConfig.h"
 #include "session/JoinServerConfig.h"
 
 struct KRHandOver {
@@ -17,4 +20,6 @@ struct KRHandOver {
     bool automationFollowUp = false; // the scripted run ended the last hunt with another to follow
     std::int32_t huntIndex = 0;      // sessions started so far in this process
     JoinServerConfig join;           // the server of a join session
+    std::optional<HuntSessionConfig> hunt;   // the hunt the menu, the lobby or the server prepared
+    std::string trophyBanner;        // the trophy room's banner, from the chosen trophy area
 };

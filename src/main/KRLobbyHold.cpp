@@ -151,6 +151,13 @@ KRLobbyHold::Step KRLobbyHold::accept(const Start& start)
         return cannotFollow(kMapMissing);
     join.groups = start.groups;
     join.huntables = start.huntables;
+    if (HuntSessionConfig* hunt = m_process.handOver.hunt ? &*m_process.handOver.hunt : nullptr) {
+        hunt->timeOfDay = start.timeOfDay;
+        hunt->weather = start.weather.kind;
+        hunt->weatherIntensity = start.weather.intensity;
+        hunt->huntables = start.huntables;
+        hunt->spawnGroups = std::set<std::string>(start.groups.begin(), start.groups.end());
+    }
     std::cout << "[Lobby] Host started the next hunt: " << start.mapPath << " (weather="
               << static_cast<int>(start.weather.kind) << " groups=" << start.groups.size()
               << " huntables=" << start.huntables.size() << ")\n";

@@ -17,6 +17,8 @@ struct JoinServerConfig {
     std::string mapResourceId;
     std::string rscResourceId;
     std::int32_t mapType = 0;
+    std::string sky;                // the map's sky and texture strings
+    std::string textures;
     std::string bundleId;
     std::uint8_t hostTimeOfDay = 1;
     std::uint8_t weather = 0;       // 0 clear, 1 rain, 2 snow
@@ -28,6 +30,7 @@ struct JoinServerConfig {
     std::string playerName;
     std::string profileName;
     std::string outfit;
+    std::string avatarModel;        // the model the player wears; empty for the configured default
 
     bool joinSession = false;       // the session that starts is this join
 };

@@ -225,6 +225,21 @@ TEST_F(LobbyHold, AnAcceptedStartHandsOverAJoinOfTheHostsHunt)
     EXPECT_EQ(join.groups, std::vector<std::string>{"swamp"});
     EXPECT_EQ(join.huntables, (std::vector<std::string>{"raptor", "rex"}));
     EXPECT_EQ(join.sessionRules, "rules");
+    EXPECT_FALSE(handOver.hunt.has_value());
+
+    // A hunt record that is kept takes the host's time of day, weather and creatures.
+    SetUp();
+    network->start = nextHunt();
+    driven->process.handOver.hunt.emplace();
+    CaptureStdout();
+    ASSERT_TRUE(hold().run());
+    GetCapturedStdout();
+    const HuntSessionConfig& hunt = *driven->process.handOver.hunt;
+    EXPECT_EQ(hunt.timeOfDay, 2);
+    EXPECT_EQ(hunt.weather, 1);
+    EXPECT_FLOAT_EQ(hunt.weatherIntensity, 0.75f);
+    EXPECT_EQ(hunt.huntables, (std::vector<std::string>{"raptor", "rex"}));
+    EXPECT_EQ(hunt.spawnGroups, std::set<std::string>{"swamp"});
 
     // Without an address from the connection the configured one is used.
     SetUp();
