@@ -17,6 +17,7 @@
 #include "platform/window/KRScreenFrame.h"
 #include "render/KRFrameLimiter.h"
 #include "render/KRPostProcessing.h"
+#include "resources/KRCanonicalContent.h"
 #include "rhi/KRRhiDevice.h"
 #include "session/KRSessionRequests.h"
 
@@ -56,6 +57,42 @@ bool KRMenuLoop::nextSession()
     }
     if (handOver.launchedFromMenu && m_process.menu)
         applyMenuVideoSettings();
+    if (!chooseTrophyArea())
+        return nextSession();
+    return true;
+}
+
+// The two rooms take their map from the trophy area selected in the menu; without one the pass ends
+// without a session. Other sessions are no trophy room (a skipped menu keeps the configured one).
+bool KRMenuLoop::chooseTrophyArea()
+{
+    KRHandOver& handOver = m_process.handOver;
+    KRGameConfiguration& config = m_process.config;
+    handOver.trophyBanner.clear();
+    if (handOver.sessionKind != KRHandOver::TrophyRoom && handOver.sessionKind != KRHandOver::CalibrationRoom) {
+        if (!m_process.skipMenu)
+            config.map.trophyMode = false;
+        return true;
+    }
+    const std::optional<KRMenuSystem::TrophyArea> area =
+        m_process.menu ? m_process.menu->selectedTrophyArea() : std::nullopt;
+    if (!area) {
+        std::cout << "[Trophy] No area selected and no fallback TROPHY.MAP available - aborting trophy session\n";
+        handOver.sessionKind = KRHandOver::None;
+        handOver.roomSession = false;
+        handOver.hdrRoom = false;
+        return false;
+    }
+    std::cout << "[Trophy] Using selected area: " << area->name << "\n";
+    const KRCanonicalContent& content = KRCanonicalContent::instance();
+    config.map.map = area->mapPath;
+    config.map.rsc = area->rscPath;
+    config.map.mapPath = content.resolveBaseAsset(config.basePath, area->mapPath);
+    config.map.rscPath = content.resolveBaseAsset(config.basePath, area->rscPath);
+    config.map.type = area->mapType;
+    config.map.trophyMode = true;
+    handOver.roomSession = true;
+    handOver.trophyBanner = area->banner;
     return true;
 }
 

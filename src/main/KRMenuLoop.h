@@ -33,6 +33,7 @@ public:
 
 private:
     bool runMenu();
+    bool chooseTrophyArea();
     void applyMenuVideoSettings();
     void followFramebufferSize(const KRPlatformWindow::Size& size);
     bool menuNeedsPostProcessing() const;

@@ -2,11 +2,14 @@
 
 #include <iostream>
 
+#include "ai/KRClassicAIController.h"
+#include "ai/KRPathfindingService.h"
 #include "audio/LocalAudioManager.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
+#include "main/KRSkyView.h"
 #include "menus/KRMenuSystem.h"
 #include "mods/KRModLoader.h"
 #include "platform/DebugConfig.h"
@@ -55,6 +58,8 @@ void KRSessionEnd::cleanUp(KRProcessRecord& process, KRSessionRecord& session)
     }
 }
 
+// The world is released piece by piece, each release followed by the resource file's use count, so
+// a reference that outlives the session shows in the log.
 void KRSessionEnd::returnToMenu(KRProcessRecord& process, KRSessionRecord& session)
 {
     g_requestExitToMenu = false;
@@ -65,8 +70,14 @@ void KRSessionEnd::returnToMenu(KRProcessRecord& process, KRSessionRecord& sessi
     std::cout << "[Session] cMapRsc use_count after config reload: " << useCount(session) << "\n";
     if (process.menu)
         process.menu->refreshCurrentScreen();
-    deferModificationOverlay(process);
-    std::cout << "[Session] cMapRsc use_count before final reset: " << useCount(session) << "\n";
+    std::cout << "[Session] cMapRsc use_count after menu refresh: " << useCount(session) << "\n";
+    deferModificationOverlay(process, session);
+    std::cout << "[Session] cMapRsc use_count at start of cleanup: " << useCount(session) << "\n";
+    KRClassicAIController::s_trailMap = nullptr;
+    KRClassicAIController::s_pathfindingService = nullptr;
+    session.pathfinding.reset();
+    std::cout << "[Session] cMapRsc use_count after pathfindingService: " << useCount(session) << "\n"
+              << "[Session] cMapRsc use_count before final reset: " << useCount(session) << "\n";
     session.skyView.reset();
     session.map.reset();
     session.rsc.reset();
@@ -98,10 +109,13 @@ void KRSessionEnd::reloadConfiguration(KRProcessRecord& process)
 }
 
 // The overlay lives on, unbound from the map, until the next session's set-up destroys it.
-void KRSessionEnd::deferModificationOverlay(KRProcessRecord& process)
+void KRSessionEnd::deferModificationOverlay(KRProcessRecord& process, const KRSessionRecord& session)
 {
+    std::cout << "[Session] cMapRsc use_count before gameMode_modSystem unbind: " << useCount(session)
+              << ", gameMode_modSystem: " << (process.gameModeModSystem ? "set" : "null") << "\n";
     if (process.gameModeModSystem)
         process.gameModeModSystem->bindRscFile(nullptr);
+    std::cout << "[Session] cMapRsc use_count after gameMode_modSystem unbind: " << useCount(session) << "\n";
     process.deferredModSystem = std::move(process.gameModeModSystem);
     process.deferredCleanupPending = true;
 }

@@ -22,5 +22,5 @@ public:
 private:
     static void saveEarnings(KRProcessRecord& process);
     static void reloadConfiguration(KRProcessRecord& process);
-    static void deferModificationOverlay(KRProcessRecord& process);
+    static void deferModificationOverlay(KRProcessRecord& process, const KRSessionRecord& session);
 };

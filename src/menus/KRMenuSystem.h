@@ -3,6 +3,7 @@
 // chosen in the options, the calibration wizard's test patterns and the player's profile. A build without menus has none.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class KRPlayerProfile;
@@ -13,6 +14,15 @@ public:
     enum Result : std::int32_t {
         Nothing = 0, Play = 1, Quit = 2, Navigate = 3, StartHunt = 4, TrophyRoom = 5, MenuHunt = 6, Join = 7,
         Relaunch = 8, MapEditor = 9, ReloadMods = 10, CalibrationRoom = 11
+    };
+    // The trophy area chosen for the trophy and calibration rooms: its map and resource file as
+    // base-folder paths, the map type and the banner shown in the room.
+    struct TrophyArea {
+        std::string name;
+        std::string mapPath;
+        std::string rscPath;
+        std::int32_t mapType = 0;
+        std::string banner;
     };
     struct VideoSettings {
         std::int32_t width = 0;
@@ -43,6 +53,8 @@ public:
     // The profile the player is logged in with (none without one), and writing it to its file.
     virtual KRPlayerProfile* currentProfile() = 0;
     virtual bool saveCurrentProfile() = 0;
+    // The trophy area selected in the menu; none when nothing is selected.
+    virtual std::optional<TrophyArea> selectedTrophyArea() const { return std::nullopt; }
     // Shows why a join or a session ended, as the menu's join error.
     virtual void showJoinError(const std::string& /*text*/) {}
 };

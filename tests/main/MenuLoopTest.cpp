@@ -156,6 +156,47 @@ TEST_F(MenuLoop, EachResultHandsOverItsSession)
     }
 }
 
+TEST_F(MenuLoop, TheRoomsTakeTheSelectedTrophyAreaAndWithoutOneThePassEndsWithoutASession)
+{
+    KRGameConfiguration& config = driven.process.config;
+    config.basePath = "/base/";
+    menu->trophyArea = KRMenuSystem::TrophyArea{"Lodge", "maps/LODGE.MAP", "maps/LODGE.RSC", 2, "Great Hall"};
+    menu->results = {KRMenuSystem::TrophyRoom};
+    KRMenuLoop outer = loop();
+    CaptureStdout();
+    ASSERT_TRUE(outer.nextSession());
+    std::string out = GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("[Trophy] Using selected area: Lodge\n"));
+    EXPECT_EQ(driven.process.handOver.sessionKind, KRHandOver::TrophyRoom);
+    EXPECT_TRUE(driven.process.handOver.roomSession);
+    EXPECT_EQ(driven.process.handOver.trophyBanner, "Great Hall");
+    EXPECT_TRUE(config.map.trophyMode);
+    EXPECT_EQ(config.map.type, 2);
+    EXPECT_THAT(config.map.mapPath, HasSubstr("LODGE.MAP"));
+    EXPECT_THAT(config.map.rscPath, HasSubstr("LODGE.RSC"));
+
+    // A hunt afterwards is no trophy room.
+    menu->results = {KRMenuSystem::StartHunt};
+    CaptureStdout();
+    ASSERT_TRUE(outer.nextSession());
+    GetCapturedStdout();
+    EXPECT_FALSE(config.map.trophyMode);
+    EXPECT_EQ(driven.process.handOver.trophyBanner, "");
+
+    // Without an area the calibration room is given up and the menu shows again.
+    menu->trophyArea.reset();
+    menu->results = {KRMenuSystem::CalibrationRoom, KRMenuSystem::Nothing, KRMenuSystem::Quit};
+    CaptureStdout();
+    EXPECT_FALSE(outer.nextSession());
+    out = GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("[Trophy] No area selected and no fallback TROPHY.MAP available - aborting trophy "
+                               "session\n"));
+    EXPECT_EQ(driven.process.handOver.sessionKind, KRHandOver::None);
+    EXPECT_FALSE(driven.process.handOver.roomSession);
+    EXPECT_FALSE(driven.process.handOver.hdrRoom);
+    EXPECT_EQ(menu->updates, 5);
+}
+
 TEST_F(MenuLoop, RelaunchReplacesTheProcessWithItsOwnArgumentsAndShutsDownWhenThatFails)
 {
     menu->results = {KRMenuSystem::Relaunch};

@@ -100,6 +100,7 @@ public:
     void renderCalibrationTestPattern(std::int32_t step) override { calls.push_back("testPattern(" + std::to_string(step) + ")"); }
     void reinitialize() override { calls.push_back("reinitialize"); }
     void forgetHuntSelections() override { calls.push_back("forgetHuntSelections"); }
+    std::optional<TrophyArea> selectedTrophyArea() const override { return trophyArea; }
     void showJoinError(const std::string& text) override { calls.push_back("showJoinError(" + text + ")"); }
     KRPlayerProfile* currentProfile() override { return profile; }
     bool saveCurrentProfile() override
@@ -110,6 +111,7 @@ public:
 
     KRPlayerProfile* profile = nullptr;
     bool saves = true;
+    std::optional<TrophyArea> trophyArea;
     std::vector<std::pair<std::int32_t, std::int32_t>> viewports;   // every updateViewport, in order
     bool wizardOpen = false;
     std::int32_t wizardStep = 0;

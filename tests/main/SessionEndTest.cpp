@@ -1,6 +1,7 @@
 // The session's end: menu or shutdown, the return path with the overlay handed to the deferred
 // clean-up, the next set-up's clean-up, and the ordered shutdown's phases.
 #include "SessionDoubles.h"
+#include "support/ChildProcess.h"
 #include "hud/core/KRPlayerProfile.h"
 #include "main/KRSessionEnd.h"
 #include "main/KRSessionRecord.h"
@@ -62,6 +63,15 @@ TEST_F(SessionEndFlow, TheReturnPathDefersTheOverlayUntilTheNextSetUp)
     EXPECT_EQ(driven.process.gameModeModSystem, nullptr);
     EXPECT_TRUE(driven.process.deferredCleanupPending);
     EXPECT_THAT(menu->calls, ElementsAre("refreshCurrentScreen", "resumeMenuMusic"));
+    EXPECT_TRUE(krtest::inOrder(out, {"[Session] cMapRsc use_count after config reload: 0\n",
+                                      "[Session] cMapRsc use_count after menu refresh: 0\n",
+                                      "[Session] cMapRsc use_count before gameMode_modSystem unbind: 0, "
+                                      "gameMode_modSystem: set\n",
+                                      "[Session] cMapRsc use_count after gameMode_modSystem unbind: 0\n",
+                                      "[Session] cMapRsc use_count at start of cleanup: 0\n",
+                                      "[Session] cMapRsc use_count after pathfindingService: 0\n",
+                                      "[Session] cMapRsc use_count before final reset: 0\n"}))
+        << out;
 
     driven.log.clear();
     CaptureStdout();
