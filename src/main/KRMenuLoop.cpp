@@ -48,6 +48,8 @@ bool KRMenuLoop::nextSession()
     handOver.join.joinSession = false;
     m_process.earnings.trophies.clear();
     const bool followedHost = KRLobbyHold::applies(m_process) && KRLobbyHold(m_process, {}, m_sleep).run();
+    if (!followedHost)
+        handOver.hunt.reset();   // a hunt record outlives its session only to follow the host
     const bool menuActive = m_process.menu && m_process.menuAvailable;
     if (!followedHost && handOver.sessionKind == KRHandOver::None && menuActive) {
         if (!runMenu())

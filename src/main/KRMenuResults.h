@@ -19,6 +19,8 @@ public:
 
 private:
     static void startSession(KRProcessRecord& process, bool launchedFromMenu, const std::string& line);
+    static void startMenuHunt(KRProcessRecord& process);
+    static void switchOffCreatorsMode(KRProcessRecord& process, const char* reason);
     static void startRoom(KRProcessRecord& process, bool hdrRoom);
     static void relaunchProgram(KRProcessRecord& process, const Relaunch& relaunch);
 };

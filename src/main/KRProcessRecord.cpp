@@ -3,6 +3,7 @@
 #include "audio/LocalAudioManager.h"
 #include "main/KRShutdown.h"
 #include "menus/KRMenuSystem.h"
+#include "platform/DebugConfig.h"
 #include "mods/KRModLoader.h"
 #include "network/NetworkManager.h"
 #include "platform/shell/LocalVideoManager.h"
@@ -11,6 +12,6 @@
 #include "rhi/KRRhiDevice.h"
 #include "world/KRTerrainModificationSystem.h"
 
-KRProcessRecord::KRProcessRecord() = default;
+KRProcessRecord::KRProcessRecord() : debug(&DebugConfig::getInstance()) {}
 
 KRProcessRecord::~KRProcessRecord() { KRShutdown::releaseProcess(*this); }

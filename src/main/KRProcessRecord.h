@@ -14,6 +14,7 @@
 #include "main/KRServiceSeams.h"
 #include "platform/KRLaunchOptions.h"
 
+class DebugConfig;
 class KRFrameLimiter;
 class KRMenuSystem;
 class KRModLoader;
@@ -53,6 +54,7 @@ struct KRProcessRecord {
     bool menuAvailable = false;                 // the menu was initialised at start-up
     std::unique_ptr<KRFrameLimiter> frameLimiter;
     KRServiceSeams services;
+    DebugConfig* debug;                         // the process's debug switches and trophy lock
 
     // The terrain modification overlay of the running session, and the previous session's, which
     // the next session's set-up destroys.

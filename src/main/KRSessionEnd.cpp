@@ -92,7 +92,7 @@ void KRSessionEnd::saveEarnings(KRProcessRecord& process)
 {
     KRMenuSystem* menu = process.menu.get();
     KRPlayerProfile* profile = process.handOver.launchedFromMenu && menu ? menu->currentProfile() : nullptr;
-    process.earnings.persist(profile, DebugConfig::getInstance().trophiesAndScoreLocked(),
+    process.earnings.persist(profile, process.debug->trophiesAndScoreLocked(),
                              [menu] { return menu->saveCurrentProfile(); });
     if (process.handOver.joinedHunt && menu)
         menu->forgetHuntSelections();

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "hunt/HuntSessionConfig.h"
+
 class KRPlayerProfile;
 
 class KRMenuSystem {
@@ -53,6 +55,10 @@ public:
     // The profile the player is logged in with (none without one), and writing it to its file.
     virtual KRPlayerProfile* currentProfile() = 0;
     virtual bool saveCurrentProfile() = 0;
+    // The hunt the hunt menus (or the map editor's menu) prepared; none before one was.
+    virtual std::optional<HuntSessionConfig> preparedHuntSettings() const { return std::nullopt; }
+    // The options (controls, mods, profile) as a hunt record, for sessions that take no hunt menus.
+    virtual HuntSessionConfig buildCurrentOptionsConfig() const { return {}; }
     // The trophy area selected in the menu; none when nothing is selected.
     virtual std::optional<TrophyArea> selectedTrophyArea() const { return std::nullopt; }
     // Shows why a join or a session ended, as the menu's join error.

@@ -101,6 +101,7 @@ public:
     void reinitialize() override { calls.push_back("reinitialize"); }
     void forgetHuntSelections() override { calls.push_back("forgetHuntSelections"); }
     std::optional<TrophyArea> selectedTrophyArea() const override { return trophyArea; }
+    std::optional<HuntSessionConfig> preparedHuntSettings() const override { return prepared; }
     void showJoinError(const std::string& text) override { calls.push_back("showJoinError(" + text + ")"); }
     KRPlayerProfile* currentProfile() override { return profile; }
     bool saveCurrentProfile() override
@@ -112,6 +113,7 @@ public:
     KRPlayerProfile* profile = nullptr;
     bool saves = true;
     std::optional<TrophyArea> trophyArea;
+    std::optional<HuntSessionConfig> prepared;
     std::vector<std::pair<std::int32_t, std::int32_t>> viewports;   // every updateViewport, in order
     bool wizardOpen = false;
     std::int32_t wizardStep = 0;
