@@ -22,7 +22,7 @@
 #include "session/KRSessionRequests.h"
 
 KRMenuLoop::KRMenuLoop(KRProcessRecord& process, KRMenuResults::Relaunch relaunch, Sleep sleep)
-    : m_process(process), m_relaunch(std::move(relaunch)), m_sleep(std::move(sleep))
+    : m_process(process), m_relaunch(std::move(relaunch)), m_sleep(std::move(sleep)), m_download(process)
 {
     if (!m_relaunch)
         m_relaunch = &KRAppLauncher::replaceProcess;
@@ -134,7 +134,8 @@ void KRMenuLoop::runMenuFrame()
         ImGui::NewFrame();
     }
     const double now = krClockSeconds();
-    const KRMenuSystem::Result result = m_process.menu->update(now - m_lastFrame);
+    m_download.frame(now);
+    const KRMenuSystem::Result result = rejoinWhenDue(m_process.menu->update(now - m_lastFrame), now);
     m_lastFrame = now;
     m_process.menu->render();
     if (m_process.imgui) {
@@ -145,7 +146,35 @@ void KRMenuLoop::runMenuFrame()
         post->endScene(false, 0.0f, static_cast<float>(now), 0.0f, 0.0f);
     m_process.video->swapBuffers();
     m_process.frameLimiter->limitFrame(frameStart, kMenuFrameCap);
-    KRMenuResults::handle(result, m_process, m_relaunch);
+    handleResult(result);
+}
+
+// A reconnection the rejoin callback scheduled becomes this frame's join once its time has come.
+KRMenuSystem::Result KRMenuLoop::rejoinWhenDue(KRMenuSystem::Result result, double now)
+{
+    KRProcessRecord::RejoinSchedule& rejoin = m_process.rejoin;
+    if (!rejoin.pending || now < rejoin.at || m_download.active())
+        return result;
+    rejoin.pending = false;
+    m_process.handOver.join = rejoin.join;
+    m_rejoining = true;
+    std::cout << "[Rejoin] Reconnecting with code " << rejoin.join.joinCode << "\n";
+    m_process.menu->clearJoinError();
+    m_process.menu->showLoadingOverlay(0.0f, "Reconnecting...");
+    return KRMenuSystem::Join;
+}
+
+void KRMenuLoop::handleResult(KRMenuSystem::Result result)
+{
+    if (result != KRMenuSystem::Join) {
+        KRMenuResults::handle(result, m_process, m_relaunch);
+        return;
+    }
+    KRMenuResults::switchOffCreatorsMode(m_process, "joining");
+    if (!m_rejoining)
+        m_process.handOver.join = m_process.menu->joinSettings();
+    m_rejoining = false;
+    m_download.start(m_process.handOver.join);
 }
 
 void KRMenuLoop::followFramebufferSize(const KRPlatformWindow::Size& size)

@@ -45,7 +45,7 @@ void KRMenuResults::handle(KRMenuSystem::Result result, KRProcessRecord& process
         std::cout << "[Menu] Reloading menu with new mod selection\n";
         menu.reinitialize();
         break;
-    case KRMenuSystem::Join:   // joining needs the network session, which this build does not have
+    case KRMenuSystem::Join:   // the menu loop starts the join's download
     case KRMenuSystem::Nothing:
     case KRMenuSystem::Navigate:
         break;

@@ -16,6 +16,7 @@
 
 class DebugConfig;
 class KRFrameLimiter;
+class KRJoinDownload;
 class KRMenuSystem;
 class KRModLoader;
 class KRRhiImGui;
@@ -68,6 +69,16 @@ struct KRProcessRecord {
     std::unique_ptr<Network::NetworkManager> network;
     std::set<std::string> checkedBundles;
     std::function<bool(const JoinServerConfig&, const std::string& reason)> rejoinServer;
+    // A reconnection the rejoin callback scheduled: the menu joins again once its time has come.
+    struct RejoinSchedule {
+        bool pending = false;
+        double at = 0.0;                        // process clock seconds
+        JoinServerConfig join;
+    } rejoin;
+    // Makes a network manager with its transport (none in a build without one: joins cannot start),
+    // and installs the join download's callbacks into its connection.
+    std::function<std::unique_ptr<Network::NetworkManager>()> makeNetworkManager;
+    std::function<void(Network::NetworkManager&, KRJoinDownload&)> installJoinDownloadCallbacks;
 
     KRHandOver handOver;              // what the menu loop hands to the next session
     KRHuntEarnings earnings;                    // what the running hunt earned, saved on the way back

@@ -3,10 +3,12 @@
 // chosen in the options, the calibration wizard's test patterns and the player's profile. A build without menus has none.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "hunt/HuntSessionConfig.h"
+#include "session/JoinServerConfig.h"
 
 class KRPlayerProfile;
 
@@ -61,6 +63,15 @@ public:
     virtual HuntSessionConfig buildCurrentOptionsConfig() const { return {}; }
     // The trophy area selected in the menu; none when nothing is selected.
     virtual std::optional<TrophyArea> selectedTrophyArea() const { return std::nullopt; }
-    // Shows why a join or a session ended, as the menu's join error.
+    // Shows why a join or a session ended, as the menu's join error; clearJoinError hides it.
     virtual void showJoinError(const std::string& /*text*/) {}
+    virtual void clearJoinError() {}
+    // The server the join screen chose.
+    virtual JoinServerConfig joinSettings() const { return {}; }
+    // The loading overlay over the menu while a join fetches what it needs: its progress (0..1)
+    // and status text, and what the menu calls when the player cancels the download (none: no
+    // cancel).
+    virtual void showLoadingOverlay(float /*progress*/, const std::string& /*status*/) {}
+    virtual void hideLoadingOverlay() {}
+    virtual void setDownloadCancelCallback(std::function<void()> /*cancel*/) {}
 };

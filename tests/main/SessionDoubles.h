@@ -102,6 +102,18 @@ public:
     void forgetHuntSelections() override { calls.push_back("forgetHuntSelections"); }
     std::optional<TrophyArea> selectedTrophyArea() const override { return trophyArea; }
     std::optional<HuntSessionConfig> preparedHuntSettings() const override { return prepared; }
+    JoinServerConfig joinSettings() const override { return join; }
+    void clearJoinError() override { calls.push_back("clearJoinError"); }
+    void showLoadingOverlay(float progress, const std::string& status) override
+    {
+        calls.push_back("showLoadingOverlay(" + std::to_string(static_cast<int>(progress * 100)) + "," + status + ")");
+    }
+    void hideLoadingOverlay() override { calls.push_back("hideLoadingOverlay"); }
+    void setDownloadCancelCallback(std::function<void()> callback) override
+    {
+        calls.push_back(callback ? "setDownloadCancelCallback" : "clearDownloadCancelCallback");
+        cancelDownload = std::move(callback);
+    }
     void showJoinError(const std::string& text) override { calls.push_back("showJoinError(" + text + ")"); }
     KRPlayerProfile* currentProfile() override { return profile; }
     bool saveCurrentProfile() override
@@ -114,6 +126,8 @@ public:
     bool saves = true;
     std::optional<TrophyArea> trophyArea;
     std::optional<HuntSessionConfig> prepared;
+    JoinServerConfig join;
+    std::function<void()> cancelDownload;
     std::vector<std::pair<std::int32_t, std::int32_t>> viewports;   // every updateViewport, in order
     bool wizardOpen = false;
     std::int32_t wizardStep = 0;

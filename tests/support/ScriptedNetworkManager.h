@@ -13,6 +13,8 @@ namespace krtest {
 class ScriptedNetworkManager final : public Network::NetworkManager {
 public:
     std::vector<std::string> calls;              // the calls that change something, in order
+    std::vector<std::string>* sharedLog = nullptr;   // also gets the calls, and "destroyed", when set
+    bool initializes = true;
     int updates = 0;
     SessionState state = Lobby;
     bool host = false;
@@ -27,13 +29,36 @@ public:
     int manifestDelay = 1;
     int hostGoneAtUpdate = -1;                   // -1: the host stays
 
+    ~ScriptedNetworkManager() override
+    {
+        if (sharedLog)
+            sharedLog->push_back("destroyed");
+    }
+    bool initialize() override
+    {
+        record("initialize");
+        return initializes;
+    }
+    void setLocalPlayerInfo(const std::string& name, const std::string&) override
+    {
+        record("setLocalPlayerInfo(" + name + ")");
+    }
+    void joinGame(const std::string& host, std::uint16_t port) override
+    {
+        record("joinGame(" + host + ":" + std::to_string(port) + ")");
+    }
+    bool joinGameViaRelay(const std::string& code, const std::string& relay, std::uint16_t port) override
+    {
+        record("joinGameViaRelay(" + code + "@" + relay + ":" + std::to_string(port) + ")");
+        return true;
+    }
     void update(double now) override
     {
         ++updates;
         lastUpdate = now;
     }
-    void disconnect() override { calls.push_back("disconnect"); }
-    void shutdown() override { calls.push_back("shutdown"); }
+    void disconnect() override { record("disconnect"); }
+    void shutdown() override { record("shutdown"); }
     SessionState sessionState() const override { return state; }
     bool isHost() const override { return host; }
     bool hostGone() const override { return hostGoneAtUpdate >= 0 && updates >= hostGoneAtUpdate; }
@@ -47,12 +72,12 @@ public:
             return false;
         taken = std::move(*start);
         start.reset();
-        calls.push_back("takePendingSessionStart");
+        record("takePendingSessionStart");
         return true;
     }
     void sendManifestRequest() override
     {
-        calls.push_back("sendManifestRequest");
+        record("sendManifestRequest");
         requestedAtUpdate = updates;
     }
     bool takeLobbyManifest(LobbyManifest& taken) override
@@ -61,12 +86,20 @@ public:
             return false;
         taken = std::move(*manifest);
         manifest.reset();
-        calls.push_back("takeLobbyManifest");
+        record("takeLobbyManifest");
         return true;
     }
 
     double lastUpdate = 0.0;
     int requestedAtUpdate = -1;
+
+private:
+    void record(const std::string& call)
+    {
+        calls.push_back(call);
+        if (sharedLog)
+            sharedLog->push_back(call);
+    }
 };
 
 } // namespace krtest
