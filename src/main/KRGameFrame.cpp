@@ -12,6 +12,7 @@
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
+#include "network/NetworkManager.h"
 #include "platform/KRClock.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/KRProfiler.h"
@@ -70,9 +71,29 @@ void KRGameFrame::run()
     }
 }
 
-bool KRGameFrame::shouldLeave() const
+bool KRGameFrame::shouldLeave()
 {
-    return m_process.video->window->closeRequested() || g_requestExitToMenu;
+    if (m_process.video->window->closeRequested() || g_requestExitToMenu)
+        return true;
+    followHost();
+    return g_requestExitToMenu;
+}
+
+// A guest leaves when its host ended the hunt (and then follows it into the lobby) or was lost.
+void KRGameFrame::followHost()
+{
+    const Network::NetworkManager* network = m_process.network.get();
+    if (!network || network->isHost())
+        return;
+    if (network->sessionState() == Network::NetworkManager::Lobby) {
+        std::cout << "[Session] Host ended the hunt; following them to the lobby\n";
+        g_requestExitToMenu = true;
+        m_process.handOver.followHostToLobby = true;
+    } else if (network->hostGone()) {
+        std::cout << "[Session] Lost the host; returning to the menu\n";
+        g_requestExitToMenu = true;
+        m_process.handOver.followHostToLobby = false;
+    }
 }
 
 double KRGameFrame::frameTime(double now, double last) { return std::min(now - last, kMaxFrameSeconds); }

@@ -31,8 +31,9 @@ public:
     // Runs frames until the loop test says to leave. A standard exception out of a frame is
     // reported and ends the loop; any other leaves through the caller.
     void run();
-    // Whether the session loop is left before the next frame.
-    bool shouldLeave() const;
+    // Whether the session loop is left before the next frame: the window closes, the menu is asked
+    // for, or (on a network guest) the host ended the hunt or was lost.
+    bool shouldLeave();
     // One iteration: a frame, or a 50 ms sleep while the window has nothing to draw on.
     void runFrame();
 
@@ -44,6 +45,7 @@ public:
 
 private:
     bool drawable() const;
+    void followHost();
     void runCreatures(double now);
     void beginScene();
     void interfaceFrame(double now);

@@ -12,6 +12,7 @@
 #include "main/KRSkyView.h"
 #include "menus/KRMenuSystem.h"
 #include "mods/KRModLoader.h"
+#include "network/NetworkManager.h"
 #include "platform/DebugConfig.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/shell/KRScriptedRun.h"
@@ -41,6 +42,30 @@ bool KRSessionEnd::end(KRProcessRecord& process, KRSessionRecord& session)
     return true;
 }
 
+// The party stays together in the lobby when the host changes the hunt (and can hold it) or the
+// host already ended the hunt; otherwise the connection closes, and a guest that lost its host shows
+// why in the menu.
+void KRSessionEnd::handOverNetwork(KRProcessRecord& process)
+{
+    Network::NetworkManager* network = process.network.get();
+    if (!network)
+        return;
+    if ((g_requestChangeHunt && network->canEnterLobby()) ||
+        network->sessionState() == Network::NetworkManager::Lobby) {
+        network->enterLobby();
+        std::cout << "[Session] Hunt ended, party held in lobby (code " << network->getJoinCode() << ")\n";
+        return;
+    }
+    if (g_requestChangeHunt)
+        std::cout << "[Session] Change Hunt requested but this session cannot be held open (not a relayed host "
+                     "session); ending it\n";
+    if (!network->isHost() && network->hostGone() && process.menu)
+        process.menu->showJoinError(network->hostLossMessage());
+    network->disconnect();
+    network->shutdown();
+    process.network.reset();
+}
+
 bool KRSessionEnd::returnsToMenu(bool exitToMenuRequested, bool menuAvailable, bool automationFollowUp)
 {
     return exitToMenuRequested && (menuAvailable || automationFollowUp);
@@ -51,6 +76,7 @@ void KRSessionEnd::cleanUp(KRProcessRecord& process, KRSessionRecord& session)
     KRCrashReporter::instance().suspendWatchdog();
     std::cout << "[Session] Cleaning up game session...\n"
               << "[Session] cMapRsc use_count at very start of cleanup: " << useCount(session) << "\n";
+    handOverNetwork(process);
     g_requestChangeHunt = false;
     if (process.audio) {
         process.audio->stopAllAudio();

@@ -59,6 +59,9 @@ public:
     virtual bool takePendingSessionStart(PendingSessionStart& /*start*/) { return false; }
     virtual void sendManifestRequest() {}
     virtual bool takeLobbyManifest(LobbyManifest& /*manifest*/) { return false; }
+    // A host whose session runs through the relay with a join code can hold its party in the lobby.
+    virtual bool canEnterLobby() const { return false; }
+    virtual void enterLobby() {}
 };
 
 } // namespace Network

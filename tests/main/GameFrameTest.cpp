@@ -13,6 +13,7 @@
 #include "rhi/KRRhiDevice.h"
 #include "support/RecordingAudioManager.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScriptedNetworkManager.h"
 #include "support/ScriptedClock.h"
 #include "support/TempDirectory.h"
 
@@ -182,6 +183,47 @@ TEST_F(GameFrame, AFrameRunsTheSessionsCreaturesAndPlaysWhatTheyAskedFor)
 } // namespace
 
 namespace {
+
+TEST_F(GameFrame, AGuestLeavesWhenItsHostEndsTheHuntOrIsLost)
+{
+    struct Case {
+        const char* name;
+        bool host;
+        Network::NetworkManager::SessionState state;
+        int hostGoneAt;
+        bool leaves;
+        bool follows;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"the host ended the hunt", false, Network::NetworkManager::Lobby, -1, true, true,
+         "[Session] Host ended the hunt; following them to the lobby\n"},
+        {"the host was lost", false, Network::NetworkManager::Connected, 0, true, false,
+         "[Session] Lost the host; returning to the menu\n"},
+        {"the hunt goes on", false, Network::NetworkManager::Connected, -1, false, false, ""},
+        {"a host in its own lobby is no guest", true, Network::NetworkManager::Lobby, -1, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_requestExitToMenu = false;
+        driven.process.handOver.followHostToLobby = !c.follows && c.leaves;   // a stale flag is replaced
+        auto network = std::make_unique<krtest::ScriptedNetworkManager>();
+        network->host = c.host;
+        network->state = c.state;
+        network->hostGoneAtUpdate = c.hostGoneAt;
+        driven.process.network = std::move(network);
+        KRGameFrame loop = frame();
+        CaptureStdout();
+        EXPECT_EQ(loop.shouldLeave(), c.leaves);
+        EXPECT_EQ(GetCapturedStdout(), c.line);
+        EXPECT_EQ(g_requestExitToMenu, c.leaves);
+        if (c.leaves) {
+            EXPECT_EQ(driven.process.handOver.followHostToLobby, c.follows);
+        }
+    }
+    g_requestExitToMenu = false;
+    driven.process.network.reset();
+}
 
 class CountingImGui final : public KRRhiImGui {
 public:

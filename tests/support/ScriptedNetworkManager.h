@@ -28,6 +28,7 @@ public:
     std::optional<LobbyManifest> manifest;       // answered to a manifest request after manifestDelay updates
     int manifestDelay = 1;
     int hostGoneAtUpdate = -1;                   // -1: the host stays
+    bool lobbyCapable = false;                   // a relayed host with a join code
 
     ~ScriptedNetworkManager() override
     {
@@ -57,6 +58,8 @@ public:
         ++updates;
         lastUpdate = now;
     }
+    bool canEnterLobby() const override { return lobbyCapable; }
+    void enterLobby() override { record("enterLobby"); }
     void disconnect() override { record("disconnect"); }
     void shutdown() override { record("shutdown"); }
     SessionState sessionState() const override { return state; }
