@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "main/KRLobbyColours.h"
 #include "main/KRProcessRecord.h"
 #include "menus/KRMenuSystem.h"
 #include "mods/KRModLoader.h"
@@ -23,12 +24,6 @@
 #include "rhi/KRRhiDevice.h"
 
 namespace {
-
-const ImVec4 kTitleColour(1.0f, 0.85f, 0.55f, 1.0f);
-const ImVec4 kPlainColour(0.77f, 0.69f, 0.56f, 1.0f);
-const ImVec4 kNameColour(0.86f, 0.77f, 0.61f, 1.0f);
-const ImVec4 kHintColour(0.60f, 0.55f, 0.45f, 1.0f);
-const ImVec4 kCodeColour(1.0f, 0.85f, 0.40f, 1.0f);
 
 constexpr const char* kNoManifest = "The host did not say what the next hunt needs. Reconnecting to check...";
 constexpr const char* kFilesMissing = "The next hunt needs files you do not have. Reconnecting to fetch them...";
@@ -233,18 +228,18 @@ void KRLobbyHold::drawLobbyWindow(double now)
                                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin("##LobbyScreen", nullptr, flags)) {
         ImGui::SetWindowFontScale(1.5f);
-        ImGui::TextColored(kTitleColour, "Waiting for the next hunt");
+        ImGui::TextColored(KRLobbyColours::title, "Waiting for the next hunt");
         ImGui::SetWindowFontScale(1.0f);
         const int dots = 1 + static_cast<int>(std::fmod(now * 1.5, 3.0));
-        ImGui::TextColored(kPlainColour, "The host is choosing a map%s", std::string(static_cast<std::size_t>(dots), '.').c_str());
+        ImGui::TextColored(KRLobbyColours::plain, "The host is choosing a map%s", std::string(static_cast<std::size_t>(dots), '.').c_str());
         ImGui::Separator();
-        ImGui::TextColored(kPlainColour, "In this party");
+        ImGui::TextColored(KRLobbyColours::plain, "In this party");
         drawParty();
         drawJoinCode();
         if (ImGui::Button("Leave party", ImVec2(200.0f, 36.0f)))
             pressLeave();
         ImGui::SameLine();
-        ImGui::TextColored(kHintColour, "  or press Esc");
+        ImGui::TextColored(KRLobbyColours::hint, "  or press Esc");
     }
     ImGui::End();
     ImGui::PopStyleVar();
@@ -254,9 +249,9 @@ void KRLobbyHold::drawParty()
 {
     const std::vector<std::string> party = m_network.partyNames();
     if (party.empty())
-        ImGui::TextColored(kHintColour, "   (waiting for the host)");
+        ImGui::TextColored(KRLobbyColours::hint, "   (waiting for the host)");
     for (std::size_t index = 0; index < party.size(); ++index)
-        ImGui::TextColored(kNameColour, "   %s%s", party[index].c_str(), index == 0 ? "  (host)" : "");
+        ImGui::TextColored(KRLobbyColours::name, "   %s%s", party[index].c_str(), index == 0 ? "  (host)" : "");
 }
 
 void KRLobbyHold::drawJoinCode()
@@ -265,9 +260,9 @@ void KRLobbyHold::drawJoinCode()
     if (code.empty())
         return;
     ImGui::Separator();
-    ImGui::TextColored(kPlainColour, "Join code");
+    ImGui::TextColored(KRLobbyColours::plain, "Join code");
     ImGui::SetWindowFontScale(1.2f);
-    ImGui::TextColored(kCodeColour, " %s", code.c_str());
+    ImGui::TextColored(KRLobbyColours::code, " %s", code.c_str());
     ImGui::SetWindowFontScale(1.0f);
     ImGui::SameLine();
     if (ImGui::Button("Copy"))

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "main/KRInterfaceStartup.h"
+#include "main/KRLobbyColours.h"
 #include "main/KRLobbyHold.h"
 #include "main/KRProcessRecord.h"
 #include "platform/KRAppLauncher.h"
@@ -138,6 +139,7 @@ void KRMenuLoop::runMenuFrame()
     const KRMenuSystem::Result result = rejoinWhenDue(m_process.menu->update(now - m_lastFrame), now);
     m_lastFrame = now;
     m_process.menu->render();
+    showHostLobby(now);
     if (m_process.imgui) {
         ImGui::Render();
         m_process.imgui->render(ImGui::GetDrawData());
@@ -147,6 +149,45 @@ void KRMenuLoop::runMenuFrame()
     m_process.video->swapBuffers();
     m_process.frameLimiter->limitFrame(frameStart, kMenuFrameCap);
     handleResult(result);
+}
+
+// A host whose party waits in its lobby keeps the connection polled and sees who waits on it.
+void KRMenuLoop::showHostLobby(double now)
+{
+    Network::NetworkManager* network = m_process.network.get();
+    if (!network || network->sessionState() != Network::NetworkManager::Lobby || !network->isHost())
+        return;
+    network->update(now);
+    if (m_process.imgui)
+        drawHostLobbyIndicator(*network);
+}
+
+void KRMenuLoop::drawHostLobbyIndicator(const Network::NetworkManager& network)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 24.0f, 24.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(320.0f, 0.0f));
+    ImGui::SetNextWindowBgAlpha(0.82f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                   ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin("##HostLobbyIndicator", nullptr, flags)) {
+        const std::vector<std::string> party = network.partyNames();
+        const std::size_t guests = party.empty() ? 0 : party.size() - 1;   // the host comes first
+        ImGui::SetWindowFontScale(1.2f);
+        if (guests > 0)
+            ImGui::TextColored(KRLobbyColours::title, "%zu waiting on you", guests);
+        else
+            ImGui::TextColored(KRLobbyColours::plain, "Party is empty");
+        ImGui::SetWindowFontScale(1.0f);
+        for (std::size_t index = 1; index < party.size(); ++index)
+            ImGui::TextColored(KRLobbyColours::name, "   %s", party[index].c_str());
+        const std::string code = network.getJoinCode();
+        if (!code.empty())
+            ImGui::TextColored(KRLobbyColours::plain, "Code %s", code.c_str());
+        ImGui::TextColored(KRLobbyColours::hint, "Start a hunt to bring them with you.");
+    }
+    ImGui::End();
 }
 
 // A reconnection the rejoin callback scheduled becomes this frame's join once its time has come.

@@ -39,6 +39,8 @@ private:
     bool chooseTrophyArea();
     KRMenuSystem::Result rejoinWhenDue(KRMenuSystem::Result result, double now);
     void handleResult(KRMenuSystem::Result result);
+    void showHostLobby(double now);
+    void drawHostLobbyIndicator(const Network::NetworkManager& network);
     void applyMenuVideoSettings();
     void followFramebufferSize(const KRPlatformWindow::Size& size);
     bool menuNeedsPostProcessing() const;

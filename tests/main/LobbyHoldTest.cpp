@@ -301,6 +301,22 @@ TEST_F(LobbyHold, OnlyAGuestWhoseHostEndedTheHuntInTheLobbyHolds)
     EXPECT_FALSE(KRLobbyHold::applies(driven->process));
 }
 
+TEST_F(LobbyHold, AHostWhosePartyWaitsInItsLobbyKeepsTheConnectionPolledInTheMenu)
+{
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host);
+        SetUp();
+        network->host = host;
+        menu->active = true;
+        KRMenuLoop loop(driven->process, {}, [](std::chrono::milliseconds) {});
+        CaptureStdout();
+        loop.runMenuFrame();
+        loop.runMenuFrame();
+        GetCapturedStdout();
+        EXPECT_EQ(network->updates, host ? 2 : 0);
+    }
+}
+
 TEST_F(LobbyHold, TheMenuPassFollowsTheHostWithoutShowingTheMenu)
 {
     network->start = nextHunt();
