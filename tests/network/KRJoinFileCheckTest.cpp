@@ -96,6 +96,24 @@ TEST_F(JoinFileCheck, HostNeedsCountOnlyMissingFilesOfModsOutsideTheStore)
     EXPECT_EQ(needs.begin()->first, "other");
 }
 
+TEST_F(JoinFileCheck, AHostsPathThatLeadsOutOfTheGamesFoldersIsNeverLookedUp)
+{
+    // A file outside the data folder that the host names exactly, size and checksum included.
+    const Entry outside = same("../outside.txt", root / "outside.txt", "secret");
+    for (const std::string& path : std::vector<std::string>{"../outside.txt", "mods/../../outside.txt", "maps/..\\..\\outside.txt",
+                                   (root / "outside.txt").string(), "C:/outside.txt"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(KRJoinFileCheck::staysInside(path));
+        testing::internal::CaptureStdout();
+        const auto verdict =
+            KRJoinFileCheck::check({{path, outside.size, outside.crc}}, {}, mods, data, versions());
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("[Download]   REFUSED: " + path));
+        EXPECT_TRUE(verdict.needsDownload);
+    }
+    EXPECT_TRUE(KRJoinFileCheck::staysInside("mods/own/a..b/c.png"));
+    EXPECT_TRUE(KRJoinFileCheck::hostNeeds({{"mods/own/../../../outside.txt", 6, outside.crc}}, {}, mods).count("own"));
+}
+
 TEST(JoinFileCheckTexts, MessagesAndSizes)
 {
     const std::string tail =

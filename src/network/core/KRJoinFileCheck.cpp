@@ -45,8 +45,33 @@ bool isStoreMod(const std::string& id, const std::vector<KRJoinFileCheck::StoreM
 
 } // namespace
 
+// A host names its files; a name that would lead out of the folder it is looked up in is never looked
+// up, so a host cannot probe this machine's other files.
+bool KRJoinFileCheck::staysInside(const std::string& path)
+{
+    if (path.empty() || path.front() == '/' || path.front() == '\\' || path.find('\0') != std::string::npos ||
+        (path.size() > 1 && path[1] == ':'))
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = path.find_first_of("/\\", start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..")
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
 bool KRJoinFileCheck::asHostHasIt(const std::filesystem::path& local, const Entry& entry, bool verbose)
 {
+    if (!staysInside(entry.path)) {
+        if (verbose)
+            std::cout << "[Download]   REFUSED: " << entry.path << " (leads out of the game's folders)\n";
+        return false;
+    }
     std::error_code error;
     if (!std::filesystem::exists(local, error)) {
         if (verbose)

@@ -49,6 +49,8 @@ public:
     static std::vector<std::string> notFromStore(const std::vector<std::string>& paths,
                                                  const std::vector<StoreMod>& storeMods);
     static std::string storeShortfallMessage(const std::vector<std::string>& lines);
+    // Whether a manifest path stays inside the folder it is looked up in: relative, no "..".
+    static bool staysInside(const std::string& path);
 
 private:
     static bool asHostHasIt(const std::filesystem::path& local, const Entry& entry, bool verbose);
