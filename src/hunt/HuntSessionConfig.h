@@ -62,9 +62,9 @@ struct HuntSessionConfig {
     std::string modLoadMode = "all";            // "all", "selected" or one mod id
     std::vector<KRPlayerProfile::ModSelection> selectedMods;
 
-    // Set by the session set-up from the hunt configuration builder: the resolved spawns and the
-    // equipment document; and the avatar key ("avatar:skin"), the outfit and whether the hunt is a
-    // trophy room or the calibration room.
+    // What the session set-up reads besides the picks: the resolved spawns and the equipment
+    // document the hunt configuration builder makes, the avatar key ("avatar:skin"), the outfit, and
+    // whether the hunt is the trophy room or the calibration room.
     std::vector<ConfigSpawn> resolvedSpawns;
     nlohmann::json huntJson;
     std::string avatarKey;
