@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
+#include "network/NetworkManager.h"
 #include "platform/KRClock.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/KRProfiler.h"
@@ -47,6 +49,10 @@ private:
 
 } // namespace
 
+bool screenshotHud = KRGameFrame::screenshotHudRequested();
+
+bool KRGameFrame::screenshotHudRequested() { return std::getenv("KR_SCREENSHOT_HUD") != nullptr; }
+
 KRGameFrame::KRGameFrame(KRProcessRecord& process, KRSessionRecord& session, Sleep sleep)
     : m_process(process), m_session(session), m_sleep(std::move(sleep)), m_last(krClockSeconds())
 {
@@ -66,9 +72,29 @@ void KRGameFrame::run()
     }
 }
 
-bool KRGameFrame::shouldLeave() const
+bool KRGameFrame::shouldLeave()
 {
-    return m_process.video->window->closeRequested() || g_requestExitToMenu;
+    if (m_process.video->window->closeRequested() || g_requestExitToMenu)
+        return true;
+    followHost();
+    return g_requestExitToMenu;
+}
+
+// A guest leaves when its host ended the hunt (and then follows it into the lobby) or was lost.
+void KRGameFrame::followHost()
+{
+    const Network::NetworkManager* network = m_process.network.get();
+    if (!network || network->isHost())
+        return;
+    if (network->sessionState() == Network::NetworkManager::Lobby) {
+        std::cout << "[Session] Host ended the hunt; following them to the lobby\n";
+        g_requestExitToMenu = true;
+        m_process.handOver.followHostToLobby = true;
+    } else if (network->hostGone()) {
+        std::cout << "[Session] Lost the host; returning to the menu\n";
+        g_requestExitToMenu = true;
+        m_process.handOver.followHostToLobby = false;
+    }
 }
 
 double KRGameFrame::frameTime(double now, double last) { return std::min(now - last, kMaxFrameSeconds); }
@@ -164,13 +190,15 @@ void KRGameFrame::renderWorld()
     }
 }
 
+// A screenshot frame leaves the interface out of the picture unless screenshots keep it.
 void KRGameFrame::present()
 {
     {
         OwnerScope scope("UI_Rendering");
         if (m_process.imgui) {
             ImGui::Render();
-            m_process.imgui->render(ImGui::GetDrawData());
+            if (!m_session.screenshotRequested || screenshotHud)
+                m_process.imgui->render(ImGui::GetDrawData());
         }
     }
     OwnerScope scope("GPU_Sync_SwapBuffers");

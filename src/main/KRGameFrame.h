@@ -14,6 +14,10 @@
 struct KRProcessRecord;
 struct KRSessionRecord;
 
+// Screenshots keep the interface (the ImGui layer) when KR_SCREENSHOT_HUD was set, with any value,
+// as the process started.
+extern bool screenshotHud;
+
 class KRGameFrame {
 public:
     static constexpr double kMaxFrameSeconds = 0.25;
@@ -27,17 +31,21 @@ public:
     // Runs frames until the loop test says to leave. A standard exception out of a frame is
     // reported and ends the loop; any other leaves through the caller.
     void run();
-    // Whether the session loop is left before the next frame.
-    bool shouldLeave() const;
+    // Whether the session loop is left before the next frame: the window closes, the menu is asked
+    // for, or (on a network guest) the host ended the hunt or was lost.
+    bool shouldLeave();
     // One iteration: a frame, or a 50 ms sleep while the window has nothing to draw on.
     void runFrame();
 
     // The frame time: now - last, at most kMaxFrameSeconds.
     static double frameTime(double now, double last);
+    // Whether the environment asks screenshots to keep the interface.
+    static bool screenshotHudRequested();
     double lastFrameTime() const { return m_dt; }
 
 private:
     bool drawable() const;
+    void followHost();
     void runCreatures(double now);
     void beginScene();
     void interfaceFrame(double now);

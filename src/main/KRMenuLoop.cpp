@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "main/KRInterfaceStartup.h"
+#include "main/KRLobbyColours.h"
+#include "main/KRLobbyHold.h"
 #include "main/KRProcessRecord.h"
 #include "platform/KRAppLauncher.h"
 #include "platform/KRClock.h"
@@ -16,11 +18,12 @@
 #include "platform/window/KRScreenFrame.h"
 #include "render/KRFrameLimiter.h"
 #include "render/KRPostProcessing.h"
+#include "resources/KRCanonicalContent.h"
 #include "rhi/KRRhiDevice.h"
 #include "session/KRSessionRequests.h"
 
 KRMenuLoop::KRMenuLoop(KRProcessRecord& process, KRMenuResults::Relaunch relaunch, Sleep sleep)
-    : m_process(process), m_relaunch(std::move(relaunch)), m_sleep(std::move(sleep))
+    : m_process(process), m_relaunch(std::move(relaunch)), m_sleep(std::move(sleep)), m_download(process)
 {
     if (!m_relaunch)
         m_relaunch = &KRAppLauncher::replaceProcess;
@@ -43,15 +46,56 @@ bool KRMenuLoop::nextSession()
     handOver.roomSession = false;
     handOver.hdrRoom = false;
     handOver.mapEditor = false;
+    handOver.join.joinSession = false;
+    m_process.earnings.trophies.clear();
+    const bool followedHost = KRLobbyHold::applies(m_process) && KRLobbyHold(m_process, {}, m_sleep).run();
+    if (!followedHost)
+        handOver.hunt.reset();   // a hunt record outlives its session only to follow the host
     const bool menuActive = m_process.menu && m_process.menuAvailable;
-    if (handOver.sessionKind == KRHandOver::None && menuActive) {
+    if (!followedHost && handOver.sessionKind == KRHandOver::None && menuActive) {
         if (!runMenu())
             return false;
-    } else if (!menuActive) {
+    } else if (!followedHost && !menuActive) {
         handOver.sessionKind = KRHandOver::Hunt;
     }
     if (handOver.launchedFromMenu && m_process.menu)
         applyMenuVideoSettings();
+    if (!chooseTrophyArea())
+        return nextSession();
+    return true;
+}
+
+// The two rooms take their map from the trophy area selected in the menu; without one the pass ends
+// without a session. Other sessions are no trophy room (a skipped menu keeps the configured one).
+bool KRMenuLoop::chooseTrophyArea()
+{
+    KRHandOver& handOver = m_process.handOver;
+    KRGameConfiguration& config = m_process.config;
+    handOver.trophyBanner.clear();
+    if (handOver.sessionKind != KRHandOver::TrophyRoom && handOver.sessionKind != KRHandOver::CalibrationRoom) {
+        if (!m_process.skipMenu)
+            config.map.trophyMode = false;
+        return true;
+    }
+    const std::optional<KRMenuSystem::TrophyArea> area =
+        m_process.menu ? m_process.menu->selectedTrophyArea() : std::nullopt;
+    if (!area) {
+        std::cout << "[Trophy] No area selected and no fallback TROPHY.MAP available - aborting trophy session\n";
+        handOver.sessionKind = KRHandOver::None;
+        handOver.roomSession = false;
+        handOver.hdrRoom = false;
+        return false;
+    }
+    std::cout << "[Trophy] Using selected area: " << area->name << "\n";
+    const KRCanonicalContent& content = KRCanonicalContent::instance();
+    config.map.map = area->mapPath;
+    config.map.rsc = area->rscPath;
+    config.map.mapPath = content.resolveBaseAsset(config.basePath, area->mapPath);
+    config.map.rscPath = content.resolveBaseAsset(config.basePath, area->rscPath);
+    config.map.type = area->mapType;
+    config.map.trophyMode = true;
+    handOver.roomSession = true;
+    handOver.trophyBanner = area->banner;
     return true;
 }
 
@@ -91,9 +135,11 @@ void KRMenuLoop::runMenuFrame()
         ImGui::NewFrame();
     }
     const double now = krClockSeconds();
-    const KRMenuSystem::Result result = m_process.menu->update(now - m_lastFrame);
+    m_download.frame(now);
+    const KRMenuSystem::Result result = rejoinWhenDue(m_process.menu->update(now - m_lastFrame), now);
     m_lastFrame = now;
     m_process.menu->render();
+    showHostLobby(now);
     if (m_process.imgui) {
         ImGui::Render();
         m_process.imgui->render(ImGui::GetDrawData());
@@ -102,7 +148,74 @@ void KRMenuLoop::runMenuFrame()
         post->endScene(false, 0.0f, static_cast<float>(now), 0.0f, 0.0f);
     m_process.video->swapBuffers();
     m_process.frameLimiter->limitFrame(frameStart, kMenuFrameCap);
-    KRMenuResults::handle(result, m_process, m_relaunch);
+    handleResult(result);
+}
+
+// A host whose party waits in its lobby keeps the connection polled and sees who waits on it.
+void KRMenuLoop::showHostLobby(double now)
+{
+    Network::NetworkManager* network = m_process.network.get();
+    if (!network || network->sessionState() != Network::NetworkManager::Lobby || !network->isHost())
+        return;
+    network->update(now);
+    if (m_process.imgui)
+        drawHostLobbyIndicator(*network);
+}
+
+void KRMenuLoop::drawHostLobbyIndicator(const Network::NetworkManager& network)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 24.0f, 24.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(320.0f, 0.0f));
+    ImGui::SetNextWindowBgAlpha(0.82f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                   ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin("##HostLobbyIndicator", nullptr, flags)) {
+        const std::vector<std::string> party = network.partyNames();
+        const std::size_t guests = party.empty() ? 0 : party.size() - 1;   // the host comes first
+        ImGui::SetWindowFontScale(1.2f);
+        if (guests > 0)
+            ImGui::TextColored(KRLobbyColours::title, "%zu waiting on you", guests);
+        else
+            ImGui::TextColored(KRLobbyColours::plain, "Party is empty");
+        ImGui::SetWindowFontScale(1.0f);
+        for (std::size_t index = 1; index < party.size(); ++index)
+            ImGui::TextColored(KRLobbyColours::name, "   %s", party[index].c_str());
+        const std::string code = network.getJoinCode();
+        if (!code.empty())
+            ImGui::TextColored(KRLobbyColours::plain, "Code %s", code.c_str());
+        ImGui::TextColored(KRLobbyColours::hint, "Start a hunt to bring them with you.");
+    }
+    ImGui::End();
+}
+
+// A reconnection the rejoin callback scheduled becomes this frame's join once its time has come.
+KRMenuSystem::Result KRMenuLoop::rejoinWhenDue(KRMenuSystem::Result result, double now)
+{
+    KRProcessRecord::RejoinSchedule& rejoin = m_process.rejoin;
+    if (!rejoin.pending || now < rejoin.at || m_download.active())
+        return result;
+    rejoin.pending = false;
+    m_process.handOver.join = rejoin.join;
+    m_rejoining = true;
+    std::cout << "[Rejoin] Reconnecting with code " << rejoin.join.joinCode << "\n";
+    m_process.menu->clearJoinError();
+    m_process.menu->showLoadingOverlay(0.0f, "Reconnecting...");
+    return KRMenuSystem::Join;
+}
+
+void KRMenuLoop::handleResult(KRMenuSystem::Result result)
+{
+    if (result != KRMenuSystem::Join) {
+        KRMenuResults::handle(result, m_process, m_relaunch);
+        return;
+    }
+    KRMenuResults::switchOffCreatorsMode(m_process, "joining");
+    if (!m_rejoining)
+        m_process.handOver.join = m_process.menu->joinSettings();
+    m_rejoining = false;
+    m_download.start(m_process.handOver.join);
 }
 
 void KRMenuLoop::followFramebufferSize(const KRPlatformWindow::Size& size)

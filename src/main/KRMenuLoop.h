@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "main/KRJoinDownload.h"
 #include "main/KRMenuResults.h"
 #include "platform/window/KRPlatformWindow.h"
 
@@ -28,11 +29,18 @@ public:
     bool nextSession();
     // One menu frame with its result handled.
     void runMenuFrame();
+    // The join download the menu frames run.
+    KRJoinDownload& joinDownload() { return m_download; }
     // The menu frames' post-processing chain; none until a frame needs it, and after a resize.
     const KRPostProcessing* menuPostProcessing() const { return m_menuPostProcessing.get(); }
 
 private:
     bool runMenu();
+    bool chooseTrophyArea();
+    KRMenuSystem::Result rejoinWhenDue(KRMenuSystem::Result result, double now);
+    void handleResult(KRMenuSystem::Result result);
+    void showHostLobby(double now);
+    void drawHostLobbyIndicator(const Network::NetworkManager& network);
     void applyMenuVideoSettings();
     void followFramebufferSize(const KRPlatformWindow::Size& size);
     bool menuNeedsPostProcessing() const;
@@ -46,4 +54,6 @@ private:
     KRPlatformWindow::Size m_lastFramebuffer{0, 0};
     std::unique_ptr<KRPostProcessing> m_menuPostProcessing;
     bool m_menuPostProcessingFailed = false;   // not tried again until the window's size changes
+    KRJoinDownload m_download;
+    bool m_rejoining = false;                  // the join settings came from the rejoin record
 };

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "main/KRProcessRecord.h"
+#include "platform/DebugConfig.h"
 #include "platform/KRAppLauncher.h"
 #include "platform/shell/LocalVideoManager.h"
 #include "platform/window/KRPlatformWindow.h"
@@ -28,10 +29,13 @@ void KRMenuResults::handle(KRMenuSystem::Result result, KRProcessRecord& process
         startRoom(process, result == KRMenuSystem::CalibrationRoom);
         break;
     case KRMenuSystem::MenuHunt:
-        startSession(process, true, "[Menu] Starting menu-launched hunt session...\n");
+        startMenuHunt(process);
         break;
     case KRMenuSystem::MapEditor:
-        startSession(process, true, "[Menu] Starting map editor session for: " + process.config.map.map + "\n");
+        process.handOver.hunt = menu.preparedHuntSettings();
+        startSession(process, true,
+                     "[Menu] Starting map editor session for: " +
+                         (process.handOver.hunt ? process.handOver.hunt->mapFile : process.config.map.map) + "\n");
         process.handOver.mapEditor = true;
         break;
     case KRMenuSystem::Relaunch:
@@ -41,7 +45,7 @@ void KRMenuResults::handle(KRMenuSystem::Result result, KRProcessRecord& process
         std::cout << "[Menu] Reloading menu with new mod selection\n";
         menu.reinitialize();
         break;
-    case KRMenuSystem::Join:   // joining needs the network session, which this build does not have
+    case KRMenuSystem::Join:   // the menu loop starts the join's download
     case KRMenuSystem::Nothing:
     case KRMenuSystem::Navigate:
         break;
@@ -54,14 +58,44 @@ void KRMenuResults::startSession(KRProcessRecord& process, bool launchedFromMenu
     handOver.sessionKind = KRHandOver::Hunt;
     handOver.launchedFromMenu = launchedFromMenu;
     handOver.roomSession = false;
+    process.earnings.trophies.clear();
     process.menu->pauseMenuMusic();
     process.menu->setActive(false);
     std::cout << line;
 }
 
+// A hunt with others runs without creators mode and debug keys; a hunt alone in creators mode gets
+// the debug keys (and with them the trophy-and-score lock).
+void KRMenuResults::startMenuHunt(KRProcessRecord& process)
+{
+    process.handOver.hunt = process.menu->preparedHuntSettings();
+    const bool multiplayer = process.handOver.hunt && process.handOver.hunt->multiplayer;
+    DebugConfig& debug = *process.debug;
+    if (multiplayer) {
+        switchOffCreatorsMode(process, "hosting");
+    } else if (process.config.creatorsMode) {
+        debug.debugKeys = true;
+        debug.lockTrophiesAndScore("debug keys");
+        std::cout << "[Menu] Creators mode active - debug keys auto-enabled\n";
+    }
+    startSession(process, true, "[Menu] Starting menu-launched hunt session...\n");
+}
+
+void KRMenuResults::switchOffCreatorsMode(KRProcessRecord& process, const char* reason)
+{
+    DebugConfig& debug = *process.debug;
+    if (!process.config.creatorsMode && !debug.creatorsMode && !debug.debugKeys)
+        return;
+    std::cout << "[Menu] Creators mode and debug keys off for the session (" << reason << ")\n";
+    process.config.creatorsMode = false;
+    debug.creatorsMode = false;
+    debug.debugKeys = false;
+}
+
 void KRMenuResults::startRoom(KRProcessRecord& process, bool hdrRoom)
 {
     KRHandOver& handOver = process.handOver;
+    handOver.hunt = process.menu->buildCurrentOptionsConfig();
     handOver.sessionKind = hdrRoom ? KRHandOver::CalibrationRoom : KRHandOver::TrophyRoom;
     handOver.roomSession = true;
     handOver.launchedFromMenu = true;

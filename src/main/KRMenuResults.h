@@ -16,9 +16,12 @@ public:
     using Relaunch = std::function<void(const std::filesystem::path&, const std::vector<std::string>&)>;
 
     static void handle(KRMenuSystem::Result result, KRProcessRecord& process, const Relaunch& relaunch);
+    // A session with others runs without creators mode and debug keys; reason names it in the line.
+    static void switchOffCreatorsMode(KRProcessRecord& process, const char* reason);
 
 private:
     static void startSession(KRProcessRecord& process, bool launchedFromMenu, const std::string& line);
+    static void startMenuHunt(KRProcessRecord& process);
     static void startRoom(KRProcessRecord& process, bool hdrRoom);
     static void relaunchProgram(KRProcessRecord& process, const Relaunch& relaunch);
 };

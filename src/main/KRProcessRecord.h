@@ -2,7 +2,9 @@
 // and released by the shutdown. Objects of subsystems that are not part of this build stay empty,
 // and every step that would use them is skipped.
 #pragma once
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,18 @@
 #include "main/KRServiceSeams.h"
 #include "platform/KRLaunchOptions.h"
 
+class DebugConfig;
 class KRFrameLimiter;
+class KRJoinDownload;
 class KRMenuSystem;
 class KRModLoader;
 class KRRhiImGui;
 class KRTerrainModificationSystem;
 class LocalAudioManager;
 class LocalVideoManager;
+namespace Network {
+class NetworkManager;
+}
 class PathResolver;
 
 struct KRProcessRecord {
@@ -48,6 +55,7 @@ struct KRProcessRecord {
     bool menuAvailable = false;                 // the menu was initialised at start-up
     std::unique_ptr<KRFrameLimiter> frameLimiter;
     KRServiceSeams services;
+    DebugConfig* debug;                         // the process's debug switches and trophy lock
 
     // The terrain modification overlay of the running session, and the previous session's, which
     // the next session's set-up destroys.
@@ -55,7 +63,24 @@ struct KRProcessRecord {
     std::unique_ptr<KRTerrainModificationSystem> deferredModSystem;
     bool deferredCleanupPending = false;
 
-    KRHandOver handOver;
+    // The game network manager, kept across sessions and while a guest waits in its host's lobby;
+    // the content bundles found complete in this process; and the rejoin callback, which schedules a
+    // reconnection with the join settings and a reason, or declines (none installed: it declines).
+    std::unique_ptr<Network::NetworkManager> network;
+    std::set<std::string> checkedBundles;
+    std::function<bool(const JoinServerConfig&, const std::string& reason)> rejoinServer;
+    // A reconnection the rejoin callback scheduled: the menu joins again once its time has come.
+    struct RejoinSchedule {
+        bool pending = false;
+        double at = 0.0;                        // process clock seconds
+        JoinServerConfig join;
+    } rejoin;
+    // Makes a network manager with its transport (none in a build without one: joins cannot start),
+    // and installs the join download's callbacks into its connection.
+    std::function<std::unique_ptr<Network::NetworkManager>()> makeNetworkManager;
+    std::function<void(Network::NetworkManager&, KRJoinDownload&)> installJoinDownloadCallbacks;
+
+    KRHandOver handOver;              // what the menu loop hands to the next session
     KRHuntEarnings earnings;                    // what the running hunt earned, saved on the way back
-    std::int32_t verboseFrameCount = 0;         // the first frames of the process print their progress                        // what the menu loop hands to the next session
+    std::int32_t verboseFrameCount = 0;         // the first frames of the process print their progress
 };

@@ -20,7 +20,8 @@ public:
     static void returnToMenu(KRProcessRecord& process, KRSessionRecord& session);
 
 private:
+    static void handOverNetwork(KRProcessRecord& process);
     static void saveEarnings(KRProcessRecord& process);
     static void reloadConfiguration(KRProcessRecord& process);
-    static void deferModificationOverlay(KRProcessRecord& process);
+    static void deferModificationOverlay(KRProcessRecord& process, const KRSessionRecord& session);
 };

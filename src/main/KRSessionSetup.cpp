@@ -13,6 +13,7 @@
 #include "legacy/assets/V2Sky.h"
 #include "main/KRFailureExits.h"
 #include "main/KRProcessRecord.h"
+#include "main/KRSessionConfiguration.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
 #include "mods/KRModLoader.h"
@@ -20,9 +21,9 @@
 #include "platform/KRPathUtilities.h"
 #include "platform/shell/KRScriptedRun.h"
 #include "platform/shell/LocalVideoManager.h"
+#include "platform/window/KRPlatformWindow.h"
 #include "render/KRImpostorBaker.h"
 #include "render/core/KRGeneratedClouds.h"
-#include "resources/KRCanonicalContent.h"
 #include "resources/PathResolver.h"
 #include "rhi/KRRhiDevice.h"
 #include "session/KRSessionRequests.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr const char* kRainSound = "game/audio/rain.wav";
 constexpr int kImpostorSize = 256;
 constexpr int kPatchChunkSize = 32;   // the map-patch overlay exists before the terrain renderer
 
@@ -65,44 +65,7 @@ void KRSessionSetup::performDeferredCleanup(KRProcessRecord& process)
 
 void KRSessionSetup::configure(KRProcessRecord& process, KRSessionRecord& session)
 {
-    KRGameConfiguration& config = process.config;
-    if (!process.handOver.mapEditor && !process.skipMenu)
-        config.map.editorMode = false;
-    if (config.dayCycles)
-        session.dayCycle = config.sun.dayLengthMinutes;
-    const bool mapNamed = !config.map.map.empty();   // the resolved paths hold the base folder without one
-    session.mapPath = mapNamed ? config.map.mapPath : std::string();
-    session.rscPath = mapNamed ? config.map.rscPath : std::string();
-    session.mapBasePath = config.basePath;
-    session.mapType = config.map.type;
-    chooseWeather(process, session);
-}
-
-void KRSessionSetup::chooseWeather(KRProcessRecord& process, KRSessionRecord& session)
-{
-    using Weather = KRGameConfiguration::WeatherConfig;
-    Weather& weather = session.weather;
-    weather = process.weather;
-    if (process.handOver.hdrRoom) {
-        weather.type = Weather::None;
-        weather.intensity = 0.0f;
-        weather.fogEnabled = false;
-        weather.windStrength = 0.0f;
-        weather.windDirection = 0.0f;
-        std::cout << "[Session] Weather for HDR calibration: forced clear\n";
-    }
-    if (!process.config.video.rainEnabled && weather.type == Weather::Rain) {
-        std::cout << "[Weather] Rain suppressed by video.rainEnabled = false (session weather override)\n";
-        weather.type = Weather::None;
-        weather.intensity = 0.0f;
-        weather.fogEnabled = false;
-    }
-    if ((weather.type == Weather::Rain || session.networkSession) && weather.rainAmbient.empty()) {
-        const std::string rain = KRCanonicalContent::instance().resolveBaseAsset(process.config.basePath, kRainSound);
-        std::error_code error;
-        if (std::filesystem::exists(rain, error))
-            weather.rainAmbient = rain;
-    }
+    KRSessionConfiguration::apply(process, session);
 }
 
 bool KRSessionSetup::loadWorld(KRProcessRecord& process, KRSessionRecord& session)

@@ -17,7 +17,7 @@ public:
 
     // Destroys the previous session's terrain modification overlay and the geometry caches.
     static void performDeferredCleanup(KRProcessRecord& process);
-    // The session's settings from the working configuration and the hand-over.
+    // The session's settings from the working configuration and the hand-over (see KRSessionConfiguration).
     static void configure(KRProcessRecord& process, KRSessionRecord& session);
     // Loads the configured world on the video manager's device; false (reported) when it fails.
     static bool loadWorld(KRProcessRecord& process, KRSessionRecord& session);
@@ -34,7 +34,6 @@ public:
     static void prepareWorldObjects(KRRhiDevice& device, const KRProcessRecord& process, KRSessionRecord& session);
 
 private:
-    static void chooseWeather(KRProcessRecord& process, KRSessionRecord& session);
     static void startScriptedRun(KRProcessRecord& process, KRSessionRecord& session);
     static void startPathfinding(KRSessionRecord& session);
     static void prepareClouds(const KRProcessRecord& process, const KRSessionRecord& session);

@@ -10,11 +10,15 @@
 #include "platform/KRCrashReporter.h"
 #include "platform/KRProfiler.h"
 #include "session/KRSessionRequests.h"
+#include "rhi/KRRhiDevice.h"
 #include "support/RecordingAudioManager.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScriptedNetworkManager.h"
 #include "support/ScriptedClock.h"
 #include "support/TempDirectory.h"
 
 #include <gmock/gmock.h>
+#include <imgui.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -174,6 +178,102 @@ TEST_F(GameFrame, AFrameRunsTheSessionsCreaturesAndPlaysWhatTheyAskedFor)
     EXPECT_EQ(audio->played()[0].source, voice);
     EXPECT_EQ(KRProfiler::GetInstance().scopes().at("AI.AnimateChar").calls, before + 1);
     session.creatures.clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameFrame, AGuestLeavesWhenItsHostEndsTheHuntOrIsLost)
+{
+    struct Case {
+        const char* name;
+        bool host;
+        Network::NetworkManager::SessionState state;
+        int hostGoneAt;
+        bool leaves;
+        bool follows;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"the host ended the hunt", false, Network::NetworkManager::Lobby, -1, true, true,
+         "[Session] Host ended the hunt; following them to the lobby\n"},
+        {"the host was lost", false, Network::NetworkManager::Connected, 0, true, false,
+         "[Session] Lost the host; returning to the menu\n"},
+        {"the hunt goes on", false, Network::NetworkManager::Connected, -1, false, false, ""},
+        {"a host in its own lobby is no guest", true, Network::NetworkManager::Lobby, -1, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_requestExitToMenu = false;
+        driven.process.handOver.followHostToLobby = !c.follows && c.leaves;   // a stale flag is replaced
+        auto network = std::make_unique<krtest::ScriptedNetworkManager>();
+        network->host = c.host;
+        network->state = c.state;
+        network->hostGoneAtUpdate = c.hostGoneAt;
+        driven.process.network = std::move(network);
+        KRGameFrame loop = frame();
+        CaptureStdout();
+        EXPECT_EQ(loop.shouldLeave(), c.leaves);
+        EXPECT_EQ(GetCapturedStdout(), c.line);
+        EXPECT_EQ(g_requestExitToMenu, c.leaves);
+        if (c.leaves) {
+            EXPECT_EQ(driven.process.handOver.followHostToLobby, c.follows);
+        }
+    }
+    g_requestExitToMenu = false;
+    driven.process.network.reset();
+}
+
+class CountingImGui final : public KRRhiImGui {
+public:
+    int renders = 0;
+    void newFrame() override {}
+    void render(ImDrawData*) override { ++renders; }
+};
+
+TEST(ScreenshotInterface, AnyValueOfTheSwitchKeepsTheInterfaceAndNoneLeavesItOut)
+{
+    krtest::ScopedEnvironment environment;
+    environment.set("KR_SCREENSHOT_HUD", "");
+    EXPECT_TRUE(KRGameFrame::screenshotHudRequested());
+    environment.set("KR_SCREENSHOT_HUD", "0");
+    EXPECT_TRUE(KRGameFrame::screenshotHudRequested());
+    environment.unset("KR_SCREENSHOT_HUD");
+    EXPECT_FALSE(KRGameFrame::screenshotHudRequested());
+}
+
+TEST_F(GameFrame, AScreenshotFrameLeavesTheInterfaceOutUnlessScreenshotsKeepIt)
+{
+    krtest::TempDirectory pictures;
+    krtest::ScopedEnvironment environment;
+    environment.set("KR_SCREENSHOT_DIR", pictures.path().string());
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::GetIO().DisplaySize = ImVec2(640.0f, 480.0f);
+    ImGui::GetIO().IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    auto counting = std::make_unique<CountingImGui>();
+    CountingImGui& imgui = *counting;
+    driven.process.imgui = std::move(counting);
+    const bool kept = screenshotHud;
+    CaptureStdout();
+    KRGameFrame frames = frame();
+    for (const bool keep : {false, true}) {
+        screenshotHud = keep;
+        const int before = imgui.renders;
+        session.screenshotRequested = true;
+        frames.runFrame();
+        EXPECT_EQ(imgui.renders - before, keep ? 1 : 0) << keep;
+        frames.runFrame();   // an ordinary frame always draws it
+        EXPECT_EQ(imgui.renders - before, keep ? 2 : 1) << keep;
+    }
+    GetCapturedStdout();
+    screenshotHud = kept;
+    driven.process.imgui.reset();
+    ImGui::DestroyContext(context);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "SessionDoubles.h"
 #include "main/KRMenuLoop.h"
 #include "main/KRMenuResults.h"
+#include "platform/DebugConfig.h"
 #include "platform/shell/LocalVideoManager.h"
 #include "render/KRFrameLimiter.h"
 #include "render/KRPostProcessing.h"
@@ -154,6 +155,104 @@ TEST_F(MenuLoop, EachResultHandsOverItsSession)
         EXPECT_EQ(menu->active, c.menuActive);
         EXPECT_EQ(driven.window->closing, c.closing);
     }
+}
+
+TEST_F(MenuLoop, TheRoomsTakeTheSelectedTrophyAreaAndWithoutOneThePassEndsWithoutASession)
+{
+    KRGameConfiguration& config = driven.process.config;
+    config.basePath = "/base/";
+    menu->trophyArea = KRMenuSystem::TrophyArea{"Lodge", "maps/LODGE.MAP", "maps/LODGE.RSC", 2, "Great Hall"};
+    menu->results = {KRMenuSystem::TrophyRoom};
+    KRMenuLoop outer = loop();
+    CaptureStdout();
+    ASSERT_TRUE(outer.nextSession());
+    std::string out = GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("[Trophy] Using selected area: Lodge\n"));
+    EXPECT_EQ(driven.process.handOver.sessionKind, KRHandOver::TrophyRoom);
+    EXPECT_TRUE(driven.process.handOver.roomSession);
+    EXPECT_EQ(driven.process.handOver.trophyBanner, "Great Hall");
+    EXPECT_TRUE(config.map.trophyMode);
+    EXPECT_EQ(config.map.type, 2);
+    EXPECT_THAT(config.map.mapPath, HasSubstr("LODGE.MAP"));
+    EXPECT_THAT(config.map.rscPath, HasSubstr("LODGE.RSC"));
+
+    // A hunt afterwards is no trophy room.
+    menu->results = {KRMenuSystem::StartHunt};
+    CaptureStdout();
+    ASSERT_TRUE(outer.nextSession());
+    GetCapturedStdout();
+    EXPECT_FALSE(config.map.trophyMode);
+    EXPECT_EQ(driven.process.handOver.trophyBanner, "");
+
+    // Without an area the calibration room is given up and the menu shows again.
+    menu->trophyArea.reset();
+    menu->results = {KRMenuSystem::CalibrationRoom, KRMenuSystem::Nothing, KRMenuSystem::Quit};
+    CaptureStdout();
+    EXPECT_FALSE(outer.nextSession());
+    out = GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("[Trophy] No area selected and no fallback TROPHY.MAP available - aborting trophy "
+                               "session\n"));
+    EXPECT_EQ(driven.process.handOver.sessionKind, KRHandOver::None);
+    EXPECT_FALSE(driven.process.handOver.roomSession);
+    EXPECT_FALSE(driven.process.handOver.hdrRoom);
+    EXPECT_EQ(menu->updates, 5);
+}
+
+TEST_F(MenuLoop, HuntsTakeTheMenusHuntSettingsAndOnlyAHuntAloneKeepsCreatorsMode)
+{
+    DebugConfig debug;
+    driven.process.debug = &debug;
+    HuntSessionConfig prepared;
+    prepared.mapFile = "maps/PREP.MAP";
+    struct Case {
+        const char* name;
+        KRMenuSystem::Result result;
+        bool multiplayer;
+        bool creators;
+        bool expectHunt;
+        const char* expectMap;           // of the hunt record
+        const char* line;                // printed before the start line; empty for none
+        bool creatorsAfter;
+        bool debugKeysAfter;
+    };
+    const std::vector<Case> cases = {
+        {"hosting turns creators mode off", KRMenuSystem::MenuHunt, true, true, true, "maps/PREP.MAP",
+         "[Menu] Creators mode and debug keys off for the session (hosting)\n", false, false},
+        {"a hunt alone in creators mode gets the debug keys", KRMenuSystem::MenuHunt, false, true, true,
+         "maps/PREP.MAP", "[Menu] Creators mode active - debug keys auto-enabled\n", true, true},
+        {"a hunt alone without creators mode changes nothing", KRMenuSystem::MenuHunt, false, false, true,
+         "maps/PREP.MAP", "", false, false},
+        {"play uses no hunt settings", KRMenuSystem::Play, false, true, false, "", "", true, false},
+        {"a hunt with the configuration uses none", KRMenuSystem::StartHunt, false, true, false, "", "", true, false},
+        {"the editor takes the prepared map", KRMenuSystem::MapEditor, false, false, true, "maps/PREP.MAP", "", false,
+         false},
+        {"the rooms take the options", KRMenuSystem::TrophyRoom, false, false, true, "", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driven.process.handOver = KRHandOver{};
+        driven.process.config.creatorsMode = c.creators;
+        debug.creatorsMode = c.creators;
+        debug.debugKeys = false;
+        prepared.multiplayer = c.multiplayer;
+        menu->prepared = prepared;
+        driven.process.earnings.trophies.emplace_back();
+        CaptureStdout();
+        KRMenuResults::handle(c.result, driven.process, {});
+        const std::string out = GetCapturedStdout();
+        EXPECT_THAT(out, HasSubstr(c.line));
+        const KRHandOver& handOver = driven.process.handOver;
+        ASSERT_EQ(handOver.hunt.has_value(), c.expectHunt);
+        if (c.expectHunt) {
+            EXPECT_EQ(handOver.hunt->mapFile, c.expectMap);
+        }
+        EXPECT_EQ(driven.process.config.creatorsMode, c.creatorsAfter);
+        EXPECT_EQ(debug.debugKeys, c.debugKeysAfter);
+        if (c.result == KRMenuSystem::MenuHunt || c.result == KRMenuSystem::MapEditor) {
+            EXPECT_TRUE(driven.process.earnings.trophies.empty());
+        }
+    }
+    EXPECT_TRUE(debug.trophiesAndScoreLocked());
 }
 
 TEST_F(MenuLoop, RelaunchReplacesTheProcessWithItsOwnArgumentsAndShutsDownWhenThatFails)

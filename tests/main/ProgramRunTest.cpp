@@ -233,7 +233,8 @@ struct FailureExit {
     const char* name;
     std::function<std::vector<std::string>(ProgramRun&)> prepare;   // writes what it needs, gives the arguments
     int exitCode;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;                  // on the console, or in the console log of a windowed run
+    std::map<std::string, std::optional<std::string>> env;
 };
 
 TEST_F(ProgramRun, FailureExits)
@@ -262,15 +263,23 @@ TEST_F(ProgramRun, FailureExits)
          },
          1,
          {"[Startup] Video manager initialized\n", "Error loading map files: "}},
+        {"a windowed run without a display ends start-up with status 1",
+         [](ProgramRun& run) { return std::vector<std::string>{"--skip-menu", "--config", run.worldConfig()}; },
+         1,
+         {"[Startup] Initializing video manager...\n", "[Startup] FATAL: "},
+         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
     };
     for (const FailureExit& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
         krtest::ChildOptions child = options(c.prepare(*this));
         child.env["KR_EXIT_AFTER"] = "1";
+        for (const auto& [name, value] : c.env)
+            child.env[name] = value;
         const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
-        EXPECT_TRUE(inOrder(result.out, c.lines)) << result.out;
+        const std::string out = result.out + krtest::readFile(home / "data" / "Tarvok" / "console.log");
+        EXPECT_TRUE(inOrder(out, c.lines)) << out;
         EXPECT_FALSE(result.signaled) << result.out;
     }
 }

@@ -25,6 +25,7 @@ public:
     bool closing = false;
     Size size{640, 480};                   // the framebuffer while not minimised
     std::function<void()> onPump;          // may throw, as a frame's phase would
+    std::function<void(KRInputFrame&)> onInput;   // fills each pump's input, which starts with nothing held
 
     bool open(const OpenDesc&) override { return true; }
     void close() override {}
@@ -35,6 +36,9 @@ public:
         ++pumps;
         if (onPump)
             onPump();
+        m_frame.keys = {};
+        if (onInput)
+            onInput(m_frame);
         return m_frame;
     }
     bool closeRequested() const override { return closing || (closeAfterPumps >= 0 && pumps >= closeAfterPumps); }
@@ -96,6 +100,21 @@ public:
     void renderCalibrationTestPattern(std::int32_t step) override { calls.push_back("testPattern(" + std::to_string(step) + ")"); }
     void reinitialize() override { calls.push_back("reinitialize"); }
     void forgetHuntSelections() override { calls.push_back("forgetHuntSelections"); }
+    std::optional<TrophyArea> selectedTrophyArea() const override { return trophyArea; }
+    std::optional<HuntSessionConfig> preparedHuntSettings() const override { return prepared; }
+    JoinServerConfig joinSettings() const override { return join; }
+    void clearJoinError() override { calls.push_back("clearJoinError"); }
+    void showLoadingOverlay(float progress, const std::string& status) override
+    {
+        calls.push_back("showLoadingOverlay(" + std::to_string(static_cast<int>(progress * 100)) + "," + status + ")");
+    }
+    void hideLoadingOverlay() override { calls.push_back("hideLoadingOverlay"); }
+    void setDownloadCancelCallback(std::function<void()> callback) override
+    {
+        calls.push_back(callback ? "setDownloadCancelCallback" : "clearDownloadCancelCallback");
+        cancelDownload = std::move(callback);
+    }
+    void showJoinError(const std::string& text) override { calls.push_back("showJoinError(" + text + ")"); }
     KRPlayerProfile* currentProfile() override { return profile; }
     bool saveCurrentProfile() override
     {
@@ -105,6 +124,10 @@ public:
 
     KRPlayerProfile* profile = nullptr;
     bool saves = true;
+    std::optional<TrophyArea> trophyArea;
+    std::optional<HuntSessionConfig> prepared;
+    JoinServerConfig join;
+    std::function<void()> cancelDownload;
     std::vector<std::pair<std::int32_t, std::int32_t>> viewports;   // every updateViewport, in order
     bool wizardOpen = false;
     std::int32_t wizardStep = 0;

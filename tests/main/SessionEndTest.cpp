@@ -1,6 +1,8 @@
 // The session's end: menu or shutdown, the return path with the overlay handed to the deferred
 // clean-up, the next set-up's clean-up, and the ordered shutdown's phases.
 #include "SessionDoubles.h"
+#include "support/ChildProcess.h"
+#include "support/ScriptedNetworkManager.h"
 #include "hud/core/KRPlayerProfile.h"
 #include "main/KRSessionEnd.h"
 #include "main/KRSessionRecord.h"
@@ -62,6 +64,15 @@ TEST_F(SessionEndFlow, TheReturnPathDefersTheOverlayUntilTheNextSetUp)
     EXPECT_EQ(driven.process.gameModeModSystem, nullptr);
     EXPECT_TRUE(driven.process.deferredCleanupPending);
     EXPECT_THAT(menu->calls, ElementsAre("refreshCurrentScreen", "resumeMenuMusic"));
+    EXPECT_TRUE(krtest::inOrder(out, {"[Session] cMapRsc use_count after config reload: 0\n",
+                                      "[Session] cMapRsc use_count after menu refresh: 0\n",
+                                      "[Session] cMapRsc use_count before gameMode_modSystem unbind: 0, "
+                                      "gameMode_modSystem: set\n",
+                                      "[Session] cMapRsc use_count after gameMode_modSystem unbind: 0\n",
+                                      "[Session] cMapRsc use_count at start of cleanup: 0\n",
+                                      "[Session] cMapRsc use_count after pathfindingService: 0\n",
+                                      "[Session] cMapRsc use_count before final reset: 0\n"}))
+        << out;
 
     driven.log.clear();
     CaptureStdout();
@@ -71,6 +82,66 @@ TEST_F(SessionEndFlow, TheReturnPathDefersTheOverlayUntilTheNextSetUp)
                                    "[Session] Deferred cleanup complete\n");
     EXPECT_THAT(driven.log, ElementsAre("first destroyed", "clearGeometryCaches"));
     EXPECT_FALSE(driven.process.deferredCleanupPending);
+}
+
+TEST_F(SessionEndFlow, ThePartyIsHeldInTheLobbyOrTheConnectionCloses)
+{
+    struct Case {
+        const char* name;
+        bool host;
+        bool changeHunt;
+        bool lobbyCapable;
+        Network::NetworkManager::SessionState state;
+        int hostGoneAt;
+        bool kept;
+        std::vector<std::string> calls;
+        std::string line;
+        bool shownError;
+    };
+    const std::vector<Case> cases = {
+        {"a relayed host changing the hunt keeps its party", true, true, true, Network::NetworkManager::Hosting, -1,
+         true, {"enterLobby"}, "[Session] Hunt ended, party held in lobby (code ABC123)\n", false},
+        {"a guest whose host ended the hunt stays in the lobby", false, false, false, Network::NetworkManager::Lobby,
+         -1, true, {"enterLobby"}, "[Session] Hunt ended, party held in lobby (code ABC123)\n", false},
+        {"a direct host changing the hunt ends the session", true, true, false, Network::NetworkManager::Hosting, -1,
+         false, {"disconnect", "shutdown"},
+         "[Session] Change Hunt requested but this session cannot be held open (not a relayed host session); "
+         "ending it\n",
+         false},
+        {"a guest that lost its host shows why", false, false, false, Network::NetworkManager::Connected, 0, false,
+         {"disconnect", "shutdown"}, "", true},
+        {"a guest leaving on its own closes the connection", false, false, false, Network::NetworkManager::Connected,
+         -1, false, {"disconnect", "shutdown"}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        menu->calls.clear();
+        auto owned = std::make_unique<krtest::ScriptedNetworkManager>();
+        krtest::ScriptedNetworkManager* network = owned.get();
+        network->host = c.host;
+        network->lobbyCapable = c.lobbyCapable;
+        network->state = c.state;
+        network->hostGoneAtUpdate = c.hostGoneAt;
+        network->joinCode = "ABC123";
+        driven.process.network = std::move(owned);
+        g_requestChangeHunt = c.changeHunt;
+        g_requestExitToMenu = false;
+        CaptureStdout();
+        KRSessionEnd::cleanUp(driven.process, session);
+        const std::string out = GetCapturedStdout();
+        EXPECT_FALSE(g_requestChangeHunt);
+        EXPECT_EQ(driven.process.network != nullptr, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(network->calls, c.calls);
+        }
+        if (!c.line.empty()) {
+            EXPECT_THAT(out, HasSubstr(c.line));
+        }
+        EXPECT_EQ(std::count(menu->calls.begin(), menu->calls.end(),
+                             "showJoinError(The host ended the session.)"),
+                  c.shownError ? 1 : 0);
+    }
+    driven.process.network.reset();
 }
 
 TEST_F(SessionEndFlow, OnlyAHuntTheMenuPreparedSavesToTheProfileAndAJoinForgetsTheHostsSelections)
