@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "ai/KRCreatureContactResolver.h"
 #include "ai/KRPathfindingService.h"
 #include "main/KRFailureExits.h"
 #include "main/KRProcessRecord.h"
@@ -116,8 +117,15 @@ void KRGameFrame::runCreatures(double now)
         m_creatures.process(m_session.creatures, m_process.services, now, m_dt);
     }
     KRCreatureStage::reportStageTimes(KRProfiler::GetInstance());
-    OwnerScope sync("AI_PhysicsSync");
-    KRCreatureStage::settle(m_session.creatures, m_process.audio.get());
+    {
+        OwnerScope sync("AI_PhysicsSync");
+        KRCreatureStage::settle(m_session.creatures, m_process.audio.get());
+    }
+    if (m_session.contactResolver) {
+        for (KRClassicAIController* creature : m_session.creatures)
+            if (KRClassicAIController* killer = m_session.contactResolver->resolve(*creature, now, false))
+                m_session.localKiller = killer;
+    }
 }
 
 void KRGameFrame::beginScene()

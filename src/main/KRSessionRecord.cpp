@@ -1,6 +1,7 @@
 #include "main/KRSessionRecord.h"
 
 #include "ai/KRClassicAIController.h"
+#include "ai/KRCreatureContactResolver.h"
 #include "ai/KRPathfindingService.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
@@ -15,6 +16,8 @@ void KRSessionRecord::tearDown()
 {
     scriptedRun.reset();
     skyView.reset();
+    localKiller = nullptr;
+    contactResolver.reset();
     KRClassicAIController::s_pathfindingService = nullptr;
     pathfinding.reset();
     map.reset();

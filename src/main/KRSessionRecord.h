@@ -9,6 +9,7 @@
 #include "config/KRGameConfiguration.h"
 
 class KRClassicAIController;
+class KRCreatureContactResolver;
 class KRPathfindingService;
 class KRScriptedRun;
 class KRSkyView;
@@ -39,6 +40,9 @@ struct KRSessionRecord {
     std::unique_ptr<KRPathfindingService> pathfinding;   // with a map: the creatures' route service
     // The creatures of the session, owned by whatever spawned them; empty until spawning exists.
     std::vector<KRClassicAIController*> creatures;
+    // Carries out the creatures' strikes and kills after their step; null until the session wires it.
+    std::unique_ptr<KRCreatureContactResolver> contactResolver;
+    KRClassicAIController* localKiller = nullptr;   // the creature that last killed the local hunter
     std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
     std::unique_ptr<KRScriptedRun> scriptedRun;
     bool screenshotRequested = false;    // the scripted run asks the next present for a screenshot
