@@ -1,7 +1,9 @@
 #include "ai/DeathBodyPlacement.h"
 
+#include "ai/KRClassicAIController.h"
 #include "legacy/KRAnimation.h"
 #include "legacy/assets/V2CarFile.h"
+#include "physics/DeathBodyState.h"
 
 #include <cctype>
 #include <cmath>
@@ -45,6 +47,15 @@ DeathBodyPlacement computeDeathBodyPlacement(const KillerFrame& frame, const Dea
         placement.angle -= d;
     }
     return placement;
+}
+
+DeathBodyPlacement computeDeathBodyPlacement(const KRClassicAIController& killer, const DeathBodyState& body, float yaw)
+{
+    const bool headUsed = body.useHead && (body.weld || body.headPull > 0.0f);
+    const KillerFrame frame{killer.position, headUsed ? killer.getEatAnimHeadPosition() : killer.position};
+    const DeathBodyRule rule{body.ahead, body.up, body.side, body.headPull, body.turnAround, body.yawOffsetDegrees,
+                             body.useHead, body.weld, body.reach};
+    return computeDeathBodyPlacement(frame, rule, yaw);
 }
 
 glm::mat4 weldedBodyMatrix(const glm::mat4& killer, const DeathBodyPlacement& placement)

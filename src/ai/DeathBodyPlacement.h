@@ -7,6 +7,8 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+class KRClassicAIController;
+struct DeathBodyState;
 class V2CarFile;
 
 struct KillerFrame {
@@ -34,6 +36,9 @@ struct DeathBodyPlacement {
 };
 
 DeathBodyPlacement computeDeathBodyPlacement(const KillerFrame& frame, const DeathBodyRule& rule, float yaw);
+// The same for a local death body and its killer: the head is the killer's eating head when the
+// body is welded to it or pulled toward it, else its position.
+DeathBodyPlacement computeDeathBodyPlacement(const KRClassicAIController& killer, const DeathBodyState& body, float yaw);
 // The world matrix of a body welded to a killer whose world matrix is killer.
 glm::mat4 weldedBodyMatrix(const glm::mat4& killer, const DeathBodyPlacement& placement);
 // The vector mirrored in x and z for a body turned around, else unchanged.

@@ -1,4 +1,6 @@
 #include "ai/DeathBodyPlacement.h"
+#include "physics/DeathBodyState.h"
+#include "support/CreatureMapRig.h"
 #include "legacy/assets/V2CarFile.h"
 #include "support/LegacyCarWriter.h"
 #include "support/ModelDeviceScope.h"
@@ -112,4 +114,23 @@ TEST(DeathBodyPlacement, TheLyingChestIsMeasuredOnTheClipsLastFrame)
     EXPECT_NEAR(lyingChestAhead(&model, "Hr_dead1", 2.0f), expected, 1e-3f);
     EXPECT_EQ(lyingChestAhead(&model, "Hr_dead2", 2.0f), 0.0f);
     EXPECT_EQ(lyingChestAhead(nullptr, "Hr_dead1", 2.0f), 0.0f);
+}
+
+TEST(DeathBodyPlacement, ALocalDeathBodyUsesItsKillersEatingHeadOnlyWhenPulledOrWelded)
+{
+    krtest::CreatureMapRig rig;
+    const auto killer = rig.creature(krtest::CreatureTestWorld::record(BehaviorType::AGGRESSIVE_PREDATOR), 20, 20);
+    const glm::vec3 head = killer->getEatAnimHeadPosition();
+    ASSERT_GT(glm::length(head - killer->position), 0.1f) << "the test creature reaches out to eat";
+    DeathBodyState pulled;
+    pulled.useHead = true;
+    pulled.headPull = 0.5f;
+    expectNear(computeDeathBodyPlacement(*killer, pulled, killer->alpha).base, (head - killer->position) * 0.5f, "pulled");
+    DeathBodyState welded;
+    welded.useHead = welded.weld = true;
+    const DeathBodyPlacement hanging = computeDeathBodyPlacement(*killer, welded, 0.0f);
+    expectNear(hanging.base, {head.x - killer->position.x, 0.0f, head.z - killer->position.z}, "welded");
+    DeathBodyState unused;
+    unused.headPull = 0.5f;
+    expectNear(computeDeathBodyPlacement(*killer, unused, 0.0f).base, glm::vec3(0.0f), "head not used");
 }
