@@ -1,4 +1,4 @@
-#include "ContactTestHunter.h"
+#include "support/ContactTestHunter.h"
 #include "ai/KRAIHunterController.h"
 #include "ai/KRCreatureContactResolver.h"
 #include "network/KRRemotePlayerController.h"

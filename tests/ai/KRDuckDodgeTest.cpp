@@ -1,5 +1,5 @@
 #include "ai/KRDuckDodge.h"
-#include "ContactTestHunter.h"
+#include "support/ContactTestHunter.h"
 #include "support/RecordingNetworkManager.h"
 
 #include <gtest/gtest.h>
