@@ -19,8 +19,7 @@ class NetworkManager {
 public:
     virtual ~NetworkManager() = default;
 
-    // Creature kills and bodies: who is who in the session, the deaths and death bodies the host
-    // announces, and the kill holds it mirrors to its guests.
+    // Creature kills and bodies: who is who, the deaths and death bodies, the kill holds.
     static constexpr int kConnected = 2;
     static constexpr int kConnectedInGame = 3;
     virtual int connectionState() const { return 0; }
