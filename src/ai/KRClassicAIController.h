@@ -10,6 +10,7 @@
 #include "ai/ClassicAIConfig.h"
 #include "ai/KRAIDebugWindow.h"
 #include "ai/KRCreatureAudio.h"
+#include "ai/KRCreatureContact.h"
 #include "ai/KRCreatureRandom.h"
 #include "ai/KRCreatureStageCounters.h"
 #include "ai/KRCreatureTimeOfDay.h"
@@ -741,6 +742,23 @@ public:
     std::int32_t packSlot = -1;
     glm::vec3 formationTarget{0.0f};
     bool formationTargetActive = false;
+
+    // ---- contacts and kills: written by the AI, carried out by the contact resolver ----
+    KRCreatureContact contact;
+    std::vector<KRCreatureCrush> crushes;
+    KRCreatureKill kill;
+    KRCreatureDive dive;
+    // Whether the creature is in a kill that is still to be carried out.
+    bool killOutstanding() const { return (kill.eating || kill.pending) && !dead && !kill.handled; }
+    void markKillHandled()
+    {
+        kill.handled = true;
+        kill.pending = false;
+    }
+    // Settles at the victim's body to feed on it.
+    void startFeeding(double now, const glm::vec3& where, std::uint8_t victim);
+    // The point its jaws hold a body at: the eating head's reach.
+    glm::vec3 getAnchorPosition() const { return getEatAnimHeadPosition(); }
 
     // ---- leader bond (a player-controlled creature this one follows) ----
     bool bonded = false;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ai/KRChaseRouteMaps.h"
+#include "ai/KRCreatureContactResolver.h"
 #include "ai/KRPathfindingService.h"
 #include "main/KRFailureExits.h"
 #include "main/KRProcessRecord.h"
@@ -151,8 +152,15 @@ void KRGameFrame::runCreatures(double now)
         m_creatures.process(m_session.creatures, m_process.services, now, m_dt, inputs);
     }
     KRCreatureStage::reportStageTimes(KRProfiler::GetInstance());
-    OwnerScope sync("AI_PhysicsSync");
-    KRCreatureStage::settle(m_session.creatures, m_process.audio.get());
+    {
+        OwnerScope sync("AI_PhysicsSync");
+        KRCreatureStage::settle(m_session.creatures, m_process.audio.get());
+    }
+    if (m_session.contactResolver) {
+        for (KRClassicAIController* creature : m_session.creatures)
+            if (KRClassicAIController* killer = m_session.contactResolver->resolve(*creature, now, false))
+                m_session.localKiller = killer;
+    }
     m_session.spawning.afterCreatures(m_session);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
+#include "ai/KRCreatureContactResolver.h"
 #include "ai/KRPathfindingService.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
@@ -16,6 +17,8 @@ void KRSessionRecord::tearDown()
 {
     scriptedRun.reset();
     skyView.reset();
+    localKiller = nullptr;
+    contactResolver.reset();
     spawning.stop(*this);
     chaseRoutes.reset();
     KRClassicAIController::s_pathfindingService = nullptr;

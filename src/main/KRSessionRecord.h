@@ -11,6 +11,7 @@
 
 class KRChaseRouteMaps;
 class KRClassicAIController;
+class KRCreatureContactResolver;
 class KRPathfindingService;
 class KRScriptedRun;
 class KRSkyView;
@@ -44,6 +45,9 @@ struct KRSessionRecord {
     // The creatures of the session, owned by the spawn stage's controller.
     std::vector<KRClassicAIController*> creatures;
     KRSpawnStage spawning;
+    // Carries out the creatures' strikes and kills after their step; null until the session wires it.
+    std::unique_ptr<KRCreatureContactResolver> contactResolver;
+    KRClassicAIController* localKiller = nullptr;   // the creature that last killed the local hunter
     std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
     std::unique_ptr<KRScriptedRun> scriptedRun;
     bool screenshotRequested = false;    // the scripted run asks the next present for a screenshot

@@ -35,3 +35,10 @@ void KRRemotePlayerController::resetForReuse(const std::string& animation)
     targetSpeed = 0.0f;
     placed = false;
 }
+
+void KRRemotePlayerController::setNextAnimation(const std::string& clip, bool loop, int, double startTime)
+{
+    currentAnimation = clip;
+    animationLooping = loop;
+    animationStartTime = startTime < 0.0 ? krClockSeconds() : startTime;
+}

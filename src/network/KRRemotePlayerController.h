@@ -35,10 +35,15 @@ public:
     // Readies a used body for another spawn: clip state cleared, the given clip started, motion
     // stopped. The place is kept; the next setPosition starts a fresh velocity.
     void resetForReuse(const std::string& animation);
+    // Starts the clip (looped or once); the clip of the moment is left for it with a cross-fade.
+    // The last two arguments are kept for the animator: a blend mode and a start time (negative:
+    // now).
+    virtual void setNextAnimation(const std::string& clip, bool loop, int mode, double startTime);
 
     std::weak_ptr<V2CarFile> getCAR() const { return model; }
     const std::string& getModelFile() const { return modelFile; }
     const std::string& getCurrentAnimation() const { return currentAnimation; }
+    bool isAnimationLooping() const { return animationLooping; }
 
     std::shared_ptr<KRGeometry> geometry;   // the body's model where one is drawn; null until then
     double animationStartTime = 0.0;   // clock seconds at which the current clip began
@@ -53,6 +58,7 @@ private:
     std::shared_ptr<V2MapRscFile> resources;
     std::string modelFile;
     std::string currentAnimation;
+    bool animationLooping = true;
     glm::vec3 position{0.0f};
     glm::vec3 velocity{0.0f};
     double positionTime = 0.0;

@@ -3,11 +3,16 @@
 // guest: queries report nothing pending and sends go nowhere. The transport derives from it, and
 // tests derive recording doubles from it.
 #pragma once
+#include "network/KillHoldWire.h"
+#include "network/RemotePlayer.h"
+#include "network/core/NetworkCallbacks.h"
+
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "network/core/NetworkCallbacks.h"
+#include <glm/vec3.hpp>
 
 namespace Network {
 
@@ -62,6 +67,29 @@ public:
     // A host whose session runs through the relay with a join code can hold its party in the lobby.
     virtual bool canEnterLobby() const { return false; }
     virtual void enterLobby() {}
+
+    // Creature kills and bodies: who is who, the deaths and death bodies, the kill holds.
+    bool isConnected() const { return sessionState() == Connected || sessionState() == Hosting; }
+    virtual std::uint8_t localPlayerId() const { return 0; }
+    virtual const std::map<std::uint8_t, RemotePlayer>& remotePlayers() const
+    {
+        static const std::map<std::uint8_t, RemotePlayer> none;
+        return none;
+    }
+    // Whether the player's avatar is a creature rather than a hunter.
+    virtual bool hasCreatureAvatar(std::uint8_t /*player*/) const { return false; }
+    virtual const NetworkCallbacks& callbacks() const
+    {
+        static const NetworkCallbacks none;
+        return none;
+    }
+    virtual void sendPlayerDeath(std::uint8_t /*victim*/, std::uint8_t /*killer*/, const glm::vec3& /*victimPosition*/,
+                                 const glm::vec3& /*killerPosition*/, std::uint64_t /*creatureId*/,
+                                 const std::string& /*creatureName*/, const std::string& /*cause*/)
+    {
+    }
+    virtual void sendPlayerDeathBodySpawn(const NetworkCallbacks::DeathBodySpawn& /*body*/) {}
+    virtual void sendKillHold(const KillHoldWire& /*hold*/) {}
 };
 
 } // namespace Network

@@ -1,5 +1,6 @@
 #include "player/KRLocalPlayerController.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -10,7 +11,8 @@ float axis(bool positive, bool negative) { return (positive ? 1.0f : 0.0f) - (ne
 
 } // namespace
 
-KRLocalPlayerController::KRLocalPlayerController() : m_camera(glm::vec3(0.0f), 1.0471976f, AspectRatio::Wide, 0.1f, 16000.0f) {}
+KRLocalPlayerController::KRLocalPlayerController()
+    : KRBasePlayerController(nullptr, nullptr), m_camera(glm::vec3(0.0f), 1.0471976f, AspectRatio::Wide, 0.1f, 16000.0f) {}
 
 void KRLocalPlayerController::move(double, double, bool forward, bool backward, bool right, bool left)
 {
@@ -25,16 +27,33 @@ void KRLocalPlayerController::resetSwimSpeed() { swimSpeed = 0.0f; }
 void KRLocalPlayerController::dive(double, double) { diving = true; }
 void KRLocalPlayerController::stopDiving() { diving = false; }
 
-void KRLocalPlayerController::beginCrouch(double)
+void KRLocalPlayerController::beginCrouch(double now)
 {
-    if (stance == Standing && !underwater && !treadingWater)
+    if (stance == Standing && !underwater && !treadingWater) {
         stance = CrouchingDown;
+        crouchStartTime = now;
+    }
 }
 
 void KRLocalPlayerController::beginStand(double)
 {
-    if (stance == Crouched)
+    if (stance == Crouched) {
         stance = StandingUp;
+        crouchStartTime = -1.0;
+    }
+}
+
+double KRLocalPlayerController::getCrouchStartTime() const
+{
+    return stance == CrouchingDown || stance == Crouched ? crouchStartTime : -1.0;
+}
+
+void KRLocalPlayerController::applyDamage(float amount, double, const std::string& cause)
+{
+    if (!alive || amount <= 0.0f) return;
+    health = std::max(0.0f, health - amount);
+    lastDamageCause = cause;
+    if (health <= 0.0f) alive = false;
 }
 
 void KRLocalPlayerController::DBG_printLocationInformation()

@@ -7,15 +7,16 @@
 #include <glm/glm.hpp>
 
 #include "platform/Camera.h"
+#include "player/core/KRBasePlayerController.h"
 
 class KRDinoPlayerAvatar;
 
-class KRLocalPlayerController {
+class KRLocalPlayerController : public KRBasePlayerController {
 public:
     enum Stance : std::uint8_t { Standing = 0, CrouchingDown = 1, Crouched = 2, StandingUp = 3 };
 
     KRLocalPlayerController();
-    virtual ~KRLocalPlayerController() = default;
+    ~KRLocalPlayerController() override = default;
 
     // Keyboard movement: which of forward, backward, right and left are held.
     void move(double now, double dt, bool forward, bool backward, bool right, bool left);
@@ -32,17 +33,27 @@ public:
     void beginStand(double now);
     void DBG_printLocationInformation();
 
-    virtual void lookAt(const glm::vec3& direction);
-    virtual Camera* getCamera() { return &m_camera; }
-    virtual bool isAlive(double now) const;
-    virtual bool isUnderwater() const { return underwater; }
-    virtual bool isTreadingWater() const { return treadingWater; }
-    virtual bool isWading() const { return wading; }
-    virtual float getWadingDepthRatio() const { return wadingDepthRatio; }
-    virtual bool isCrouched() const { return stance == Crouched; }
-    virtual bool isJumping() const { return jumping; }
-    virtual bool isWalkMode() const { return walkMode; }
-    glm::vec3 getPosition() const { return m_camera.position; }
+    void lookAt(const glm::vec3& direction) override;
+    Camera* getCamera() override { return &m_camera; }
+    bool isAlive(double now) const override;
+    bool isUnderwater() const override { return underwater; }
+    bool isTreadingWater() const override { return treadingWater; }
+    bool isWading() const override { return wading; }
+    float getWadingDepthRatio() const override { return wadingDepthRatio; }
+    bool isCrouched() const override { return stance == Crouched; }
+    bool isJumping() const override { return jumping; }
+    bool isWalkMode() const override { return walkMode; }
+    glm::vec3 getPosition() const override { return m_camera.position; }
+    glm::vec2 getWorldPosition() const override { return {m_camera.position.x, m_camera.position.z}; }
+    void setPosition(const glm::vec3& position) override { m_camera.position = position; }
+    void setElevation(float height) override { m_camera.position.y = height; }
+    void update(double /*now*/, double /*dt*/) override {}
+    std::string getControllerType() const override { return "local"; }
+    // Health falls by the amount; at 0 the hunter dies, the cause kept as what killed him.
+    void applyDamage(float amount, double now, const std::string& cause) override;
+    bool playsCreature() const override { return possessed != nullptr; }
+    // From the moment he starts to go down until he stands again.
+    double getCrouchStartTime() const override;
     bool stanceChanging() const { return stance == CrouchingDown || stance == StandingUp; }
 
     glm::vec3 facing{0.0f, 0.0f, 1.0f}; // set by the game (teleport, respawn, scripted turn)
@@ -58,6 +69,9 @@ public:
 
     // Movement state, as the movement code keeps it.
     bool alive = true;
+    float health = 100.0f;
+    std::string lastDamageCause;        // what hurt him last
+    double crouchStartTime = -1.0;      // when the current crouch began; -1 standing
     bool underwater = false;
     bool treadingWater = false;
     bool wading = false;

@@ -2,6 +2,7 @@
 // verbose lines of the process's first ten frames and the two kinds of exception out of a frame.
 #include "SessionDoubles.h"
 #include "ai/KRClassicAIController.h"
+#include "ai/KRCreatureContactResolver.h"
 #include "ai/KRDeferredAudioQueue.h"
 #include "audio/core/KRAudioSource.h"
 #include "main/KRGameFrame.h"
@@ -11,6 +12,7 @@
 #include "platform/KRProfiler.h"
 #include "session/KRSessionRequests.h"
 #include "rhi/KRRhiDevice.h"
+#include "support/ContactTestHunter.h"
 #include "support/RecordingAudioManager.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedNetworkManager.h"
@@ -177,6 +179,41 @@ TEST_F(GameFrame, AFrameRunsTheSessionsCreaturesAndPlaysWhatTheyAskedFor)
     ASSERT_EQ(audio->played().size(), 1u);
     EXPECT_EQ(audio->played()[0].source, voice);
     EXPECT_EQ(KRProfiler::GetInstance().scopes().at("AI.AnimateChar").calls, before + 1);
+    session.creatures.clear();
+}
+
+TEST_F(GameFrame, AfterTheirStepTheCreaturesKillsAreResolvedAndTheLastKillerKept)
+{
+    krtest::ContactTestHunter hunter;
+    KRCreatureContactResolver::Dependencies dependencies;
+    dependencies.player = [&hunter] { return &hunter; };
+    dependencies.localPlayer = [&hunter] { return &hunter; };
+    dependencies.computerHunter = [](std::uint8_t) -> KRAIHunterController* { return nullptr; };
+    session.contactResolver = std::make_unique<KRCreatureContactResolver>(std::move(dependencies));
+    std::vector<std::unique_ptr<KRClassicAIController>> herd;
+    CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        herd.push_back(std::make_unique<KRClassicAIController>(nlohmann::json{{"name", "Stalker"}}, nullptr, nullptr,
+                                                               nullptr, nullptr));
+        session.creatures.push_back(herd.back().get());
+    }
+    GetCapturedStdout();
+    herd[1]->kill.pending = true;   // its AI killed the local hunter this frame
+
+    KRGameFrame loop = frame();
+    clock.advance(0.02);
+    CaptureStdout();
+    loop.runFrame();
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(session.localKiller, herd[1].get());
+    EXPECT_TRUE(herd[1]->kill.handled);
+    EXPECT_THAT(out, HasSubstr("LOCAL PLAYER KILLED!"));
+
+    clock.advance(0.02);
+    CaptureStdout();
+    loop.runFrame();
+    GetCapturedStdout();
+    EXPECT_EQ(session.localKiller, herd[1].get()) << "kept until another creature kills him";
     session.creatures.clear();
 }
 

@@ -69,6 +69,12 @@ public:
     virtual void setCapsuleCollision(std::unique_ptr<ICapsuleCollision> capsule);
     virtual void setStaticObjectManager(KRStaticObjectManager* /*manager*/) {}
     virtual void setSpeedModifier(float /*modifier*/) {}
+    // What creatures do to the player: hurt him (the cause names the blow, "bitten" or "crushed"),
+    // whether he wears a creature (creatures leave such a player alone), and the time his current
+    // crouch began (-1 when he is not crouching).
+    virtual void applyDamage(float /*amount*/, double /*now*/, const std::string& /*cause*/) {}
+    virtual bool playsCreature() const { return false; }
+    virtual double getCrouchStartTime() const { return -1.0; }
 
     // Omniscient senses ignore ranges and answer every line-of-sight test with true.
     void setSensoryCapabilities(float sightRange, float hearingRange, float terrainRadius, bool omniscient);
