@@ -284,6 +284,9 @@ public:
     glm::vec2 getWorldPosition() const;
     const ClassicAIConfig& getConfig() const { return config; }
     std::uint64_t getUniqueId() const { return uniqueId; }
+    // The debug overlay's state label: name and pack role, then state, speed and health, the escape,
+    // detour and routing counters, and the distance to the player in tiles, a group a line.
+    std::string buildDebugOverlayString() const;
     const std::shared_ptr<KRGeometry>& getGeometry() const { return geometry; }
     const KRAIRenderBackend* getRenderBackend() const { return renderBackend.get(); }
     // The steering's view of the creature's map and resources.
@@ -535,6 +538,7 @@ public:
     std::uint8_t sortieHunterId = 255;
     bool packScripted = false;          // a pack script steers this creature
     bool hitDetailLogging = false;      // the "[AI Hit] " lines of the configuration's log section
+    bool debugLabel = false;            // the debug overlay shows the state label over the creature
     // Events for the client scripts and the pack script, drained on the main thread.
     std::vector<scripting::AIScriptEvent> scriptEvents;
     std::vector<scripting::PackEvent> packEvents;

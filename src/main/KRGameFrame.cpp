@@ -11,6 +11,7 @@
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
+#include "platform/DebugConfig.h"
 #include "platform/KRClock.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/KRProfiler.h"
@@ -47,7 +48,8 @@ private:
 } // namespace
 
 KRGameFrame::KRGameFrame(KRProcessRecord& process, KRSessionRecord& session, Sleep sleep)
-    : m_process(process), m_session(session), m_sleep(std::move(sleep)), m_last(krClockSeconds())
+    : m_process(process), m_session(session), m_sleep(std::move(sleep)), m_last(krClockSeconds()),
+      m_debugOverlay(DebugConfig::getInstance().imguiDebug)
 {
     if (!m_sleep)
         m_sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
@@ -104,6 +106,7 @@ void KRGameFrame::runFrame()
     interfaceFrame(now);
     updateCreatureServices(now);
     renderWorld();
+    m_debugOverlay.frame(m_process, m_session, now, m_dt, m_process.imgui != nullptr);
     present();
     endOfFrame(now, frameStart);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "main/KRCreatureStage.h"
+#include "main/KRDebugOverlayFeed.h"
 
 struct KRProcessRecord;
 struct KRSessionRecord;
@@ -54,4 +55,5 @@ private:
     double m_dt = 0.0;
     double m_lastReport = 0.0;
     KRCreatureStage m_creatures;
+    KRDebugOverlayFeed m_debugOverlay;
 };

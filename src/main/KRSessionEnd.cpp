@@ -11,6 +11,7 @@
 #include "mods/KRModLoader.h"
 #include "platform/DebugConfig.h"
 #include "platform/KRCrashReporter.h"
+#include "platform/shell/KRDebugVisualization.h"
 #include "platform/shell/KRScriptedRun.h"
 #include "platform/shell/LocalVideoManager.h"
 #include "platform/window/KRPlatformWindow.h"
@@ -49,6 +50,7 @@ void KRSessionEnd::cleanUp(KRProcessRecord& process, KRSessionRecord& session)
     std::cout << "[Session] Cleaning up game session...\n"
               << "[Session] cMapRsc use_count at very start of cleanup: " << useCount(session) << "\n";
     g_requestChangeHunt = false;
+    clearDebugVisualizationStores();
     if (process.audio) {
         process.audio->stopAllAudio();
         process.audio->unbind();

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/Camera.h"
+#include "player/core/KRBasePlayerController.h"
 
 class KRDinoPlayerAvatar;
 
@@ -43,6 +44,10 @@ public:
     virtual bool isJumping() const { return jumping; }
     virtual bool isWalkMode() const { return walkMode; }
     glm::vec3 getPosition() const { return m_camera.position; }
+    glm::vec2 getWorldPosition() const { return {m_camera.position.x, m_camera.position.z}; }
+    // KRBasePlayerController::kNoWaterLevel when the hunter is not over water.
+    virtual float getCurrentWaterLevel() const { return waterLevel; }
+    virtual float getWaterDepth() const { return waterDepth; }
     bool stanceChanging() const { return stance == CrouchingDown || stance == StandingUp; }
 
     glm::vec3 facing{0.0f, 0.0f, 1.0f}; // set by the game (teleport, respawn, scripted turn)
@@ -62,6 +67,8 @@ public:
     bool treadingWater = false;
     bool wading = false;
     float wadingDepthRatio = 0.0f;
+    float waterLevel = KRBasePlayerController::kNoWaterLevel;
+    float waterDepth = 0.0f;
     bool jumping = false;
     bool diving = false;
     float swimSpeed = 0.0f;
