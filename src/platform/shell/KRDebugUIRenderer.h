@@ -2,8 +2,9 @@
 // ground fog around the hunter, impacts, creature health, the last raycast, the profiler),
 // screen-space drawings on ImGui's foreground draw list (the ground under the hunter, trophy slots,
 // the channel graph with the creatures' routes, the last raycast), state labels over creatures, and
-// world-space debug geometry: the static objects' boxes and blocked tiles, and the physics world's
-// debug view switched through hooks the entry point installs. It owns no game state: every frame
+// world-space debug geometry: the world-object models' boxes and collision cylinders, the creatures'
+// hit zones, the static objects' boxes and blocked tiles, and the physics world's debug view
+// switched through hooks the entry point installs. It owns no game state: every frame
 // the entry point fills a DebugUIContext. Main thread, inside the ImGui frame.
 #pragma once
 #include "platform/shell/KRDebugVisualization.h"
