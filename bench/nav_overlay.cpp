@@ -93,7 +93,7 @@ void BM_NavChannelOverlay(benchmark::State& state)
         list.PushClipRectFullScreen();
         list.PushTextureID(ImGui::GetIO().Fonts->TexID);
         const auto start = std::chrono::steady_clock::now();
-        KRNavChannelOverlay::draw(list, source, view, viewer, ImGui::GetIO().DisplaySize);
+        KRNavChannelOverlay::draw(list, source, {}, view, viewer, ImGui::GetIO().DisplaySize);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(list.VtxBuffer.Size);
     }

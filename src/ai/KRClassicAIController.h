@@ -291,6 +291,9 @@ public:
     glm::vec2 getWorldPosition() const;
     const ClassicAIConfig& getConfig() const { return config; }
     std::uint64_t getUniqueId() const { return uniqueId; }
+    // The debug overlay's state label: name and pack role, then state, speed and health, the escape,
+    // detour and routing counters, and the distance to the player in tiles, a group a line.
+    std::string buildDebugOverlayString() const;
     const std::shared_ptr<KRGeometry>& getGeometry() const { return geometry; }
     const std::shared_ptr<V2CarFile>& getModel() const { return model; }
     const KRAIRenderBackend* getRenderBackend() const { return renderBackend.get(); }
@@ -543,6 +546,7 @@ public:
     std::uint8_t sortieHunterId = 255;
     bool packScripted = false;          // a pack script steers this creature
     bool hitDetailLogging = false;      // the "[AI Hit] " lines of the configuration's log section
+    bool debugLabel = false;            // the debug overlay shows the state label over the creature
     // Events for the client scripts and the pack script, drained on the main thread.
     std::vector<scripting::AIScriptEvent> scriptEvents;
     std::vector<scripting::PackEvent> packEvents;

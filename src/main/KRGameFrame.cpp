@@ -15,6 +15,7 @@
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
 #include "network/NetworkManager.h"
+#include "platform/DebugConfig.h"
 #include "platform/KRClock.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/KRProfiler.h"
@@ -55,7 +56,8 @@ bool screenshotHud = KRGameFrame::screenshotHudRequested();
 bool KRGameFrame::screenshotHudRequested() { return std::getenv("KR_SCREENSHOT_HUD") != nullptr; }
 
 KRGameFrame::KRGameFrame(KRProcessRecord& process, KRSessionRecord& session, Sleep sleep)
-    : m_process(process), m_session(session), m_sleep(std::move(sleep)), m_last(krClockSeconds())
+    : m_process(process), m_session(session), m_sleep(std::move(sleep)), m_last(krClockSeconds()),
+      m_debugOverlay(DebugConfig::getInstance().imguiDebug)
 {
     if (!m_sleep)
         m_sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
@@ -136,6 +138,7 @@ void KRGameFrame::runFrame()
     interfaceFrame(now);
     updateCreatureServices(now);
     renderWorld();
+    m_debugOverlay.frame(m_process, m_session, now, m_dt, m_process.imgui != nullptr);
     present();
     endOfFrame(now, frameStart);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "main/KRCreatureStage.h"
+#include "main/KRDebugOverlayFeed.h"
 
 struct KRProcessRecord;
 struct KRSessionRecord;
@@ -62,4 +63,5 @@ private:
     double m_dt = 0.0;
     double m_lastReport = 0.0;
     KRCreatureStage m_creatures;
+    KRDebugOverlayFeed m_debugOverlay;
 };

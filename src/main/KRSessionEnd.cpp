@@ -15,6 +15,7 @@
 #include "network/NetworkManager.h"
 #include "platform/DebugConfig.h"
 #include "platform/KRCrashReporter.h"
+#include "platform/shell/KRDebugVisualization.h"
 #include "platform/shell/KRScriptedRun.h"
 #include "platform/shell/LocalVideoManager.h"
 #include "platform/window/KRPlatformWindow.h"
@@ -78,6 +79,7 @@ void KRSessionEnd::cleanUp(KRProcessRecord& process, KRSessionRecord& session)
               << "[Session] cMapRsc use_count at very start of cleanup: " << useCount(session) << "\n";
     handOverNetwork(process);
     g_requestChangeHunt = false;
+    clearDebugVisualizationStores();
     if (process.audio) {
         process.audio->stopAllAudio();
         process.audio->unbind();

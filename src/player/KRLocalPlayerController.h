@@ -45,6 +45,9 @@ public:
     bool isWalkMode() const override { return walkMode; }
     glm::vec3 getPosition() const override { return m_camera.position; }
     glm::vec2 getWorldPosition() const override { return {m_camera.position.x, m_camera.position.z}; }
+    // KRBasePlayerController::kNoWaterLevel when the hunter is not over water.
+    float getCurrentWaterLevel() const override { return waterLevel; }
+    float getWaterDepth() const override { return waterDepth; }
     void setPosition(const glm::vec3& position) override { m_camera.position = position; }
     void setElevation(float height) override { m_camera.position.y = height; }
     void update(double /*now*/, double /*dt*/) override {}
@@ -76,6 +79,8 @@ public:
     bool treadingWater = false;
     bool wading = false;
     float wadingDepthRatio = 0.0f;
+    float waterLevel = KRBasePlayerController::kNoWaterLevel;
+    float waterDepth = 0.0f;
     bool jumping = false;
     bool diving = false;
     float swimSpeed = 0.0f;

@@ -1,5 +1,6 @@
 // The debug overlay drawn in headless ImGui frames: what each window says (read back from the
 // glyphs it drew), the colours it says it in, the foreground drawings, and the physics debug switch.
+#include "ai/KRAIHitZoneManager.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRNavData.h"
 #include "legacy/KRSimpleGeometry.h"
@@ -20,6 +21,7 @@
 #include "support/ScriptedClock.h"
 #include "support/TempDirectory.h"
 #include "world/KRStaticObjectManager.h"
+#include "world/core/KRWorldModel.h"
 
 #include <gtest/gtest.h>
 
@@ -534,7 +536,8 @@ TEST_F(OverlayFrames, TheCollisionWindowKeepsTheHuntersPlaceForATenthOfASecond)
     context.impactMarkers = &markers;
     context.now = 10.0;
     std::string text = frames(renderer, context);
-    for (const char* line : {"Player Pos: 100.3, 20.0, -3.5", "Facing: 0.60, 0.00, 0.80", "Impact Markers: 2"}) {
+    for (const char* line : {"Player Pos: 100.3, 20.0, -3.5", "World Pos: 100.3, -3.5", "Facing: 0.60, 0.00, 0.80",
+                             "Impact Markers: 2"}) {
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     }
 
@@ -670,6 +673,349 @@ TEST(DebugUIWorldGeometry, BlockedTilesAreDrawnOnlyWhileTheirSwitchIsOn)
         }
     }
     KRSimpleGeometry::setShaderDevice(nullptr);
+}
+
+TEST_F(OverlayFrames, TheWaterWindowSaysWhetherTheHunterIsUnderAboveOrAwayFromWater)
+{
+    struct Case {
+        bool underwater;
+        float level, depth, height;
+        std::vector<std::string> lines;
+        ImVec4 color;
+    };
+    const Case cases[] = {
+        {true, 50.0f, 12.5f, 37.5f, {"UNDERWATER", "Water Level: 50.0", "Depth: 12.5"}, ImVec4(0, 0.8f, 1, 1)},
+        {false, 50.0f, 0.0f, 62.0f, {"ABOVE WATER", "Water Level: 50.0", "Height Above: 12.0"}, kYellow},
+        {false, KRBasePlayerController::kNoWaterLevel, 0.0f, 62.0f, {"ON LAND"}, kGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        StandingHunter hunter(glm::vec3(10.0f, c.height, 20.0f));
+        hunter.underwater = c.underwater;
+        hunter.waterLevel = c.level;
+        hunter.waterDepth = c.depth;
+        KRDebugUIRenderer renderer;
+        DebugUIContext context;
+        context.player = &hunter;
+        context.now = 1.0;
+        const std::string text = frames(renderer, context);
+        for (const std::string& line : c.lines) {
+            EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+        }
+        if (c.lines.size() == 1) {
+            EXPECT_EQ(text.find("Water Level"), std::string::npos) << text;
+        }
+        EXPECT_TRUE(windowUses("Water Status", c.color));
+    }
+    KRDebugUIRenderer renderer;
+    frames(renderer, DebugUIContext{});   // no hunter, no window
+    const ImGuiWindow* window = ImGui::FindWindowByName("Water Status");
+    EXPECT_TRUE(window == nullptr || !window->Active);
+}
+
+TEST(DebugUICreatureLabels, TheLabelNamesThePackRoleStateCountersAndDistance)
+{
+    OverlayWorldRig rig;
+    auto creature = rig.creature(BehaviorType::AGGRESSIVE_PREDATOR, "Stalker");
+    creature->position = glm::vec3(100.0f, 0.0f, 100.0f);
+    creature->playerPosition = glm::vec3(148.0f, 30.0f, 164.0f);   // 80 units, five tiles
+    creature->state = AIState::ACTIVE;
+    creature->speed = 1.5f;
+    creature->health = 50.7f;
+    creature->maxHealth = 200.0f;
+    creature->noWayCount = 3;
+    creature->escaping = true;
+    creature->escapeLevel = 2;
+    creature->afraidTimeMs = 4500;
+    creature->detourSide = -1;
+    creature->detourRepeatCount = 2;
+    creature->routingViaWaypoint = true;
+    creature->blockedChecks = 7;
+    creature->packId = 4;
+    creature->packSlot = 3;
+    EXPECT_EQ(creature->buildDebugOverlayString(), "Stalker [F3]\nstate=CHASE  vspd=1.5  hp=50/200\n"
+                                                   "NoWay=3  esc=Y/L2  afraid=4\navoid=n  side=-1  retrig=2\n"
+                                                   "ipt=Y  blocked=7  fmTgt=n\ndist=5.0t");
+    struct Case {
+        std::int32_t packId, packSlot;
+        AIState state;
+        std::string firstLines;
+    };
+    const Case cases[] = {
+        {4, 0, AIState::PASSIVE, "Stalker [LEAD]\nstate=PASSIVE "},
+        {-1, -1, AIState::DETECT_TRIGGER, "Stalker\nstate=DETECT "},
+        {-1, -1, AIState::DAMAGE_ABORT, "Stalker\nstate=DMG_ABT "},
+        {-1, -1, static_cast<AIState>(3), "Stalker\nstate=? "},
+        {-1, -1, static_cast<AIState>(6), "Stalker\nstate=? "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLines);
+        creature->packId = c.packId;
+        creature->packSlot = c.packSlot;
+        creature->state = c.state;
+        EXPECT_EQ(creature->buildDebugOverlayString().rfind(c.firstLines, 0), 0u) << creature->buildDebugOverlayString();
+    }
+}
+
+TEST_F(OverlayFrames, CreatureLabelsFloatOverCreaturesWhoseSwitchIsOnAndInView)
+{
+    OverlayWorldRig rig;
+    auto creature = rig.creature(BehaviorType::PURE_HERBIVORE, "Grazer");
+    creature->config.scale = 0.5f;
+    const std::vector<KRClassicAIController*> creatures{nullptr, creature.get()};
+    DebugUIContext context;
+    context.creatures = &creatures;
+    context.viewProjection = lookingDownOn(glm::vec3(0.0f));
+    const std::string name = "##aiOverlay_" + std::to_string(creature->getUniqueId());
+    struct Case {
+        bool on;
+        glm::vec3 place;
+        bool shown;
+    };
+    // The view spans 64 units across: 1.2 of the half width is 38.4 units from the centre.
+    const Case cases[] = {{true, glm::vec3(0.0f), true},
+                          {false, glm::vec3(0.0f), false},
+                          {true, glm::vec3(38.0f, 0.0f, 0.0f), true},
+                          {true, glm::vec3(39.0f, 0.0f, 0.0f), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.on << " at x " << c.place.x);
+        creature->debugLabel = c.on;
+        creature->position = c.place;
+        for (int i = 0; i < 2; ++i) {
+            ImGui::NewFrame();
+            KRDebugUIRenderer::renderLiveWorldOverlays(context);
+            ImGui::Render();
+        }
+        const ImGuiWindow* window = ImGui::FindWindowByName(name.c_str());
+        const bool shown = window != nullptr && window->Active;
+        ASSERT_EQ(shown, c.shown);
+        if (!shown) {
+            continue;
+        }
+        // Its bottom centre sits on the point 40 units (80 at this scale) above the creature,
+        // which looking straight down is the creature's own screen point.
+        const ImVec2 at = *KRDebugUIRenderer::project(context.viewProjection, c.place);
+        EXPECT_NEAR(window->Pos.x + window->Size.x * 0.5f, at.x, 1.0f);
+        EXPECT_NEAR(window->Pos.y + window->Size.y, at.y, 1.0f);
+        const std::string text = drawnText(*window->DrawList);
+        if (c.place.x == 0.0f) {   // the label at the edge runs off the display, its text cut there
+            EXPECT_EQ(text.substr(0, text.find('\n')), "Grazer") << text;
+        }
+        EXPECT_TRUE(drawListUses(*window->DrawList, ImGui::ColorConvertFloat4ToU32(ImVec4(1, 0.85f, 0.4f, 1))));
+    }
+}
+
+TEST_F(OverlayFrames, CreatureRoutesShowTheLegsAheadTheLegWalkedAndTheNextNode)
+{
+    const KRNavData grid = corridorGraph();
+    const KRNavChannelOverlay::Source source{&grid, [](float, float) { return 0.0f; }, 16.0f};
+    glm::mat4 viewProjection(1.0f);
+    viewProjection[0][0] = 1.0f / 1000.0f;
+    viewProjection[1][1] = 1.0f / 1000.0f;
+    viewProjection[2][2] = 0.0f;
+    const ImU32 walked = IM_COL32(100, 100, 100, 120), ahead = IM_COL32(255, 255, 0, 220);
+    const ImU32 next = IM_COL32(255, 255, 0, 255), ring = IM_COL32(255, 200, 0, 180);
+    struct Case {
+        const char* what;
+        KRNavChannelOverlay::Route route;
+        bool walked, ahead, next;
+    };
+    const Case cases[] = {
+        {"heading for the second node", {true, {1, 3, 2}, 1}, true, true, true},
+        {"at the start", {true, {1, 3, 2}, 0}, false, true, true},
+        {"on the last leg", {true, {1, 3, 2}, 2}, true, false, true},
+        {"past the end", {true, {1, 3, 2}, 3}, false, false, false},
+        {"not active", {false, {1, 3, 2}, 1}, false, false, false},
+        {"naming nodes the graph lacks", {true, {1, 9, 0}, 0}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<KRNavChannelOverlay::Route> routes{c.route};
+        KRDebugUIRenderer renderer;
+        renderer.showNavChannels = true;
+        DebugUIContext context;
+        context.navChannels = &source;
+        context.creatureRoutes = &routes;
+        context.viewProjection = viewProjection;
+        context.viewerPosition = glm::vec3(40.0f, 0.0f, 40.0f);
+        frames(renderer, context);
+        EXPECT_EQ(drawListUses(foreground(), walked), c.walked);
+        EXPECT_EQ(drawListUses(foreground(), ahead), c.ahead);
+        EXPECT_EQ(drawListUses(foreground(), next), c.next);
+        EXPECT_EQ(drawListUses(foreground(), ring), c.next);
+    }
+}
+
+TEST(DebugUIWorldGeometry, HitZonesAreASphereAtEachEndOfACapsule)
+{
+    OverlayWorldRig rig;
+    auto creature = rig.creature(BehaviorType::PURE_HERBIVORE, "Grazer");
+    auto bare = rig.creature(BehaviorType::PURE_HERBIVORE, "Bare");
+    bare->hitZones.reset();
+    creature->hitZones = std::make_unique<KRAIHitZoneManager>();
+    creature->hitZones->setupHitZones("grazer", 1.0f, nullptr, 5.0f, 20.0f, 10.0f);
+    creature->hitZones->updateHitZones(glm::vec3(100.0f, 0.0f, 50.0f), 0.0f, glm::vec3(1.0f), false, 0.0f, 0.0f,
+                                       nullptr, 0.0f);
+    const AIHitZone& zone = creature->hitZones->zones().at(0);
+    ASSERT_EQ(zone.shape, AIHitZone::Capsule);
+    const auto instances = KRDebugUIRenderer::hitZoneInstances({nullptr, bare.get(), creature.get()});
+    ASSERT_EQ(instances.size(), 2u);
+    const std::pair<glm::vec3, const glm::mat4*> ends[] = {{zone.worldStart, &instances[0]}, {zone.worldEnd, &instances[1]}};
+    for (const auto& [at, matrix] : ends) {
+        EXPECT_EQ(glm::vec3((*matrix)[3]), at);
+        EXPECT_FLOAT_EQ((*matrix)[0][0], zone.worldRadius);
+        EXPECT_FLOAT_EQ((*matrix)[1][1], zone.worldRadius);
+    }
+}
+
+TEST(DebugUIWorldGeometry, WorldModelBoxesAndCylindersStandOnEveryPlacement)
+{
+    KRWorldModel::ObjectInfo info;
+    info.radius = 32;   // two units, a cylinder radius of one
+    info.yLo = 16;
+    info.yHi = 80;
+    KRWorldModel model(info);
+    model.addNear(Transform(glm::vec3(10.0f, 5.0f, 20.0f), glm::vec3(0.0f), glm::vec3(1.0f)));
+    model.addNear(Transform(glm::vec3(-4.0f, 0.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(2.0f)));
+    const auto boxes = model.boundingBoxInstances();
+    const auto cylinders = model.radiusCylinderInstances();
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(cylinders.size(), 2u);
+    const glm::mat4 box = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 8.0f, 20.0f)), glm::vec3(4.0f));
+    const glm::mat4 cylinder =
+        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 6.0f, 20.0f)), glm::vec3(1.0f, 4.0f, 1.0f));
+    EXPECT_EQ(boxes[0], box);
+    EXPECT_EQ(cylinders[0], cylinder);
+    EXPECT_EQ(glm::vec3(boxes[1][3]), glm::vec3(-4.0f, 3.0f, 0.0f));   // placements are not turned or scaled
+
+    info.radius = 0;
+    KRWorldModel flat(info);
+    flat.addNear(Transform(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(1.0f)));
+    EXPECT_TRUE(flat.boundingBoxInstances().empty());
+    EXPECT_TRUE(flat.radiusCylinderInstances().empty());
+}
+
+TEST(DebugUIWorldGeometry, BoundsShowModelsAndHitZonesOnlyWhileTheirToggleIsOn)
+{
+    OverlayWorldRig rig;
+    KRSimpleGeometry::setShaderDevice(&rig.device);
+    const auto map = rig.map(CreatureTestWorld::Map::Flat);
+    KRWorldModel::ObjectInfo info;
+    info.radius = 32;
+    info.yHi = 64;
+    auto model = std::make_unique<KRWorldModel>(info);
+    for (int i = 0; i < 3; ++i) {
+        model->addNear(Transform(glm::vec3(16.0f * i, 0.0f, 0.0f), glm::vec3(0.0f), glm::vec3(1.0f)));
+    }
+    std::vector<std::unique_ptr<KRWorldModel>> models;
+    models.push_back(std::move(model));
+    rig.resources->setWorldModels(std::move(models));
+    auto creature = rig.creature(BehaviorType::PURE_HERBIVORE, "Grazer");
+    creature->hitZones = std::make_unique<KRAIHitZoneManager>();
+    creature->hitZones->setupHitZones("grazer", 1.0f, nullptr, 5.0f, 20.0f, 10.0f);
+    const std::vector<KRClassicAIController*> creatures{creature.get()};
+    KRDebugUIRenderer renderer;
+    DebugUIContext context;
+    context.mapResources = rig.resources.get();
+    context.creatures = &creatures;
+    for (const bool bounds : {false, true}) {
+        SCOPED_TRACE(bounds ? "bounds on" : "bounds off");
+        rig.device.draws.clear();
+        context.showBounds = bounds;
+        testing::internal::CaptureStdout();
+        renderer.renderWorldDebugGeometry(context);
+        testing::internal::GetCapturedStdout();
+        std::vector<int> instances;
+        for (const auto& draw : rig.device.draws) {
+            instances.push_back(draw.instanceCount);
+        }
+        // The box and the cylinder of each placement, then both ends of the capsule.
+        const std::vector<int> expected = bounds ? std::vector<int>{3, 3, 2} : std::vector<int>{};
+        EXPECT_EQ(instances, expected);
+    }
+    KRSimpleGeometry::setShaderDevice(nullptr);
+}
+
+TEST_F(OverlayFrames, TheRaycastSnapshotWindowShowsPoseRayAndHitAndClearsOnRequest)
+{
+    KRRaycastSnapshotWindow::View view;
+    view.characterName = "Stalker";
+    view.captureTime = 12.5;
+    view.position = glm::vec3(1, 2, 3);
+    view.yaw = 0.5f;
+    view.animationName = "Walk";
+    view.fromFrame = 3;
+    view.toFrame = 4;
+    view.blend = 0.25f;
+    view.localOrigin = glm::vec3(-16, 0, 8);
+    view.hit = true;
+    view.faceIndex = 7;
+    view.faceFlags = 0x11;
+    int cleared = 0;
+    std::optional<KRRaycastSnapshotWindow::View> held = view;
+    const KRRaycastSnapshotWindow::Source source{[&] { return held; }, [&] { ++cleared; held.reset(); }};
+    ImGui::GetIO().DisplaySize = ImVec2(1000, 1600);
+    KRDebugUIRenderer renderer;
+    DebugUIContext context;
+    context.raycastSnapshots = &source;
+    // Tall enough for every line: the window opens at 400 × 350 and would scroll.
+    const auto show = [&] {
+        ImGui::NewFrame();
+        renderer.render(context);
+        ImGui::Render();
+        ImGui::NewFrame();
+        ImGui::SetWindowSize("Raycast Scene Snapshot", ImVec2(500, 1100));
+        renderer.render(context);
+        ImGui::Render();
+        return drawnText(*ImGui::FindWindowByName("Raycast Scene Snapshot")->DrawList);
+    };
+    struct Case {
+        bool hit;
+        std::uint32_t flags;
+        std::vector<std::string> lines, absent;
+    };
+    const Case cases[] = {
+        {true, 0x11, {"HIT!", "Face Index: 7", "Face Flags: 0x0011", "[MORTAL FACE]"}, {"MISS"}},
+        {true, 0x01, {"HIT!", "Face Flags: 0x0001"}, {"[MORTAL FACE]", "MISS"}},
+        {false, 0x11, {"MISS"}, {"HIT!", "[MORTAL FACE]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        held->hit = c.hit;
+        held->faceFlags = c.flags;
+        const std::string text = show();
+        for (const char* line : {"Character: Stalker", "Capture Time: 12.500", "Position: [1.0, 2.0, 3.0]",
+                                 "Yaw: 0.500 (render: 3.642)", "Animation: Walk", "Frames: 3 -> 4 @ 0.25",
+                                 "Local Origin: [-16.0, 0.0, 8.0]"}) {
+            EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+        }
+        for (const std::string& line : c.lines) {
+            EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+        }
+        for (const std::string& line : c.absent) {
+            EXPECT_FALSE(hasLine(text, line)) << line << "\n" << text;
+        }
+    }
+
+    // Pressing "Clear Snapshots" clears the visualizer, and the window goes with its snapshot.
+    ImGuiWindow* window = ImGui::FindWindowByName("Raycast Scene Snapshot");
+    const ImGuiID clearButton = window->GetID("Clear Snapshots");
+    ImGuiIO& io = ImGui::GetIO();
+    const float x = window->Pos.x + 30.0f;
+    for (float y = window->Pos.y; y < window->Pos.y + window->Size.y && cleared == 0; y += 2.0f) {
+        io.MousePos = ImVec2(x, y);
+        frames(renderer, context);
+        if (GImGui->HoveredId != clearButton) {
+            continue;
+        }
+        io.MouseDown[0] = true;
+        frames(renderer, context);
+        io.MouseDown[0] = false;
+        frames(renderer, context);
+    }
+    EXPECT_EQ(cleared, 1);
+    frames(renderer, context);
+    EXPECT_FALSE(ImGui::FindWindowByName("Raycast Scene Snapshot")->Active);
 }
 
 } // namespace

@@ -1,14 +1,22 @@
 #include "platform/shell/KRDebugUIRenderer.h"
 
+#include "ai/KRAIHitZoneManager.h"
 #include "ai/KRClassicAIController.h"
+#include "legacy/KRSimpleGeometry.h"
+#include "legacy/assets/V2MapRscFile.h"
 #include "platform/KRProfiler.h"
 #include "platform/shell/KRFogDebugWindow.h"
 #include "player/KRLocalPlayerController.h"
 #include "world/KRStaticObjectManager.h"
+#include "world/core/IndexedMeshLoader.h"
+#include "world/core/KRDebugShapes.h"
+#include "world/core/KRWorldModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace {
 
@@ -20,6 +28,11 @@ constexpr double kPerformanceRefresh = 0.5;
 constexpr double kCollisionRefresh = 0.1;
 constexpr double kImpactRefresh = 0.2;
 constexpr double kRaycastShownFor = 5.0;
+constexpr float kNearScreenBound = 1.2f;
+constexpr int kHitZoneSphereRings = 8;
+constexpr int kHitZoneSphereSegments = 12;
+const glm::vec3 kHitZoneColour{1.0f, 0.5f, 0.0f};
+constexpr float kCreatureLabelLift = 80.0f;   // how far above a creature its label floats, at scale 1
 const ImVec4 kGreen(0, 1, 0, 1);
 const ImVec4 kYellow(1, 1, 0, 1);
 const ImVec4 kRed(1, 0, 0, 1);
@@ -158,6 +171,9 @@ ImU32 raycastColor(const RaycastDebugInfo& hit)
 
 } // namespace
 
+KRDebugUIRenderer::KRDebugUIRenderer() = default;
+KRDebugUIRenderer::~KRDebugUIRenderer() = default;
+
 void KRDebugUIRenderer::render(const DebugUIContext& context)
 {
     {
@@ -167,6 +183,10 @@ void KRDebugUIRenderer::render(const DebugUIContext& context)
     {
         ScopeGuard scope(context.profiler, "Debug_CollisionDebug");
         renderCollisionDebug(context);
+    }
+    {
+        ScopeGuard scope(context.profiler, "Debug_WaterStatus");
+        renderWaterStatus(context);
     }
     {
         ScopeGuard scope(context.profiler, "Debug_FogDebug");
@@ -184,6 +204,10 @@ void KRDebugUIRenderer::render(const DebugUIContext& context)
         ScopeGuard scope(context.profiler, "Debug_RaycastDebug");
         renderRaycastWindow(context.now);
     }
+    if (context.raycastSnapshots != nullptr) {
+        ScopeGuard scope(context.profiler, "Debug_RaycastSceneSnapshot");
+        KRRaycastSnapshotWindow::render(*context.raycastSnapshots);
+    }
     {
         ScopeGuard scope(context.profiler, "Debug_Profiler");
         renderProfiler(context);
@@ -198,8 +222,10 @@ void KRDebugUIRenderer::render(const DebugUIContext& context)
     }
     if (showNavChannels && context.navChannels != nullptr) {
         ScopeGuard scope(context.profiler, "Debug_NavChannelDebug");
-        KRNavChannelOverlay::draw(*ImGui::GetForegroundDrawList(), *context.navChannels, context.viewProjection,
-                                  context.viewerPosition, ImGui::GetIO().DisplaySize);
+        static const std::vector<KRNavChannelOverlay::Route> noRoutes;
+        KRNavChannelOverlay::draw(*ImGui::GetForegroundDrawList(), *context.navChannels,
+                                  context.creatureRoutes != nullptr ? *context.creatureRoutes : noRoutes,
+                                  context.viewProjection, context.viewerPosition, ImGui::GetIO().DisplaySize);
     }
 }
 
@@ -246,15 +272,40 @@ void KRDebugUIRenderer::renderCollisionDebug(const DebugUIContext& context)
     if (context.now - m_lastCollisionUpdate > kCollisionRefresh) {
         if (context.player != nullptr) {
             m_playerPosition = context.player->getPosition();
+            m_worldPosition = context.player->getWorldPosition();
             m_facing = context.player->getCamera()->forward;
         }
         m_lastCollisionUpdate = context.now;
     }
     if (beginOverlay("Collision Debug", ImVec2(10, 80))) {
         ImGui::Text("Player Pos: %.1f, %.1f, %.1f", m_playerPosition.x, m_playerPosition.y, m_playerPosition.z);
+        ImGui::Text("World Pos: %.1f, %.1f", m_worldPosition.x, m_worldPosition.y);
         ImGui::Text("Facing: %.2f, %.2f, %.2f", m_facing.x, m_facing.y, m_facing.z);
         if (context.impactMarkers != nullptr) {
             ImGui::Text("Impact Markers: %zu", context.impactMarkers->size());
+        }
+    }
+    ImGui::End();
+}
+
+void KRDebugUIRenderer::renderWaterStatus(const DebugUIContext& context) const
+{
+    if (context.player == nullptr) {
+        return;
+    }
+    const KRLocalPlayerController& player = *context.player;
+    if (beginOverlay("Water Status", ImVec2(10, 160))) {
+        const float level = player.getCurrentWaterLevel();
+        if (player.isUnderwater()) {
+            ImGui::TextColored(ImVec4(0, 0.8f, 1, 1), "UNDERWATER");
+            ImGui::Text("Water Level: %.1f", level);
+            ImGui::Text("Depth: %.1f", player.getWaterDepth());
+        } else if (level > KRBasePlayerController::kNoWaterLevel) {
+            ImGui::TextColored(kYellow, "ABOVE WATER");
+            ImGui::Text("Water Level: %.1f", level);
+            ImGui::Text("Height Above: %.1f", m_playerPosition.y - level);
+        } else {
+            ImGui::TextColored(kGreen, "ON LAND");
         }
     }
     ImGui::End();
@@ -377,6 +428,15 @@ void KRDebugUIRenderer::renderProfiler(const DebugUIContext& context)
     ImGui::End();
 }
 
+std::optional<ImVec2> KRDebugUIRenderer::projectNearScreen(const glm::mat4& viewProjection, const glm::vec3& point)
+{
+    const glm::vec4 clip = viewProjection * glm::vec4(point, 1.0f);
+    if (clip.w <= 0.0f || std::fabs(clip.x / clip.w) > kNearScreenBound || std::fabs(clip.y / clip.w) > kNearScreenBound) {
+        return std::nullopt;
+    }
+    return project(viewProjection, point);
+}
+
 std::optional<ImVec2> KRDebugUIRenderer::project(const glm::mat4& viewProjection, const glm::vec3& point)
 {
     const glm::vec4 clip = viewProjection * glm::vec4(point, 1.0f);
@@ -422,10 +482,91 @@ void KRDebugUIRenderer::renderPlayerGround(const DebugUIContext& context)
     KRPlayerGroundOverlay::draw(*ImGui::GetForegroundDrawList(), ground, context.viewProjection);
 }
 
+void KRDebugUIRenderer::renderLiveWorldOverlays(const DebugUIContext& context) { renderAIStateLabels(context); }
+
+void KRDebugUIRenderer::renderAIStateLabels(const DebugUIContext& context)
+{
+    if (context.creatures == nullptr) {
+        return;
+    }
+    constexpr ImGuiWindowFlags flags = kOverlayFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoInputs;
+    for (const KRClassicAIController* creature : *context.creatures) {
+        if (creature == nullptr || !creature->debugLabel) {
+            continue;
+        }
+        const glm::vec3 anchor = creature->position + glm::vec3(0.0f, kCreatureLabelLift * creature->config.scale, 0.0f);
+        const auto at = projectNearScreen(context.viewProjection, anchor);
+        if (!at) {
+            continue;
+        }
+        ImGui::SetNextWindowPos(*at, ImGuiCond_Always, ImVec2(0.5f, 1.0f));
+        ImGui::SetNextWindowBgAlpha(0.55f);
+        const std::string name = "##aiOverlay_" + std::to_string(creature->getUniqueId());
+        if (ImGui::Begin(name.c_str(), nullptr, flags)) {
+            ImGui::TextColored(ImVec4(1, 0.85f, 0.4f, 1), "%s", creature->buildDebugOverlayString().c_str());
+        }
+        ImGui::End();
+    }
+}
+
 void KRDebugUIRenderer::renderWorldDebugGeometry(const DebugUIContext& context)
 {
+    if (context.showBounds) {
+        renderWorldModelBounds(context);
+        renderHitZones(context);
+    }
     renderStaticObjectGeometry(context);
     applyPhysicsDebug(context);
+}
+
+void KRDebugUIRenderer::renderWorldModelBounds(const DebugUIContext& context)
+{
+    if (context.mapResources == nullptr) {
+        return;
+    }
+    for (int index = 0; index < context.mapResources->getWorldModelCount(); ++index) {
+        if (KRWorldModel* model = context.mapResources->getWorldModel(index)) {
+            model->renderBoundingBox(context.viewProjection);
+            model->renderRadiusCylinder(context.viewProjection);
+        }
+    }
+}
+
+std::vector<glm::mat4> KRDebugUIRenderer::hitZoneInstances(const std::vector<KRClassicAIController*>& creatures)
+{
+    std::vector<glm::mat4> instances;
+    const auto sphere = [&](const glm::vec3& at, float radius) {
+        instances.push_back(glm::scale(glm::translate(glm::mat4(1.0f), at), glm::vec3(radius)));
+    };
+    for (const KRClassicAIController* creature : creatures) {
+        if (creature == nullptr || creature->hitZones == nullptr) {
+            continue;
+        }
+        for (const AIHitZone& zone : creature->hitZones->zones()) {
+            sphere(zone.worldStart, zone.worldRadius);
+            if (zone.shape == AIHitZone::Capsule) {
+                sphere(zone.worldEnd, zone.worldRadius);
+            }
+        }
+    }
+    return instances;
+}
+
+void KRDebugUIRenderer::renderHitZones(const DebugUIContext& context)
+{
+    if (context.creatures == nullptr) {
+        return;
+    }
+    const std::vector<glm::mat4> instances = hitZoneInstances(*context.creatures);
+    if (instances.empty()) {
+        return;
+    }
+    if (!m_hitZoneSphere) {
+        m_hitZoneSphere = KRDebugShapes::makeGeometry(
+            KRDebugShapes::generateSphere(kHitZoneSphereRings, kHitZoneSphereSegments), 0xFFFF);
+    }
+    KRDebugShapes::drawInColour(*m_hitZoneSphere, instances, kHitZoneColour, false, context.viewProjection,
+                                KRRhiFixedFunction{});
 }
 
 void KRDebugUIRenderer::renderStaticObjectGeometry(const DebugUIContext& context)

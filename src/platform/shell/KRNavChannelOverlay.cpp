@@ -35,8 +35,8 @@ KRNavChannelOverlay::Node KRNavChannelOverlay::place(const Source& source, int x
     return node;
 }
 
-void KRNavChannelOverlay::draw(ImDrawList& drawList, const Source& source, const glm::mat4& viewProjection,
-                               const glm::vec3& viewer, ImVec2 displaySize)
+void KRNavChannelOverlay::draw(ImDrawList& drawList, const Source& source, const std::vector<Route>& routes,
+                               const glm::mat4& viewProjection, const glm::vec3& viewer, ImVec2 displaySize)
 {
     const KRNavData* nav = source.navData;
     if (nav == nullptr || nav->getChannelNodeCount() == 0) {
@@ -61,6 +61,37 @@ void KRNavChannelOverlay::draw(ImDrawList& drawList, const Source& source, const
             const std::uint8_t clearance = nav->getChannelNode(static_cast<std::uint16_t>(id))->clearance;
             const int g = clearance < 7 ? 40 * clearance : 255;
             drawList.AddCircleFilled(nodes[id].screen, 3.0f, IM_COL32(100, g, 255, 180));
+        }
+    }
+    for (const Route& route : routes) {
+        if (route.active) {
+            drawRoute(drawList, nodes, route);
+        }
+    }
+}
+
+void KRNavChannelOverlay::drawRoute(ImDrawList& drawList, const std::vector<Node>& nodes, const Route& route)
+{
+    // A route may name a node the graph does not hold: such a node is not drawable.
+    const auto drawable = [&](std::size_t j) -> const Node* {
+        const std::uint16_t id = route.nodes[j];
+        return id != 0 && id < nodes.size() && nodes[id].drawable ? &nodes[id] : nullptr;
+    };
+    const std::size_t count = route.nodes.size();
+    const std::size_t current = static_cast<std::size_t>(std::max(route.current, 0));
+    for (std::size_t j = std::max<std::size_t>(current, 1); j < count; ++j) {
+        const Node* from = drawable(j - 1);
+        const Node* to = drawable(j);
+        if (from != nullptr && to != nullptr) {
+            const bool walking = j - 1 < current;
+            drawList.AddLine(from->screen, to->screen, walking ? IM_COL32(100, 100, 100, 120) : IM_COL32(255, 255, 0, 220),
+                             2.5f);
+        }
+    }
+    if (current < count) {
+        if (const Node* next = drawable(current)) {
+            drawList.AddCircleFilled(next->screen, 5.0f, IM_COL32(255, 255, 0, 255));
+            drawList.AddCircle(next->screen, 8.0f, IM_COL32(255, 200, 0, 180), 0, 2.0f);
         }
     }
 }

@@ -193,6 +193,16 @@ public:
     // Turns wind off for a model with little foliage that stands too rarely to read as vegetation.
     void finalizeSwayClassification();
 
+    // ---- debug shapes (render thread) ----
+    // Every placement's collision box in cyan: the collision radius across, from the bottom to the
+    // top height. Nothing without placements.
+    void renderBoundingBox(const glm::mat4& projectionView);
+    // Every placement's collision cylinder in yellow; nothing without a collision radius.
+    void renderRadiusCylinder(const glm::mat4& projectionView);
+    // The instance matrices of those draws: unit shapes scaled and moved onto each placement.
+    std::vector<glm::mat4> boundingBoxInstances() const;
+    std::vector<glm::mat4> radiusCylinderInstances() const;
+
     std::string name;
     double animationStart = 0.0;
     double animationLastUpdate = 0.0;
@@ -256,6 +266,8 @@ private:
     std::shared_ptr<KRAnimation> m_animation;
     std::unique_ptr<KRGeometry> m_geometry;
     std::unique_ptr<KRSimpleGeometry> m_farGeometry;
+    std::unique_ptr<KRSimpleGeometry> m_debugBox;        // made by the first debug draw
+    std::unique_ptr<KRSimpleGeometry> m_debugCylinder;
 
     std::vector<glm::mat4> m_nearInstances;
     std::vector<Transform> m_placements;
