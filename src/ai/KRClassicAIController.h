@@ -761,8 +761,6 @@ public:
     }
     // Settles at the victim's body to feed on it.
     void startFeeding(double now, const glm::vec3& where, std::uint8_t victim);
-    // The point its jaws hold a body at: the eating head's reach.
-    glm::vec3 getAnchorPosition() const { return getEatAnimHeadPosition(); }
 
     // ---- leader bond (a player-controlled creature this one follows) ----
     bool bonded = false;

@@ -13,6 +13,7 @@
 #include "legacy/KRArmorMap.h"
 #include "legacy/assets/V2CarFile.h"
 #include "legacy/assets/V2MapFile.h"
+#include "platform/KRClock.h"
 #include "world/core/KRGeometry.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "main/KRDebugOverlayFeed.h"
 
+#include "ai/KRRaycastSceneVisualizer.h"
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
 #include "platform/DebugConfig.h"
@@ -24,6 +25,50 @@ void KRDebugOverlayFeed::followToggleKey(const KRInputFrame& input, bool debugKe
     m_toggleKeyHeld = held;
 }
 
+namespace {
+
+// The raycast scene visualizer's current snapshot as the snapshot window shows it.
+std::optional<KRRaycastSnapshotWindow::View> currentSnapshotView()
+{
+    const KRRaycastSceneSnapshot* snapshot = KRRaycastSceneVisualizer::getCurrentSnapshot();
+    if (snapshot == nullptr) return std::nullopt;
+    KRRaycastSnapshotWindow::View view;
+    view.characterName = snapshot->characterName;
+    view.captureTime = snapshot->captureTime;
+    view.position = snapshot->position;
+    view.yaw = snapshot->yaw;
+    view.pitch = snapshot->pitch;
+    view.roll = snapshot->roll;
+    view.scale = snapshot->scale;
+    view.animationName = snapshot->animationName;
+    view.fromFrame = snapshot->frameA;
+    view.toFrame = snapshot->frameB;
+    view.blend = snapshot->blend;
+    view.bodyBend = snapshot->bodyBend;
+    view.pitchBend = snapshot->pitchBend;
+    view.rayOrigin = snapshot->rayOrigin;
+    view.rayDirection = snapshot->rayDirection;
+    view.maxDistance = snapshot->maxDistance;
+    snapshot->getRayInLocalSpace(view.localOrigin, view.localDirection);
+    view.hit = snapshot->hasHit;
+    view.worldHit = snapshot->worldHit;
+    view.localHit = snapshot->localHit;
+    view.normal = snapshot->normal;
+    view.distance = snapshot->distance;
+    view.faceIndex = snapshot->faceIndex;
+    view.faceFlags = snapshot->flags;
+    view.debugString = snapshot->toDebugString();
+    return view;
+}
+
+const KRRaycastSnapshotWindow::Source& raycastSnapshotSource()
+{
+    static const KRRaycastSnapshotWindow::Source source{currentSnapshotView, KRRaycastSceneVisualizer::clearSnapshots};
+    return source;
+}
+
+} // namespace
+
 DebugUIContext KRDebugOverlayFeed::context(const KRProcessRecord& process, const KRSessionRecord& session, double now,
                                            double dt)
 {
@@ -45,6 +90,7 @@ DebugUIContext KRDebugOverlayFeed::context(const KRProcessRecord& process, const
     context.impactMarkers = &visualImpactMarkers;
     context.trophySlots = &trophySlotDebugInfo;
     context.raycastDebug = DebugConfig::getInstance().raycastDebug;
+    context.raycastSnapshots = &raycastSnapshotSource();
     KRProfiler& profiler = KRProfiler::GetInstance();
     context.profiler = profiler.isOwnerThread() ? &profiler : nullptr;   // scopes are timed on its thread only
     const KRViewDistanceManager& view = KRViewDistanceManager::instance();

@@ -1,8 +1,10 @@
 #include "main/KRServiceWiring.h"
 
 #include "ai/KRDeferredAudioQueue.h"
+#include "ai/KRRaycastSceneVisualizer.h"
 #include "ai/KRThreadPool.h"
 #include "main/KRServiceSeams.h"
+#include "platform/shell/KRDebugVisualization.h"
 #include "render/KRMapRayScene.h"
 #include "render/core/KRPBRMaterial.h"
 #include "world/core/KRGeometry.h"
@@ -14,6 +16,7 @@ void KRServiceWiring::install(KRServiceSeams& services)
         getAIThreadPool().parallelFor(count, [&body](std::size_t index) { body(index); });
     };
     KRMapRayScene::install();
+    KRRaycastSceneVisualizer::setRayListener(setRaycastRayInfo);   // traced shots show in the overlay
     KRMapRayScene::setPoseRunner([](std::size_t count, const std::function<void(std::size_t)>& body) {
         getAIThreadPool().parallelFor(count, [&body](std::size_t index) { body(index); });
     });

@@ -133,7 +133,9 @@ TEST(CreatureHerdConcurrency, PacksAlertsBodiesAndClosingWindowsStayConsistentOn
         const auto box = world.aiBodyBlocker(creature->blockerId);
         ASSERT_TRUE(box);
         blockersInTheWorld += box->inWorld;
-        if (box->inWorld) EXPECT_FLOAT_EQ(box->center.x, creature->position.x) << "where its last step left it";
+        if (box->inWorld) {
+            EXPECT_FLOAT_EQ(box->center.x, creature->position.x) << "where its last step left it";
+        }
     }
     EXPECT_GT(blockersInTheWorld, 0u) << "the creatures near the hunter block it";
     for (const std::uint32_t id : herd.packs) {
