@@ -14,6 +14,7 @@
 #include "main/KRFailureExits.h"
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionConfiguration.h"
+#include "main/KRSessionContacts.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
 #include "mods/KRModLoader.h"
@@ -46,6 +47,7 @@ bool KRSessionSetup::setUp(KRProcessRecord& process, KRSessionRecord& session)
     if (!loadWorld(process, session))
         return false;
     session.spawning.start(process.config, session);
+    session.contactResolver = KRSessionContacts::makeResolver(process);
     startScriptedRun(process, session);
     ++process.handOver.huntIndex;
     KRCrashReporter::instance().resumeWatchdog();
