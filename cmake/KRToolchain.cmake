@@ -48,3 +48,17 @@ add_compile_definitions(_REENTRANT)
 function(kr_apply_warnings target)
   target_compile_options(${target} PRIVATE ${KR_WARNINGS})
 endfunction()
+
+# The sanitized test build compiles and links the benchmarks only so that every change keeps them
+# building; they are timed in the release build. Their own code (the benchmark files and the
+# fixtures they compile) is compiled there without optimisation, debug information or sanitizer
+# checks, in about half the time; the areas they link keep the build's sanitizers.
+function(kr_plain_benchmarks folder)
+  if(NOT KR_SANITIZE)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    target_compile_options(${target} PRIVATE -O0 -g0 -fno-sanitize=all)
+  endforeach()
+endfunction()
