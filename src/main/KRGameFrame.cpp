@@ -165,6 +165,10 @@ void KRGameFrame::runCreatures(double now)
                 m_session.localKiller = killer;
     }
     m_session.spawning.afterCreatures(m_session);
+    // A killer that has left the session (despawned, removed by a restage) is no longer held.
+    if (m_session.localKiller &&
+        std::find(m_session.creatures.begin(), m_session.creatures.end(), m_session.localKiller) == m_session.creatures.end())
+        m_session.localKiller = nullptr;
 }
 
 void KRGameFrame::beginScene()

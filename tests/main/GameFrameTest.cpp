@@ -214,6 +214,13 @@ TEST_F(GameFrame, AfterTheirStepTheCreaturesKillsAreResolvedAndTheLastKillerKept
     loop.runFrame();
     GetCapturedStdout();
     EXPECT_EQ(session.localKiller, herd[1].get()) << "kept until another creature kills him";
+
+    session.creatures.erase(session.creatures.begin() + 1);   // despawned
+    clock.advance(0.02);
+    CaptureStdout();
+    loop.runFrame();
+    GetCapturedStdout();
+    EXPECT_EQ(session.localKiller, nullptr) << "a killer that left the session is not held";
     session.creatures.clear();
 }
 
