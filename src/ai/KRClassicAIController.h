@@ -19,7 +19,8 @@
 #include "ai/KRFleeRoutePlanner.h"
 #include "ai/KRShotPanic.h"
 #include "world/core/BulletImpactSlot.h"
-#include "ai/AIScriptEvent.h"
+#include "scripting/AIScriptEvent.h"
+#include "scripting/PackScriptRecords.h"
 #include "player/core/Transform.h"
 
 #include "world/KRWorldObjectCollision.h"

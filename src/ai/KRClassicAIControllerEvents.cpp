@@ -70,9 +70,9 @@ void KRClassicAIController::notePackEvent(scripting::PackEvent::Kind kind, const
     }
     scripting::PackEvent event;
     event.kind = kind;
-    event.creatureId = uniqueId;
-    event.bearingDegrees = compassDegrees(where.x - position.x, where.z - position.z);
-    event.distanceTiles = KRHeading::groundDistance(position, where) / tileLength();
+    event.member = uniqueId;
+    event.bearing = compassDegrees(where.x - position.x, where.z - position.z);
+    event.distance = KRHeading::groundDistance(position, where) / tileLength();
     event.damage = damage;
     event.killed = killed;
     packEvents.push_back(event);

@@ -1,6 +1,6 @@
-// What a creature tells the scripts: what it sensed and how it reacted (for the client scripts),
-// and the shots and gunshots that reached it (for its pack script). Each creature queues its own
-// during its AI step; the script directors drain them on the main thread.
+// What a creature tells the client scripts: what it sensed of a hunter and how it reacted. Each
+// creature queues its own during its AI step; the client script director drains them on the main
+// thread.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,16 +20,6 @@ struct AIScriptEvent {
     std::string spawnMod;
     std::string behaviour;         // the behaviour type in lower case
     bool dangerous = false;
-};
-
-struct PackEvent {
-    enum class Kind : std::uint8_t { Shot = 0, Gunshot = 1 };
-    Kind kind = Kind::Shot;
-    std::uint64_t creatureId = 0;
-    float bearingDegrees = 0.0f;   // from the creature to the event, 0 north (-z), 90 east (+x)
-    float distanceTiles = 0.0f;
-    float damage = 0.0f;
-    bool killed = false;
 };
 
 } // namespace scripting
