@@ -211,6 +211,11 @@ void KRCorpseHolds::letGo(std::uint64_t body, const std::string& reason)
 
 void KRCorpseHolds::onHostHold(const Network::KillHoldWire& message, double now)
 {
+    if (!message.allFinite()) {
+        std::cout << "[Ragdoll] a hold from the host for body " << static_cast<int>(message.victim)
+                  << " carries values that are not numbers; ignored\n";
+        return;
+    }
     const std::uint64_t body = requiredHoldDependency(m_deps.bodyIdOf, "bodyIdOf")(message.victim);
     const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
         return e.body == body && ((e.kind == CreaturePlayer && e.carry) || e.kind == HostCreature);

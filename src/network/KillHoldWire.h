@@ -1,7 +1,9 @@
 // The kill-hold message: the host tells its guests that an animal (or a player wearing one) took a
 // hunter's body in its jaws, or let it go. A release has flags 0 and anchor bone -1.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace Network {
@@ -26,6 +28,13 @@ struct KillHoldWire {
         KillHoldWire wire;
         wire.victim = victim;
         return wire;
+    }
+    // Every float is a number: a peer's message with anything else is not used.
+    bool allFinite() const
+    {
+        const auto finite = [](float v) { return std::isfinite(v); };
+        return std::all_of(anchorPoint.begin(), anchorPoint.end(), finite) &&
+               std::all_of(spec.begin(), spec.end(), finite) && std::all_of(fountain.begin(), fountain.end(), finite);
     }
     bool operator==(const KillHoldWire&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -313,4 +314,29 @@ TEST(KRCorpseHolds, AGuestMirrorsTheHostsHolds)
     EXPECT_NE(gaveUp.find("ends: the body never crumpled here"), std::string::npos);
     EXPECT_TRUE(guestHolds.entries().empty());
     EXPECT_EQ(guest.sent.size(), 0u) << "a guest tells nobody";
+}
+
+TEST(KRCorpseHolds, AGuestIgnoresAHostsHoldWithValuesThatAreNotNumbers)
+{
+    HoldsMachine guest;
+    guest.hostCreatureBodies[5] = HoldsMachine::bodyAt({0.0f, 0.0f, 0.0f});
+    KRCorpseHolds guestHolds(guest.dependencies(false));
+    Network::KillHoldWire wire;
+    wire.flags = Network::KillHoldWire::kTaken;
+    wire.victim = 6;
+    wire.holder = 5;
+    wire.spec = {1, 1, 1, 1, 1, 1, 1};
+    for (float* bad : {&wire.anchorPoint[1], &wire.spec[3], &wire.fountain[0]}) {
+        const float kept = *bad;
+        *bad = std::numeric_limits<float>::quiet_NaN();
+        const std::string said = whileHolding([&] { guestHolds.onHostHold(wire, 1.0); });
+        EXPECT_TRUE(guestHolds.entries().empty());
+        EXPECT_NE(said.find("carries values that are not numbers; ignored"), std::string::npos);
+        *bad = std::numeric_limits<float>::infinity();
+        whileHolding([&] { guestHolds.onHostHold(wire, 1.0); });
+        EXPECT_TRUE(guestHolds.entries().empty());
+        *bad = kept;
+    }
+    whileHolding([&] { guestHolds.onHostHold(wire, 1.0); });
+    EXPECT_EQ(guestHolds.entries().size(), 1u) << "the same hold with numbers is taken";
 }
