@@ -11,18 +11,18 @@
 
 namespace {
 
-constexpr int kWorkers = 16;
-constexpr int kRounds = 50;
+constexpr int kSteeringWorkers = 16;
+constexpr int kSteeringRounds = 50;
 
 TEST(VisionSteeringThrottle, SixteenWorkersPassTheHalfSecondThrottleOnceARound)
 {
     const double start = KRClassicAIController::s_lastVisionSteeringTime.load() + 1000.0;
-    std::vector<std::atomic<int>> passed(kRounds);
-    std::barrier sync(kWorkers);
+    std::vector<std::atomic<int>> passed(kSteeringRounds);
+    std::barrier sync(kSteeringWorkers);
     std::vector<std::thread> workers;
-    for (int worker = 0; worker < kWorkers; ++worker) {
+    for (int worker = 0; worker < kSteeringWorkers; ++worker) {
         workers.emplace_back([&, worker] {
-            for (int round = 0; round < kRounds; ++round) {
+            for (int round = 0; round < kSteeringRounds; ++round) {
                 sync.arrive_and_wait();
                 // Each worker's clock reads a little later than the last; all within the round.
                 const double now = start + round * 0.5 + worker * 0.01;
@@ -31,7 +31,7 @@ TEST(VisionSteeringThrottle, SixteenWorkersPassTheHalfSecondThrottleOnceARound)
         });
     }
     for (std::thread& worker : workers) worker.join();
-    for (int round = 0; round < kRounds; ++round) EXPECT_EQ(passed[std::size_t(round)].load(), 1) << "round " << round;
+    for (int round = 0; round < kSteeringRounds; ++round) EXPECT_EQ(passed[std::size_t(round)].load(), 1) << "round " << round;
 }
 
 } // namespace
