@@ -14,7 +14,11 @@
 #include "ai/KRCreatureRandom.h"
 #include "ai/KRCreatureStageCounters.h"
 #include "ai/KRCreatureTimeOfDay.h"
+#include "ai/KRChaseRouteMaps.h"
 #include "ai/KRGaitContactTracker.h"
+#include "ai/KRLongWayRound.h"
+#include "ai/KRPathfindingService.h"
+#include "ai/KRWalkableSurfaceSnapshot.h"
 #include "ai/KRGeometryTemplateCache.h"
 #include "ai/KRFleeRoutePlanner.h"
 #include "ai/KRShotPanic.h"
@@ -28,6 +32,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <string>
@@ -38,6 +43,10 @@
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
 class AudioAlertManager;
 struct AudioAlert;
 class KRAIHitZoneManager;
@@ -45,6 +54,7 @@ class KRSenseOcclusion;
 class KRAIProximityGrid;
 class KRAIRenderBackend;
 class KRChaseRouteMaps;
+class KRDetourField;
 class KREngagementSnapshot;
 class KRFoliageSpreadService;
 class KRFootprintShapes;
@@ -295,6 +305,8 @@ public:
     // The debug overlay's state label: name and pack role, then state, speed and health, the escape,
     // detour and routing counters, and the distance to the player in tiles, a group a line.
     std::string buildDebugOverlayString() const;
+    // Hands the creature's way-finding state to its AI debug window, when it has one.
+    void updateDebugWindow();
     const std::shared_ptr<KRGeometry>& getGeometry() const { return geometry; }
     const std::shared_ptr<V2CarFile>& getModel() const { return model; }
     const KRAIRenderBackend* getRenderBackend() const { return renderBackend.get(); }
@@ -769,6 +781,94 @@ public:
     glm::vec3 leaderPosition{0.0f};
     double bondRetargetTime = 0.0;     // when the last target near the leader was chosen
 
+    // ---- surface routes and hops: chasing onto raised surfaces, or the long way round ----
+    // Held by all creatures: at most one vision steering runs per half second (compare-and-exchange).
+    static std::atomic<double> s_lastVisionSteeringTime;
+    std::shared_ptr<const KRWalkableSurfaceSnapshot> surfaceSnapshot;
+    std::shared_ptr<const KRDetourField> chaseDetour;
+    bool followingSurfaceRoute = false;
+    std::int32_t routeCell = -1;          // the routed cell headed for where no route starts
+    double routeCellUntil = 0.0;
+    glm::vec2 lastRouteDirection{0.0f};
+    double lastRouteDirectionTime = 0.0;
+    KRLongWayRound longWayRound;
+    bool hopActive = false;
+    glm::vec3 hopStart{0.0f}, hopEnd{0.0f};
+    float hopProgress = 0.0f;
+    float hopDuration = 0.0f;
+    float hopArcHeight = 0.0f;
+    bool hopLandsOnSurface = false;
+    std::int32_t hopLandingLayer = 0;
+    bool beyondReach = false;             // the hunter stands where no route of this creature leads
+    double routeLogTime = 0.0;
+    // Chasing, dangerous, alive, a land creature and not a flyer.
+    bool mayPursueOnSurfaces() const;
+    std::int32_t currentLayer() const;
+    std::int32_t routeMode() const;       // 2 climbs, 1 hops, 0 walks
+    std::int32_t clearanceClass() const;  // the body's width class in snapshot cells
+    bool steppingOntoSurface() const;
+    // May set tgalpha (and followingSurfaceRoute) from the route, or start a hop.
+    void steerAlongSurfaceRoute();
+    void considerHop(const KRWalkableSurfaceSnapshot::RouteStep& step);
+    void advanceHop(double dt);
+    // Widens the view of an escaping creature: turns toward the clearest of the cones around it.
+    void applyVisionSteering(float dt);
+    // Whether the route leaves the creature's layer, hops or bends by more than an octant within n steps.
+    bool routeChangesLayerWithin(int n) const;
+    // Whether KR_WALKABLE_DEBUG is set; looked up once per process.
+    static bool walkableDebug();
+    // ---- channel navigation and building traversal: ways past what local steering cannot solve ----
+    // One queued channel-route search. It holds the navigation data it searches, so a request
+    // outliving its session searches data that is still alive.
+    struct ChannelNavRequest {
+        std::uint64_t creatureId = 0;
+        std::uint16_t from = 0, to = 0;   // channel node ids, 0 none
+        std::uint8_t width = 1;           // smallest channel width in tiles
+        std::shared_ptr<const KRNavData> navData;
+    };
+    // A creature keeps at most one request queued: a second one replaces the first in its place.
+    static void submitChannelNavRequest(ChannelNavRequest request);
+    // Serves up to count queued requests (main thread, once a frame with 1).
+    static void processChannelNavQueue(int count);
+    static bool consumeChannelNavResult(std::uint64_t creatureId, std::vector<std::uint16_t>& path);
+    // Drops every queued request and unclaimed result; called as a session ends.
+    static void clearChannelNavQueue();
+    static std::vector<ChannelNavRequest> queuedChannelNavRequests();
+    static std::size_t storedChannelNavResults();
+    // The navigation data the channel routes search (the path service's by default).
+    void setNavData(std::shared_ptr<KRNavData> data) { navData = std::move(data); }
+    bool tryActivateChannelNav(double now);
+    void updateChannelNav(double now);
+    void deactivateChannelNav();
+    void steerThroughBuilding();
+    bool channelNavActive = false;
+    std::vector<std::uint16_t> channelWaypoints;
+    std::int32_t channelWaypointIndex = 0;
+    glm::vec3 channelWaypoint{0.0f};
+    double channelNavDeadline = 0.0;
+    bool followingBuildingRoute = false;
+    glm::vec2 buildingGoal{0.0f};
+    bool buildingGoalKnown = false;
+    std::int32_t buildingGoalMoves = 0;
+    glm::vec2 buildingPoint{0.0f};
+    bool buildingPointValid = false;
+    bool buildingPointIsGoal = false;
+    glm::vec2 previousBuildingPoint{0.0f};
+    double previousBuildingPointTime = 0.0;
+    double buildingRouteTime = -1.0;
+    // The walking turn circle within which a building waypoint counts as reached.
+    float buildingReach() const;
+
+    // Takes the process-wide vision steering turn at now: false within 0.5 s of the last taker.
+    static bool claimVisionSteering(double now);
+    // What the chase-route maps ask of the creatures about one hunter.
+    static KRChaseRouteMaps::Pursuit pursuitOf(const std::vector<KRClassicAIController*>& creatures, std::int32_t hunter);
+    // The vision steering's choice from heading alpha, wanting tgalpha, with cone(h) the cone at h:
+    // the new tgalpha, none to keep it.
+    using VisionCone = KRPathfindingService::VisionConeResult;
+    static std::optional<float> visionSteeredHeading(float alpha, float wanted, float tile,
+                                                     const std::function<VisionCone(float)>& cone);
+
 private:
     // Construction steps.
     void loadRecord(nlohmann::json& record);
@@ -812,6 +912,8 @@ private:
     bool mayRushHunter() const;
     float gaitLimitedSpeed(float target) const;
     float fogLimitedSpeed(float target) const;
+    // Slower on a sharp turn of a surface or building route.
+    float routeTurnLimit(float target, float headingError) const;
     float turningSlowDown(float headingError) const;
     float turningCircleLimit(float target, bool& limited) const;
     void accelerate(float target, float dtMs, bool turnLimited, bool eatWalk);
@@ -997,7 +1099,34 @@ private:
     void applyMortalFogPanic(double now, double dt);
     void applyPoisonImpairment(double now);
     void reportPackLeadership(double now);
-    void updateDebugWindow();
+
+    // Surface route steps.
+    bool holdsOnSurface() const;
+    bool escapeKeepsControl() const;
+    bool hunterBeyondReach(std::int32_t mode, std::int32_t width);
+    bool runsStraightForGoal(const glm::vec2& direction, std::int32_t mode, std::int32_t width) const;
+    std::optional<glm::vec2> directionWithoutRoute(double now, std::int32_t layer, std::int32_t mode, std::int32_t width);
+    std::optional<glm::vec2> headForRouteCell(double now);
+    void steerAlong(const glm::vec2& direction);
+    float hopLandingHeight(const KRWalkableSurfaceSnapshot::RouteStep& step) const;
+    void voiceHop(const std::string& clip);
+    bool feetBelowHunterReach() const;
+    void traceSurfaceRoute(double now);
+    std::string describeRoute() const;
+
+    // Channel navigation and building steps.
+    static std::deque<ChannelNavRequest> s_channelNavQueue;
+    static std::unordered_map<std::uint64_t, std::vector<std::uint16_t>> s_channelNavResults;
+    static std::mutex s_channelNavQueueMutex;
+    std::uint8_t channelWidth() const;
+    glm::vec3 channelNodePosition(std::uint16_t id, bool& known) const;
+    void activateChannelNav(std::vector<std::uint16_t> path, double now);
+    glm::vec2 buildingGoalNow() const;
+    void rememberBuildingGoal(const glm::vec2& goal);
+    bool buildingPlanDue(double now, float clearance, bool close) const;
+    bool buildingWaySpoiled(float clearance) const;
+    void planBuildingRoute(double now, float reach, float clearance, bool close);
+    void traceBuildingRoute(float reach) const;
 
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;

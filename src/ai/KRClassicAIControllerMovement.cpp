@@ -51,10 +51,12 @@ bool inTheAir(AIPhase phase)
 void KRClassicAIController::ProcessRotation(double, float dtMs, bool hold)
 {
     const bool cannotMove = config.walkSpeed <= 0.0f && config.runSpeed <= 0.0f;
-    if (cannotMove || hold || phase == AIPhase::JUMP) {
+    if (cannotMove || hold || phase == AIPhase::JUMP || hopActive) {
         lookDirection = {std::sin(alpha), std::cos(alpha)};
         return;
     }
+    steerAlongSurfaceRoute();
+    steerThroughBuilding();
     const float error = tgalpha - alpha;
     const float size = KRHeading::folded(error);
     float rate = 0.0f;
@@ -78,13 +80,19 @@ void KRClassicAIController::ProcessMovement(double dt, float dtMs)
 {
     const KRCreatureStageTimer timed(s_profile, KRCreatureStageCounters::Movement);
     if (config.walkSpeed <= 0.0f && config.runSpeed <= 0.0f && config.jumpSpeed <= 0.0f) return;
+    if (hopActive) {
+        advanceHop(dt);
+        return;
+    }
     const glm::vec3 before = position;
+    applyVisionSteering(dtMs / 1000.0f);
     const float error = KRHeading::folded(tgalpha - alpha);
     bool turnLimited = false;
     bool eatWalk = false;
     float target = phaseSpeed(eatWalk);
     if (config.walkSpeed > 0.0f && target > config.walkSpeed) target = gaitLimitedSpeed(target);
     target = fogLimitedSpeed(target);
+    target = routeTurnLimit(target, error);
     target *= turningSlowDown(error);
     target = turningCircleLimit(target, turnLimited);
     accelerate(target, dtMs, turnLimited, eatWalk);
@@ -106,6 +114,14 @@ void KRClassicAIController::ProcessMovement(double dt, float dtMs)
     if (config.waterMinDepth > 0.0f) enforceWaterBoundary(before);
     if (!body.known) measureBody();
     settleSwimHeight(dt);
+}
+
+float KRClassicAIController::routeTurnLimit(float target, float headingError) const
+{
+    if (!followingSurfaceRoute && !followingBuildingRoute) return target;
+    if (headingError > KRHeading::kPi / 2.0f) return 0.0f;
+    if (headingError > KRHeading::kPi / 4.0f) return std::min(target, config.walkSpeed);
+    return target;
 }
 
 float KRClassicAIController::phaseSpeed(bool& eatWalk) const

@@ -20,5 +20,3 @@ void KRClassicAIController::updateEngagementRequest() {}
 void KRClassicAIController::applyMortalFogPanic(double, double) {}
 void KRClassicAIController::applyPoisonImpairment(double) {}
 void KRClassicAIController::reportPackLeadership(double) {}
-void KRClassicAIController::updateDebugWindow() {}
-void KRClassicAIController::refreshChaseRoutes(const KRChaseRouteMaps&) {}

@@ -57,6 +57,9 @@ public:
     void update(const Frame& frame, const ClassicAIConfig& config);
 
     const std::string& lastSoundedClip() const { return m_lastSoundedClip; }
+    // A clip voiced elsewhere (a hop's), so that update does not sound it again.
+    void noteSoundedClip(const std::string& clip) { m_lastSoundedClip = clip; }
+    void noteSoundTime(double time) { m_lastSoundTime = time; }
 
 private:
     struct Range;

@@ -21,6 +21,7 @@ void KRSessionRecord::tearDown()
     contactResolver.reset();
     spawning.stop(*this);
     chaseRoutes.reset();
+    KRClassicAIController::clearChannelNavQueue();
     KRClassicAIController::s_pathfindingService = nullptr;
     pathfinding.reset();
     map.reset();
