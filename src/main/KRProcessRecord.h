@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/KRGameConfiguration.h"
+#include "main/KRFailureDrill.h"
 #include "main/KRHandOver.h"
 #include "main/KRHuntEarnings.h"
 #include "main/KRServiceSeams.h"
@@ -41,6 +42,8 @@ struct KRProcessRecord {
     bool userConfigUsed = false;        // the profile's own configuration was chosen
     bool menuInstallGate = false;       // the menu's required-content gate may install archives
     bool multiplayerAvailable = false;
+
+    KRFailureDrill failureDrill;        // where a drill run fails on purpose (nowhere normally)
 
     KRGameConfiguration config;
     std::unique_ptr<KRModLoader> modLoader;

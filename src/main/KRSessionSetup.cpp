@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
@@ -81,6 +82,9 @@ bool KRSessionSetup::loadWorld(KRProcessRecord& process, KRSessionRecord& sessio
     KRRhiDevice& device = *process.video->device;
     V2Sky::setSkyType(config.map.sky);
     try {
+        process.failureDrill.duringSetup();
+        if (!KRLegacyFileLookup::exists(session.rscPath))
+            throw std::runtime_error("RSC file not found: " + session.rscPath);
         session.rsc = std::make_shared<V2MapRscFile>(device, type, session.rscPath, config.basePath, std::string(),
                                                      config.video.terrainRelief, config.video.terrainSeamBorders);
         session.rsc->setCloudMode(config.map.clouds, config.map.cloudLayers, config.video.cloudRenderScale,
