@@ -82,6 +82,7 @@ void KRJoinDownload::concludeJoin()
     handOver.launchedFromMenu = true;
     handOver.sessionKind = KRHandOver::Hunt;
     handOver.roomSession = false;
+    m_process.rejoin.succeeded();
     if (KRMenuSystem* menu = m_process.menu.get()) {
         menu->pauseMenuMusic();
         menu->setActive(false);
@@ -92,6 +93,7 @@ void KRJoinDownload::fail(const std::string& text)
 {
     m_active = false;
     m_manifestOutstanding = false;
+    m_process.rejoin.stop();
     if (KRMenuSystem* menu = m_process.menu.get()) {
         menu->hideLoadingOverlay();
         menu->setDownloadCancelCallback({});
@@ -101,8 +103,14 @@ void KRJoinDownload::fail(const std::string& text)
 
 void KRJoinDownload::cancel()
 {
+    std::cout << "[Download] Cancelled by user\n";
     m_active = false;
     m_manifestOutstanding = false;
+    m_process.rejoin.stop();
+    if (KRMenuSystem* menu = m_process.menu.get()) {
+        menu->hideLoadingOverlay();
+        menu->setDownloadCancelCallback({});
+    }
 }
 
 // Joined ids come from the host, so they resolve only inside the game's folders.

@@ -14,6 +14,7 @@
 #include "main/KRHuntEarnings.h"
 #include "main/KRServiceSeams.h"
 #include "platform/KRLaunchOptions.h"
+#include "session/KRRejoinScheduler.h"
 
 class DebugConfig;
 class KRFrameLimiter;
@@ -73,11 +74,7 @@ struct KRProcessRecord {
     std::set<std::string> checkedBundles;
     std::function<bool(const JoinServerConfig&, const std::string& reason)> rejoinServer;
     // A reconnection the rejoin callback scheduled: the menu joins again once its time has come.
-    struct RejoinSchedule {
-        bool pending = false;
-        double at = 0.0;                        // process clock seconds
-        JoinServerConfig join;
-    } rejoin;
+    KRRejoinScheduler rejoin;
     // Makes a network manager with its transport (none in a build without one: joins cannot start),
     // and installs the join download's callbacks into its connection.
     std::function<std::unique_ptr<Network::NetworkManager>()> makeNetworkManager;

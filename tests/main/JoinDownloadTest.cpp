@@ -195,11 +195,15 @@ TEST_F(JoinDownload, TheMenusJoinTurnsCreatorsModeOffAndAScheduledRejoinJoinsWhe
     EXPECT_EQ(driven->process.handOver.join.hostAddress, "10.0.0.2");
 
     // A rejoin that is due waits for the running download, then joins with its own settings.
-    loop.joinDownload().cancel();
+    menu->calls.clear();
+    EXPECT_THAT(run([&] { loop.joinDownload().cancel(); }), HasSubstr("[Download] Cancelled by user\n"));
+    EXPECT_THAT(menu->calls, ElementsAre("hideLoadingOverlay", "clearDownloadCancelCallback"));
     JoinServerConfig again = direct();
     again.hostAddress = "10.0.0.9";
     again.joinCode = "ZZZ999";
-    driven->process.rejoin = {true, 0.0, again};
+    driven->process.rejoin.pending = true;
+    driven->process.rejoin.at = 0.0;
+    driven->process.rejoin.join = again;
     menu->calls.clear();
     out = run([&] { loop.runMenuFrame(); });
     EXPECT_THAT(out, HasSubstr("[Rejoin] Reconnecting with code ZZZ999\n"));
@@ -212,7 +216,8 @@ TEST_F(JoinDownload, TheMenusJoinTurnsCreatorsModeOffAndAScheduledRejoinJoinsWhe
 
     // Not yet due: nothing happens.
     loop.joinDownload().cancel();
-    driven->process.rejoin = {true, 1e12, again};
+    driven->process.rejoin.pending = true;
+    driven->process.rejoin.at = 1e12;
     out = run([&] { loop.runMenuFrame(); });
     EXPECT_TRUE(driven->process.rejoin.pending);
     EXPECT_EQ(connectionsMade, 2);
