@@ -107,6 +107,8 @@ bool KRMenuLoop::runMenu()
     menu.setActive(true);
     menu.refreshCurrentScreen();
     menu.resumeMenuMusic();
+    if (m_process.presence)
+        m_process.presence->inMenu();
     m_process.handOver.followHostToLobby = false;
     m_lastFrame = krClockSeconds();
     while (!window.closeRequested() && menu.isActive())

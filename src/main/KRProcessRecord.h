@@ -17,6 +17,7 @@
 #include "session/KRRejoinScheduler.h"
 
 class DebugConfig;
+class KRDiscordPresence;
 class KRFrameLimiter;
 class KRJoinDownload;
 class KRMenuSystem;
@@ -58,6 +59,7 @@ struct KRProcessRecord {
     std::unique_ptr<KRMenuSystem> menu;         // none: the program runs without menus
     bool menuAvailable = false;                 // the menu was initialised at start-up
     std::unique_ptr<KRFrameLimiter> frameLimiter;
+    std::unique_ptr<KRDiscordPresence> presence;   // rich presence: menus, lobby and hunts
     KRServiceSeams services;
     DebugConfig* debug;                         // the process's debug switches and trophy lock
 

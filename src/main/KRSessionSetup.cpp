@@ -19,6 +19,8 @@
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
 #include "mods/KRModLoader.h"
+#include "network/KRDiscordPresence.h"
+#include "network/NetworkManager.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/KRPathUtilities.h"
 #include "platform/shell/KRScriptedRun.h"
@@ -50,6 +52,7 @@ bool KRSessionSetup::setUp(KRProcessRecord& process, KRSessionRecord& session)
     session.spawning.start(process.config, session);
     session.contactResolver = KRSessionContacts::makeResolver(process);
     startScriptedRun(process, session);
+    showHunting(process);
     ++process.handOver.huntIndex;
     KRCrashReporter::instance().resumeWatchdog();
     return true;
@@ -178,6 +181,17 @@ void KRSessionSetup::startPathfinding(KRSessionRecord& session)
     // No physics world or local hunter is part of the session yet: the maps stay idle until they are.
     session.chaseRoutes = std::make_unique<KRChaseRouteMaps>(KRChaseRouteMaps::Dependencies{
         nullptr, session.map.get(), session.rsc.get(), false, [] { return std::vector<KRChaseRouteMaps::Hunter>{}; }, {}});
+}
+
+void KRSessionSetup::showHunting(const KRProcessRecord& process)
+{
+    if (!process.presence)
+        return;
+    const Network::NetworkManager* network = process.network.get();
+    const bool networked = network && (network->sessionState() == Network::NetworkManager::Connected ||
+                                       network->sessionState() == Network::NetworkManager::Hosting);
+    const std::string mode = process.handOver.hunt ? process.handOver.hunt->modLoadMode : std::string();
+    process.presence->hunting(process.config.map.name, mode, networked);
 }
 
 void KRSessionSetup::startScriptedRun(KRProcessRecord& process, KRSessionRecord& session)

@@ -7,6 +7,7 @@
 #include "render/KRFrameLimiter.h"
 #include "render/KRPostProcessing.h"
 #include "hud/core/KRPlayerProfile.h"
+#include "network/KRDiscordPresence.h"
 #include "support/RecordingDevice.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDirectory.h"
@@ -91,6 +92,17 @@ TEST_F(MenuLoop, MenuFramesRunUntilAResultStartsASession)
     EXPECT_THAT(menu->calls, ElementsAre("setActive(true)", "refreshCurrentScreen", "resumeMenuMusic", "pauseMenuMusic",
                                          "setActive(false)", "setActive(false)"));
     EXPECT_FALSE(driven.window->pointerCaptured());
+}
+
+TEST_F(MenuLoop, TheRichPresenceShowsTheMenusWhileTheyRun)
+{
+    driven.process.presence =
+        std::make_unique<KRDiscordPresence>(KRDiscordPresence::Dependencies{"app", nullptr, [] { return true; }});
+    menu->results = {KRMenuSystem::StartHunt};
+    CaptureStdout();
+    EXPECT_TRUE(loop().nextSession());
+    GetCapturedStdout();
+    EXPECT_EQ(driven.process.presence->current().details, "In the menus");
 }
 
 TEST_F(MenuLoop, AHuntTheMenuPreparedTakesTheMenusVideoSettings)
