@@ -187,9 +187,7 @@ void KRSessionSetup::showHunting(const KRProcessRecord& process)
 {
     if (!process.presence)
         return;
-    const Network::NetworkManager* network = process.network.get();
-    const bool networked = network && (network->sessionState() == Network::NetworkManager::Connected ||
-                                       network->sessionState() == Network::NetworkManager::Hosting);
+    const bool networked = process.network && process.network->isConnected();
     const std::string mode = process.handOver.hunt ? process.handOver.hunt->modLoadMode : std::string();
     process.presence->hunting(process.config.map.name, mode, networked);
 }
