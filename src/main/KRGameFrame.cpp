@@ -128,6 +128,7 @@ void KRGameFrame::runFrame()
         now = krClockSeconds();
         m_dt = frameTime(now, m_last);
         m_last = now;
+        m_process.failureDrill.duringFrame();
     }
     runCreatures(now);
     {

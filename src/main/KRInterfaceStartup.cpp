@@ -12,6 +12,8 @@
 #include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
 #include "main/KRProcessRecord.h"
+#include "mods/KRModLoader.h"
+#include "network/KRDiscordPresence.h"
 #include "platform/KRGameHelpers.h"
 #include "platform/KRGamepad.h"
 #include "platform/KRLogger.h"
@@ -58,7 +60,19 @@ bool KRInterfaceStartup::start(KRProcessRecord& process)
     applyVideoSettings(process);
     startImGui(process);
     passTermsGate(process);
+    startPresence(process);
     return true;
+}
+
+void KRInterfaceStartup::startPresence(KRProcessRecord& process)
+{
+    KRDiscordPresence::Dependencies dependencies;
+    dependencies.applicationId = kPresenceApplicationId;
+    dependencies.mods = process.modLoader ? &process.modLoader->mods : nullptr;
+    dependencies.enabled = [&process] {
+        return !process.options.server && !process.options.headless && process.config.richPresence;
+    };
+    process.presence = std::make_unique<KRDiscordPresence>(std::move(dependencies));
 }
 
 std::string KRInterfaceStartup::chooseRenderer(const std::string& requested, const std::string& configured)

@@ -13,6 +13,8 @@ struct KRProcessRecord;
 class KRInterfaceStartup {
 public:
     static constexpr std::int32_t kHeadlessFrameRate = 30;
+    // The chat application the rich presence names.
+    static constexpr const char* kPresenceApplicationId = "tarvok";
 
     // Video and interface; false when the video manager could not be made (the program then ends
     // with status 1). A declined terms gate ends the process here with status 0.
@@ -33,4 +35,6 @@ private:
     static void startImGui(KRProcessRecord& process);
     static void loadFonts(const std::string& basePath);
     static void passTermsGate(KRProcessRecord& process);
+    // Rich presence, shown only for a windowed run whose configuration asks for it.
+    static void startPresence(KRProcessRecord& process);
 };

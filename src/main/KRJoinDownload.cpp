@@ -11,6 +11,10 @@ namespace {
 
 constexpr const char* kNoAnswer = "The host did not respond. Try joining again.";
 constexpr const char* kNoAnswerReason = "host did not answer the manifest request";
+constexpr const char* kRefused = "The host would not send the files this hunt needs. Ask whoever runs it to share them.";
+constexpr const char* kTransferFailed = "The download from the host failed. Try joining again.";
+constexpr const char* kTransferErrorReason = "host reported transfer error";
+constexpr const char* kWriteFailedReason = "file write failed";
 
 } // namespace
 
@@ -26,6 +30,7 @@ void KRJoinDownload::start(const JoinServerConfig& join)
     }
     m_pending = join;
     m_manifestOutstanding = false;
+    m_files.reset({});
     m_connection = m_process.makeNetworkManager ? m_process.makeNetworkManager() : nullptr;
     if (!m_connection || !m_connection->initialize()) {
         std::cout << "[Download] Failed to initialize download transport\n";
@@ -82,6 +87,7 @@ void KRJoinDownload::concludeJoin()
     handOver.launchedFromMenu = true;
     handOver.sessionKind = KRHandOver::Hunt;
     handOver.roomSession = false;
+    m_process.rejoin.succeeded();
     if (KRMenuSystem* menu = m_process.menu.get()) {
         menu->pauseMenuMusic();
         menu->setActive(false);
@@ -90,8 +96,15 @@ void KRJoinDownload::concludeJoin()
 
 void KRJoinDownload::fail(const std::string& text)
 {
+    std::cout << "[Download] " << text << "\n";
+    leave(text);
+}
+
+void KRJoinDownload::leave(const std::string& text)
+{
     m_active = false;
     m_manifestOutstanding = false;
+    m_process.rejoin.stop();
     if (KRMenuSystem* menu = m_process.menu.get()) {
         menu->hideLoadingOverlay();
         menu->setDownloadCancelCallback({});
@@ -101,8 +114,14 @@ void KRJoinDownload::fail(const std::string& text)
 
 void KRJoinDownload::cancel()
 {
+    std::cout << "[Download] Cancelled by user\n";
     m_active = false;
     m_manifestOutstanding = false;
+    m_process.rejoin.stop();
+    if (KRMenuSystem* menu = m_process.menu.get()) {
+        menu->hideLoadingOverlay();
+        menu->setDownloadCancelCallback({});
+    }
 }
 
 // Joined ids come from the host, so they resolve only inside the game's folders.
@@ -126,7 +145,65 @@ void KRJoinDownload::giveUpManifest()
     }
     std::cout << "[Download] Manifest request timed out and the map is not here\n";
     m_active = false;
-    if (m_process.rejoinServer && m_process.rejoinServer(m_pending, kNoAnswerReason))
+    if (retry(kNoAnswerReason))
         return;
-    fail(kNoAnswer);
+    leave(kNoAnswer);
+}
+
+bool KRJoinDownload::retry(const char* reason)
+{
+    return m_process.rejoinServer && m_process.rejoinServer(m_pending, reason);
+}
+
+void KRJoinDownload::requestFiles(std::vector<std::string> paths,
+                                  const std::vector<Network::NetworkCallbacks::ManifestEntry>& manifest)
+{
+    std::cout << "[Download] Requesting " << paths.size() << " non-bundle file(s)\n";
+    m_files.reset(std::move(paths));
+    m_files.budgetFor(manifest);
+    if (m_connection)
+        m_connection->sendResourceRequest(m_files.requested());
+}
+
+void KRJoinDownload::receiveChunk(const std::string& path, std::uint32_t chunkIndex, std::uint32_t chunkCount,
+                                  const std::uint8_t* bytes, std::uint64_t size)
+{
+    if (!m_files.accept(path, bytes, size))
+        return;
+    if (KRMenuSystem* menu = m_process.menu.get()) {
+        const std::size_t slash = path.find_last_of("/\\");
+        const float progress = chunkCount > 0 ? static_cast<float>(chunkIndex + 1) / static_cast<float>(chunkCount) : 1.0f;
+        menu->showLoadingOverlay(progress, slash == std::string::npos ? path : path.substr(slash + 1));
+    }
+    std::cout << "[Download] " << path << " chunk " << chunkIndex + 1 << "/" << chunkCount << " (" << size
+              << " bytes)\n";
+}
+
+void KRJoinDownload::finishTransfer(bool success, bool refused, const std::filesystem::path& dataRoot)
+{
+    if (!success || m_files.overBudget()) {
+        if (refused) {
+            fail(kRefused);
+            return;
+        }
+        m_active = false;
+        if (!retry(kTransferErrorReason))
+            fail(kTransferFailed);
+        return;
+    }
+    std::cout << "[Download] Transfer complete — writing " << m_files.fileCount() << " file(s)\n";
+    const bool written = m_files.writeAll(dataRoot, m_pending.bundleId);
+    m_active = false;
+    if (written) {
+        concludeJoin();
+        std::cout << "[Download] Session starting with downloaded map: " << m_pending.mapResourceId << "\n";
+        return;
+    }
+    if (retry(kWriteFailedReason))
+        return;
+    if (KRMenuSystem* menu = m_process.menu.get()) {
+        menu->hideLoadingOverlay();
+        menu->setDownloadCancelCallback({});
+    }
+    std::cout << "[Download] One or more files failed to write — join aborted\n";
 }

@@ -5,10 +5,13 @@
 // unanswered for 5 seconds is given up: the join goes ahead when the map is here, else the rejoin
 // callback is asked to try again.
 #pragma once
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "main/KRJoinDownloadFiles.h"
 #include "network/NetworkManager.h"
 #include "session/JoinServerConfig.h"
 
@@ -40,9 +43,23 @@ public:
     void fail(const std::string& text);
     void cancel();
 
+    // What the download callbacks call for the host's files: the files this join asks of the host
+    // (and the manifest's entries that bound what it may send), one received chunk, and the end of
+    // the transfer, which writes the files below the game's data folder and starts the session.
+    void requestFiles(std::vector<std::string> paths,
+                      const std::vector<Network::NetworkCallbacks::ManifestEntry>& manifest);
+    void receiveChunk(const std::string& path, std::uint32_t chunkIndex, std::uint32_t chunkCount,
+                      const std::uint8_t* bytes, std::uint64_t size);
+    void finishTransfer(bool success, bool refused, const std::filesystem::path& dataRoot);
+    const KRJoinDownloadFiles& files() const { return m_files; }
+
 private:
     bool mapIsHere() const;
+    // Ends the download for good with a text for the menu's join error.
+    void leave(const std::string& text);
     void giveUpManifest();
+    // Asks the rejoin callback to try again; false when it declines.
+    bool retry(const char* reason);
 
     KRProcessRecord& m_process;
     std::unique_ptr<Network::NetworkManager> m_connection;
@@ -50,4 +67,5 @@ private:
     bool m_active = false;
     bool m_manifestOutstanding = false;
     double m_manifestRequestedAt = 0.0;
+    KRJoinDownloadFiles m_files;
 };

@@ -50,6 +50,8 @@ bool KRLobbyHold::applies(const KRProcessRecord& process)
 bool KRLobbyHold::run()
 {
     std::cout << "[Lobby] Waiting for the host to start the next hunt...\n";
+    if (m_process.presence)
+        m_process.presence->waitingForHunt();
     m_process.handOver.followHostToLobby = false;
     m_process.video->window->setPointerCaptured(false);
     Step step = Step::Continue;

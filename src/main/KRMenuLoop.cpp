@@ -107,6 +107,8 @@ bool KRMenuLoop::runMenu()
     menu.setActive(true);
     menu.refreshCurrentScreen();
     menu.resumeMenuMusic();
+    if (m_process.presence)
+        m_process.presence->inMenu();
     m_process.handOver.followHostToLobby = false;
     m_lastFrame = krClockSeconds();
     while (!window.closeRequested() && menu.isActive())
@@ -193,8 +195,8 @@ void KRMenuLoop::drawHostLobbyIndicator(const Network::NetworkManager& network)
 // A reconnection the rejoin callback scheduled becomes this frame's join once its time has come.
 KRMenuSystem::Result KRMenuLoop::rejoinWhenDue(KRMenuSystem::Result result, double now)
 {
-    KRProcessRecord::RejoinSchedule& rejoin = m_process.rejoin;
-    if (!rejoin.pending || now < rejoin.at || m_download.active())
+    KRRejoinScheduler& rejoin = m_process.rejoin;
+    if (!rejoin.due(now) || m_download.active())
         return result;
     rejoin.pending = false;
     m_process.handOver.join = rejoin.join;

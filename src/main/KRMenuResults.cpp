@@ -1,8 +1,12 @@
 #include "main/KRMenuResults.h"
 
+#include <ctime>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 
 #include "main/KRProcessRecord.h"
+#include "hud/core/KRPlayerProfile.h"
 #include "platform/DebugConfig.h"
 #include "platform/KRAppLauncher.h"
 #include "platform/shell/LocalVideoManager.h"
@@ -100,9 +104,94 @@ void KRMenuResults::startRoom(KRProcessRecord& process, bool hdrRoom)
     handOver.roomSession = true;
     handOver.launchedFromMenu = true;
     handOver.hdrRoom = hdrRoom;
+    if (!hdrRoom)
+        loadProfileTrophies(process, handOver.hunt->modLoadMode);
     process.menu->pauseMenuMusic();
     process.menu->setActive(false);
     std::cout << (hdrRoom ? "[Menu] Starting HDR calibration room...\n" : "[Menu] Starting trophy room session...\n");
+}
+
+namespace {
+
+// The profile's UTC stamp ("%Y-%m-%dT%H:%M:%SZ") as the record's local date and time; both stay
+// empty when the stamp does not read.
+void setLocalDateAndTime(const std::string& stamp, TrophyRecord& record)
+{
+    std::tm utc{};
+    std::istringstream in(stamp);
+    in >> std::get_time(&utc, "%Y-%m-%dT%H:%M:%SZ");
+    if (in.fail())
+        return;
+    const std::time_t when = timegm(&utc);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%m/%d/%Y", &local);
+    record.date = text;
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    record.time = text;
+}
+
+TrophyRecord trophyRecordFrom(const KRPlayerTrophy& trophy, std::string modelPath)
+{
+    TrophyRecord record;
+    record.uuid = trophy.uuid;
+    record.name = trophy.creatureName;
+    record.spawnId = trophy.spawnId;
+    record.modelRef = trophy.modelRef;
+    record.modelPath = std::move(modelPath);
+    record.poseAnimation = trophy.poseAnimation;
+    record.scale = trophy.scale;
+    record.weight = trophy.weight;
+    record.height = trophy.height;
+    record.length = trophy.length;
+    record.killDistance = trophy.killDistance;
+    record.weapon = trophy.weapon;
+    record.score = trophy.score;
+    record.wasMortalKill = trophy.wasMortalKill;
+    record.animationFrame = trophy.animationFrame;
+    record.slotIndex = trophy.slotIndex;
+    record.heightOffset = trophy.heightOffset;
+    record.note = trophy.note;
+    setLocalDateAndTime(trophy.timestamp, record);
+    return record;
+}
+
+} // namespace
+
+void KRMenuResults::loadProfileTrophies(KRProcessRecord& process, const std::string& modLoadMode)
+{
+    const KRPlayerProfile* profile = process.menu->currentProfile();
+    if (!profile)
+        return;
+    KRGameConfiguration& config = process.config;
+    config.trophies.clear();
+    const std::string room = KRPlayerProfile::trophyRoomKey(modLoadMode);
+    const auto spawnModelFile = [&config](const std::string& spawnId) {
+        for (const ConfigSpawn& spawn : config.spawns) {
+            if (spawn.spawnId == spawnId)
+                return spawn.file;
+        }
+        return std::string();
+    };
+    std::size_t elsewhere = 0;
+    for (const KRPlayerTrophy& trophy : profile->trophies) {
+        if (trophy.room != room) {
+            ++elsewhere;
+            continue;
+        }
+        std::string modelPath = trophy.resolveModelPath(config.basePath, spawnModelFile);
+        if (modelPath.empty()) {
+            std::cout << "[Trophy] Warning: No model path for trophy '" << trophy.creatureName << "'\n";
+            continue;
+        }
+        config.trophies.push_back(trophyRecordFrom(trophy, std::move(modelPath)));
+    }
+    std::cout << "[Menu] Loaded " << config.trophies.size() << " trophies from profile '" << profile->name
+              << "' for the \"" << room << "\" trophy room";
+    if (elsewhere > 0)
+        std::cout << " (" << elsewhere << " held in other rooms)";
+    std::cout << "\n";
 }
 
 // The program starts again in this process with its own arguments; when that cannot happen the

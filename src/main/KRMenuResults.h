@@ -23,5 +23,8 @@ private:
     static void startSession(KRProcessRecord& process, bool launchedFromMenu, const std::string& line);
     static void startMenuHunt(KRProcessRecord& process);
     static void startRoom(KRProcessRecord& process, bool hdrRoom);
+    // The trophies of the menu's profile that belong to the hunt mode's room become the
+    // configuration's trophy records.
+    static void loadProfileTrophies(KRProcessRecord& process, const std::string& modLoadMode);
     static void relaunchProgram(KRProcessRecord& process, const Relaunch& relaunch);
 };

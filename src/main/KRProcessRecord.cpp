@@ -5,6 +5,7 @@
 #include "menus/KRMenuSystem.h"
 #include "platform/DebugConfig.h"
 #include "mods/KRModLoader.h"
+#include "network/KRDiscordPresence.h"
 #include "network/NetworkManager.h"
 #include "platform/shell/LocalVideoManager.h"
 #include "render/KRFrameLimiter.h"

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "config/KRGameConfiguration.h"
+#include "main/KRFailureDrill.h"
 #include "main/KRHandOver.h"
 #include "main/KRHuntEarnings.h"
 #include "main/KRServiceSeams.h"
 #include "platform/KRLaunchOptions.h"
+#include "session/KRRejoinScheduler.h"
 
 class DebugConfig;
+class KRDiscordPresence;
 class KRFrameLimiter;
 class KRJoinDownload;
 class KRMenuSystem;
@@ -42,6 +45,8 @@ struct KRProcessRecord {
     bool menuInstallGate = false;       // the menu's required-content gate may install archives
     bool multiplayerAvailable = false;
 
+    KRFailureDrill failureDrill;        // where a drill run fails on purpose (nowhere normally)
+
     KRGameConfiguration config;
     std::unique_ptr<KRModLoader> modLoader;
     std::unique_ptr<PathResolver> pathResolver;
@@ -54,6 +59,7 @@ struct KRProcessRecord {
     std::unique_ptr<KRMenuSystem> menu;         // none: the program runs without menus
     bool menuAvailable = false;                 // the menu was initialised at start-up
     std::unique_ptr<KRFrameLimiter> frameLimiter;
+    std::unique_ptr<KRDiscordPresence> presence;   // rich presence: menus, lobby and hunts
     KRServiceSeams services;
     DebugConfig* debug;                         // the process's debug switches and trophy lock
 
@@ -70,11 +76,7 @@ struct KRProcessRecord {
     std::set<std::string> checkedBundles;
     std::function<bool(const JoinServerConfig&, const std::string& reason)> rejoinServer;
     // A reconnection the rejoin callback scheduled: the menu joins again once its time has come.
-    struct RejoinSchedule {
-        bool pending = false;
-        double at = 0.0;                        // process clock seconds
-        JoinServerConfig join;
-    } rejoin;
+    KRRejoinScheduler rejoin;
     // Makes a network manager with its transport (none in a build without one: joins cannot start),
     // and installs the join download's callbacks into its connection.
     std::function<std::unique_ptr<Network::NetworkManager>()> makeNetworkManager;

@@ -90,6 +90,9 @@ void KRProcessStartup::prepareProcess(KRProcessRecord& process)
     const std::string message = KRPathUtilities::enterInstallDirectory(KRAppLauncher::getExecutablePath());
     if (!message.empty())
         std::cout << "[Startup] " << message << "\n";
+    process.failureDrill = KRFailureDrill::fromEnvironment();
+    if (process.failureDrill.kind() != KRFailureDrill::None)
+        std::cout << "[Startup] Failure drill: " << KRFailureDrill::name(process.failureDrill.kind()) << "\n";
     process.skipMenu = process.options.skipMenu;
     process.windowedMenu = process.options.windowedMenu;
     const std::string shaders = shaderSourceReport(KR::EmbeddedShaders::overrideDir(), KR::EmbeddedShaders::count());

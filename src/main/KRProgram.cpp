@@ -11,6 +11,7 @@
 #include "main/KRSessionRecord.h"
 #include "main/KRSessionSetup.h"
 #include "main/KRShutdown.h"
+#include "platform/KRClock.h"
 #include "platform/KRPathUtilities.h"
 
 int KRProgram::run(int argc, char** argv)
@@ -36,6 +37,9 @@ int KRProgram::runProcess(int argc, char** argv)
     process.arguments.assign(argv + 1, argv + argc);
     process.options = KRLaunchOptions::parse(argc, argv);
     KRServiceWiring::install(process.services);
+    process.rejoinServer = [&process](const JoinServerConfig& join, const std::string& reason) {
+        return process.rejoin.schedule(join, reason, krClockSeconds());
+    };
     KRProcessStartup::prepareProcess(process);
     if (!KRProcessStartup::loadConfiguration(process) || !KRInterfaceStartup::start(process))
         return 1;

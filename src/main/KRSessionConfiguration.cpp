@@ -8,6 +8,7 @@
 #include "hunt/HuntSessionConfig.h"
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
+#include "menus/KRMenuSystem.h"
 #include "mods/KRModLoader.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/KRPathUtilities.h"
@@ -52,6 +53,7 @@ void KRSessionConfiguration::apply(KRProcessRecord& process, KRSessionRecord& se
     session.mapType = config.map.type;
     session.trophyBanner = handOver.trophyBanner;
     session.playerModelPath = config.playerModelFor(std::string());
+    session.playerAvatar = config.poacherAvatarFor(std::string());
     if ((hunt && hunt->trophyRoom) || config.map.trophyMode)
         announceTrophyRoom(process, session);
     if (!handOver.mapEditor) {
@@ -124,6 +126,12 @@ void KRSessionConfiguration::configureJoin(KRProcessRecord& process, KRSessionRe
     session.playerModelPath = join.avatarModel.empty() ? config.playerModelFor(std::string()) : join.avatarModel;
     if (!join.profileName.empty())
         config.playerProfile.name = join.profileName;
+    if (process.menu) {
+        const HuntSessionConfig options = process.menu->buildCurrentOptionsConfig();
+        if (hunt)
+            takeControls(options, *hunt);
+        std::cout << "[Join] Applied controls from options: preset=" << options.controlsPreset << "\n";
+    }
     auto& multiplayer = config.multiplayer;
     multiplayer.enabled = true;
     multiplayer.host = false;
@@ -163,6 +171,10 @@ void KRSessionConfiguration::configureHunt(KRProcessRecord& process, KRSessionRe
     config.spawns.clear();
     const std::string avatar = hunt.avatarKey.substr(0, hunt.avatarKey.find(':'));
     session.playerModelPath = config.playerModelFor(avatar);
+    const HunterAvatarConfig avatarSettings = config.poacherAvatarFor(avatar);
+    session.playerAvatar.avatarAnimations = avatarSettings.avatarAnimations;
+    session.playerAvatar.avatarStance = avatarSettings.avatarStance;
+    session.playerAvatar.avatarLocomotion = avatarSettings.avatarLocomotion;
     std::cout << "[Hunt] Map: " << std::quoted(session.mapPath) << "\n"
               << "[Hunt] Time of day: " << config.map.timeOfDay << "\n";
 }
@@ -265,6 +277,16 @@ void KRSessionConfiguration::applyInput(KRProcessRecord& process, const HuntSess
         input.bindings[action] = binding;
     std::cout << "[Session] Input config applied: preset=" << input.preset << ", sensitivity="
               << input.mouseSensitivity << ", invertY=" << (input.invertMouseY ? 1 : 0) << "\n";
+}
+
+void KRSessionConfiguration::takeControls(const HuntSessionConfig& options, HuntSessionConfig& hunt)
+{
+    hunt.controlsPreset = options.controlsPreset;
+    hunt.mouseSensitivity = options.mouseSensitivity;
+    hunt.invertMouseY = options.invertMouseY;
+    hunt.gamepadSensitivity = options.gamepadSensitivity;
+    hunt.gamepadDeadzone = options.gamepadDeadzone;
+    hunt.bindings = options.bindings;
 }
 
 void KRSessionConfiguration::applyMultiplayerRole(KRProcessRecord& process, const HuntSessionConfig& hunt)

@@ -35,6 +35,8 @@ private:
     static void chooseDayCycle(const KRProcessRecord& process, KRSessionRecord& session, const HuntSessionConfig& hunt);
     static void chooseWeather(KRProcessRecord& process, KRSessionRecord& session);
     static void applyInput(KRProcessRecord& process, const HuntSessionConfig& hunt);
+    // The controls part of the menu's options replaces the hunt record's.
+    static void takeControls(const HuntSessionConfig& options, HuntSessionConfig& hunt);
     static void applyMultiplayerRole(KRProcessRecord& process, const HuntSessionConfig& hunt);
     static void resetSidecarSections(KRGameConfiguration::MapConfig& map);
     static const nlohmann::json& modMapWeather(const KRProcessRecord& process, const std::string& mapPath);

@@ -76,7 +76,8 @@ void KRSessionEnd::cleanUp(KRProcessRecord& process, KRSessionRecord& session)
 {
     KRCrashReporter::instance().suspendWatchdog();
     std::cout << "[Session] Cleaning up game session...\n"
-              << "[Session] cMapRsc use_count at very start of cleanup: " << useCount(session) << "\n";
+              << "[Session] cMapRsc use_count at very start of cleanup: " << useCount(session) << "\n"
+              << "[Session] classicAIs.size(): " << session.creatures.size() << "\n";
     handOverNetwork(process);
     g_requestChangeHunt = false;
     clearDebugVisualizationStores();
@@ -101,6 +102,9 @@ void KRSessionEnd::returnToMenu(KRProcessRecord& process, KRSessionRecord& sessi
     std::cout << "[Session] cMapRsc use_count after menu refresh: " << useCount(session) << "\n";
     deferModificationOverlay(process, session);
     std::cout << "[Session] cMapRsc use_count at start of cleanup: " << useCount(session) << "\n";
+    session.localKiller = nullptr;
+    session.spawning.stop(session);
+    std::cout << "[Session] cMapRsc use_count after spawnController: " << useCount(session) << "\n";
     KRClassicAIController::s_trailMap = nullptr;
     KRClassicAIController::s_pathfindingService = nullptr;
     session.pathfinding.reset();

@@ -31,6 +31,7 @@ struct KRSessionRecord {
     std::string mapBasePath;
     std::int32_t mapType = 0;
     std::string playerModelPath;         // the model the local player wears
+    HunterAvatarConfig playerAvatar;     // its network animations, stance and locomotion recipes
     std::string trophyBanner;
     KRGameConfiguration::WeatherConfig weather;
     float dayCycle = 0.0f;               // minutes of a day; 0 for a fixed time of day

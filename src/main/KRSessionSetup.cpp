@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
@@ -18,6 +19,8 @@
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
 #include "mods/KRModLoader.h"
+#include "network/KRDiscordPresence.h"
+#include "network/NetworkManager.h"
 #include "platform/KRCrashReporter.h"
 #include "platform/KRPathUtilities.h"
 #include "platform/shell/KRScriptedRun.h"
@@ -49,6 +52,7 @@ bool KRSessionSetup::setUp(KRProcessRecord& process, KRSessionRecord& session)
     session.spawning.start(process.config, session);
     session.contactResolver = KRSessionContacts::makeResolver(process);
     startScriptedRun(process, session);
+    showHunting(process);
     ++process.handOver.huntIndex;
     KRCrashReporter::instance().resumeWatchdog();
     return true;
@@ -81,6 +85,9 @@ bool KRSessionSetup::loadWorld(KRProcessRecord& process, KRSessionRecord& sessio
     KRRhiDevice& device = *process.video->device;
     V2Sky::setSkyType(config.map.sky);
     try {
+        process.failureDrill.duringSetup();
+        if (!KRLegacyFileLookup::exists(session.rscPath))
+            throw std::runtime_error("RSC file not found: " + session.rscPath);
         session.rsc = std::make_shared<V2MapRscFile>(device, type, session.rscPath, config.basePath, std::string(),
                                                      config.video.terrainRelief, config.video.terrainSeamBorders);
         session.rsc->setCloudMode(config.map.clouds, config.map.cloudLayers, config.video.cloudRenderScale,
@@ -174,6 +181,15 @@ void KRSessionSetup::startPathfinding(KRSessionRecord& session)
     // No physics world or local hunter is part of the session yet: the maps stay idle until they are.
     session.chaseRoutes = std::make_unique<KRChaseRouteMaps>(KRChaseRouteMaps::Dependencies{
         nullptr, session.map.get(), session.rsc.get(), false, [] { return std::vector<KRChaseRouteMaps::Hunter>{}; }, {}});
+}
+
+void KRSessionSetup::showHunting(const KRProcessRecord& process)
+{
+    if (!process.presence)
+        return;
+    const bool networked = process.network && process.network->isConnected();
+    const std::string mode = process.handOver.hunt ? process.handOver.hunt->modLoadMode : std::string();
+    process.presence->hunting(process.config.map.name, mode, networked);
 }
 
 void KRSessionSetup::startScriptedRun(KRProcessRecord& process, KRSessionRecord& session)

@@ -35,6 +35,8 @@ public:
 
 private:
     static void startScriptedRun(KRProcessRecord& process, KRSessionRecord& session);
+    // Rich presence: hunting on the session's map.
+    static void showHunting(const KRProcessRecord& process);
     static void startPathfinding(KRSessionRecord& session);
     static void prepareClouds(const KRProcessRecord& process, const KRSessionRecord& session);
 };

@@ -90,6 +90,9 @@ public:
     }
     virtual void sendPlayerDeathBodySpawn(const NetworkCallbacks::DeathBodySpawn& /*body*/) {}
     virtual void sendKillHold(const KillHoldWire& /*hold*/) {}
+
+    // A join's download: asks the host for these files by their portable relative paths.
+    virtual void sendResourceRequest(const std::vector<std::string>& /*paths*/) {}
 };
 
 } // namespace Network

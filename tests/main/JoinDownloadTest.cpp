@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -195,11 +197,15 @@ TEST_F(JoinDownload, TheMenusJoinTurnsCreatorsModeOffAndAScheduledRejoinJoinsWhe
     EXPECT_EQ(driven->process.handOver.join.hostAddress, "10.0.0.2");
 
     // A rejoin that is due waits for the running download, then joins with its own settings.
-    loop.joinDownload().cancel();
+    menu->calls.clear();
+    EXPECT_THAT(run([&] { loop.joinDownload().cancel(); }), HasSubstr("[Download] Cancelled by user\n"));
+    EXPECT_THAT(menu->calls, ElementsAre("hideLoadingOverlay", "clearDownloadCancelCallback"));
     JoinServerConfig again = direct();
     again.hostAddress = "10.0.0.9";
     again.joinCode = "ZZZ999";
-    driven->process.rejoin = {true, 0.0, again};
+    driven->process.rejoin.pending = true;
+    driven->process.rejoin.at = 0.0;
+    driven->process.rejoin.join = again;
     menu->calls.clear();
     out = run([&] { loop.runMenuFrame(); });
     EXPECT_THAT(out, HasSubstr("[Rejoin] Reconnecting with code ZZZ999\n"));
@@ -212,10 +218,143 @@ TEST_F(JoinDownload, TheMenusJoinTurnsCreatorsModeOffAndAScheduledRejoinJoinsWhe
 
     // Not yet due: nothing happens.
     loop.joinDownload().cancel();
-    driven->process.rejoin = {true, 1e12, again};
+    driven->process.rejoin.pending = true;
+    driven->process.rejoin.at = 1e12;
     out = run([&] { loop.runMenuFrame(); });
     EXPECT_TRUE(driven->process.rejoin.pending);
     EXPECT_EQ(connectionsMade, 2);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(JoinDownloadFiles, OnlyRequestedSafePathsAreTakenWithinTheManifestsBudget)
+{
+    using Entry = Network::NetworkCallbacks::ManifestEntry;
+    struct BudgetCase {
+        const char* name;
+        std::vector<Entry> entries;
+        std::uint64_t budget;
+    };
+    const std::uint64_t MiB = 1 << 20;
+    const std::vector<BudgetCase> budgets = {
+        {"100 MiB of files allow 612 MiB", {{"a", 60 * MiB, 0}, {"b", 40 * MiB, 0}}, 612 * MiB},
+        {"3 GiB of files allow the cap", {{"a", 1536 * MiB, 0}, {"b", 1536 * MiB, 0}}, 2048 * MiB},
+        {"one entry over 2 GiB allows the cap", {{"a", (std::uint64_t(2) << 30) + 1, 0}}, 2048 * MiB},
+        {"sizes that wrap allow the cap", {{"a", ~std::uint64_t(0), 0}, {"b", 2, 0}}, 2048 * MiB},
+    };
+    for (const BudgetCase& c : budgets) {
+        SCOPED_TRACE(c.name);
+        KRJoinDownloadFiles files;
+        files.budgetFor(c.entries);
+        EXPECT_EQ(files.byteBudget(), c.budget);
+    }
+
+    KRJoinDownloadFiles files;
+    files.reset({"maps/HOST.MAP", "bundles/hunt.zip"});
+    const std::vector<std::uint8_t> chunk = bytesOf("0123456789");
+    struct ChunkCase {
+        const char* path;
+        bool taken;
+        const char* line;
+    };
+    const std::vector<ChunkCase> chunks = {
+        {"maps/HOST.MAP", true, ""},
+        {"maps/host.map", false, "[Download] REJECTED file from host: maps/host.map (not requested)\n"},
+        {"maps\\HOST.MAP", false, "[Download] REJECTED file from host: maps\\HOST.MAP ("},
+        {"../outside.txt", false, "[Download] REJECTED file from host: ../outside.txt ("},
+        {"/etc/passwd", false, "[Download] REJECTED file from host: /etc/passwd ("},
+    };
+    for (const ChunkCase& c : chunks) {
+        SCOPED_TRACE(c.path);
+        CaptureStdout();
+        EXPECT_EQ(files.accept(c.path, chunk.data(), chunk.size()), c.taken);
+        EXPECT_THAT(GetCapturedStdout(), ::testing::StartsWith(c.line));
+    }
+    EXPECT_EQ(files.fileCount(), 1u);
+    EXPECT_EQ(files.bytesReceived(), 10u);
+
+    // One chunk past the budget drops everything received, and later chunks silently.
+    files.budgetFor({{"maps/HOST.MAP", 1, 0}});   // 512 MiB and one byte
+    CaptureStdout();   // a chunk past the budget is refused before a byte of it is read
+    EXPECT_FALSE(files.accept("maps/HOST.MAP", chunk.data(), 512 * MiB - 8));
+    EXPECT_EQ(GetCapturedStdout(), "[Download] Host sent more than the 512 MB this transfer could need; dropping the rest\n");
+    EXPECT_TRUE(files.overBudget());
+    EXPECT_EQ(files.fileCount(), 0u);
+    EXPECT_FALSE(files.accept("maps/HOST.MAP", chunk.data(), chunk.size()));
+}
+
+TEST_F(JoinDownload, TheTransferWritesTheFilesBelowTheDataFolderAndStartsTheJoin)
+{
+    krtest::TempDirectory data;
+    KRJoinDownload download(driven->process);
+    JoinServerConfig join = direct("base://maps/NEW.MAP");
+    run([&] {
+        download.start(join);
+        download.requestFiles({"maps/NEW.MAP", "maps/NEW.RSC"}, {{"maps/NEW.MAP", 4, 0}, {"maps/NEW.RSC", 3, 0}});
+    });
+    EXPECT_THAT(net, testing::Contains("sendResourceRequest(maps/NEW.MAP,maps/NEW.RSC)"));
+    const std::vector<std::uint8_t> map = bytesOf("MAP!"), rsc = bytesOf("RSC");
+    menu->calls.clear();
+    std::string out = run([&] {
+        download.receiveChunk("maps/NEW.MAP", 0, 2, map.data(), 2);
+        download.receiveChunk("maps/NEW.MAP", 1, 2, map.data() + 2, 2);
+        download.receiveChunk("maps/NEW.RSC", 0, 1, rsc.data(), 3);
+        download.finishTransfer(true, false, data.path());
+    });
+    EXPECT_TRUE(krtest::inOrder(out, {"[Download] maps/NEW.MAP chunk 1/2 (2 bytes)\n",
+                                      "[Download] maps/NEW.MAP chunk 2/2 (2 bytes)\n",
+                                      "[Download] Transfer complete — writing 2 file(s)\n",
+                                      "[Download] Wrote 4 bytes to " + (data / "maps" / "NEW.MAP").string() + "\n",
+                                      "[Download] Session starting with downloaded map: base://maps/NEW.MAP\n"}))
+        << out;
+    EXPECT_THAT(menu->calls, testing::Contains("showLoadingOverlay(100,NEW.MAP)"));
+    EXPECT_EQ(krtest::readFile(data / "maps" / "NEW.MAP"), "MAP!");
+    EXPECT_EQ(krtest::readFile(data / "maps" / "NEW.RSC"), "RSC");
+    EXPECT_FALSE(download.active());
+    EXPECT_TRUE(driven->process.handOver.join.joinSession);
+}
+
+TEST_F(JoinDownload, AFailedTransferIsRetriedOverTheRelayOrReportedAndARefusalIsReported)
+{
+    struct Case {
+        const char* name;
+        bool success;
+        bool refused;
+        bool rejoinAccepts;
+        std::vector<std::string> rejoinReasons;
+        const char* joinError;   // empty: none shown
+    };
+    const std::vector<Case> cases = {
+        {"a refusal", false, true, true, {},
+         "The host would not send the files this hunt needs. Ask whoever runs it to share them."},
+        {"a transfer error retried", false, false, true, {"host reported transfer error"}, ""},
+        {"a transfer error not retried", false, false, false, {"host reported transfer error"},
+         "The download from the host failed. Try joining again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        driven->process.rejoinServer = [this, &c](const JoinServerConfig& join, const std::string& reason) {
+            rejoins.emplace_back(join, reason);
+            return c.rejoinAccepts;
+        };
+        KRJoinDownload download(driven->process);
+        run([&] { download.start(direct()); });
+        menu->calls.clear();
+        run([&] { download.finishTransfer(c.success, c.refused, base.path()); });
+        std::vector<std::string> reasons;
+        for (const auto& rejoin : rejoins)
+            reasons.push_back(rejoin.second);
+        EXPECT_EQ(reasons, c.rejoinReasons);
+        EXPECT_FALSE(download.active());
+        const bool shown = std::find(menu->calls.begin(), menu->calls.end(),
+                                     "showJoinError(" + std::string(c.joinError) + ")") != menu->calls.end();
+        EXPECT_EQ(shown, std::string(c.joinError) != "");
+    }
 }
 
 } // namespace

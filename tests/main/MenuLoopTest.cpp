@@ -6,7 +6,11 @@
 #include "platform/shell/LocalVideoManager.h"
 #include "render/KRFrameLimiter.h"
 #include "render/KRPostProcessing.h"
+#include "hud/core/KRPlayerProfile.h"
+#include "network/KRDiscordPresence.h"
 #include "support/RecordingDevice.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDirectory.h"
 #include "session/KRSessionRequests.h"
 
 #include <gmock/gmock.h>
@@ -88,6 +92,17 @@ TEST_F(MenuLoop, MenuFramesRunUntilAResultStartsASession)
     EXPECT_THAT(menu->calls, ElementsAre("setActive(true)", "refreshCurrentScreen", "resumeMenuMusic", "pauseMenuMusic",
                                          "setActive(false)", "setActive(false)"));
     EXPECT_FALSE(driven.window->pointerCaptured());
+}
+
+TEST_F(MenuLoop, TheRichPresenceShowsTheMenusWhileTheyRun)
+{
+    driven.process.presence =
+        std::make_unique<KRDiscordPresence>(KRDiscordPresence::Dependencies{"app", nullptr, [] { return true; }});
+    menu->results = {KRMenuSystem::StartHunt};
+    CaptureStdout();
+    EXPECT_TRUE(loop().nextSession());
+    GetCapturedStdout();
+    EXPECT_EQ(driven.process.presence->current().details, "In the menus");
 }
 
 TEST_F(MenuLoop, AHuntTheMenuPreparedTakesTheMenusVideoSettings)
@@ -196,6 +211,74 @@ TEST_F(MenuLoop, TheRoomsTakeTheSelectedTrophyAreaAndWithoutOneThePassEndsWithou
     EXPECT_FALSE(driven.process.handOver.roomSession);
     EXPECT_FALSE(driven.process.handOver.hdrRoom);
     EXPECT_EQ(menu->updates, 5);
+}
+
+TEST_F(MenuLoop, TheTrophyRoomTakesTheProfilesTrophiesOfTheModesRoom)
+{
+    krtest::TempDirectory data;
+    krtest::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", (data / "user").string());
+    krtest::writeFile(data / "game" / "rex.car", "model");
+    krtest::writeFile(data / "game" / "raptor.car", "model");
+    KRGameConfiguration& config = driven.process.config;
+    config.basePath = data.path().string() + "/";
+    ConfigSpawn raptor;
+    raptor.spawnId = "base.Raptor";
+    raptor.file = (data / "game" / "raptor.car").string();
+    config.spawns = {raptor};
+    config.trophies = {TrophyRecord{}};   // an earlier room's records go
+
+    const auto trophy = [](const char* name, const char* room, std::string modelRef, const char* spawnId) {
+        KRPlayerTrophy made;
+        made.creatureName = name;
+        made.room = room;
+        made.modelRef = std::move(modelRef);
+        made.spawnId = spawnId;
+        made.score = 42;
+        made.weight = 1.5f;
+        made.wasMortalKill = true;
+        made.slotIndex = 3;
+        made.note = "by the lake";
+        made.timestamp = "2026-03-04T05:06:07Z";
+        return made;
+    };
+    KRPlayerProfile profile;
+    profile.name = "Ann";
+    profile.trophies = {trophy("Rex", "isle", "base://game/rex.car", ""),
+                        trophy("Raptor", "isle", "", "base.Raptor"),
+                        trophy("Ghost", "isle", "", ""),
+                        trophy("Stego", "all", "base://game/rex.car", "")};
+    menu->profile = &profile;
+    menu->options.modLoadMode = "mods/isle";
+
+    CaptureStdout();
+    KRMenuResults::handle(KRMenuSystem::TrophyRoom, driven.process, {});
+    const std::string out = GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("[Trophy] Warning: No model path for trophy 'Ghost'\n"));
+    EXPECT_THAT(out, HasSubstr("[Menu] Loaded 2 trophies from profile 'Ann' for the \"isle\" trophy room "
+                               "(1 held in other rooms)\n"));
+    ASSERT_EQ(config.trophies.size(), 2u);
+    EXPECT_EQ(config.trophies[0].name, "Rex");
+    EXPECT_EQ(std::filesystem::path(config.trophies[0].modelPath), data / "game" / "rex.car");
+    EXPECT_EQ(config.trophies[0].modelRef, "base://game/rex.car");
+    EXPECT_EQ(config.trophies[0].score, 42);
+    EXPECT_FLOAT_EQ(config.trophies[0].weight, 1.5f);
+    EXPECT_TRUE(config.trophies[0].wasMortalKill);
+    EXPECT_EQ(config.trophies[0].slotIndex, 3);
+    EXPECT_EQ(config.trophies[0].note, "by the lake");
+    EXPECT_EQ(config.trophies[0].date.size(), 10u);
+    EXPECT_EQ(config.trophies[0].time.size(), 8u);
+    EXPECT_EQ(config.trophies[1].name, "Raptor");
+    EXPECT_EQ(config.trophies[1].modelPath, raptor.file);
+
+    // The calibration room loads no trophies; without a profile the records stay as they are.
+    config.trophies.clear();
+    CaptureStdout();
+    KRMenuResults::handle(KRMenuSystem::CalibrationRoom, driven.process, {});
+    menu->profile = nullptr;
+    KRMenuResults::handle(KRMenuSystem::TrophyRoom, driven.process, {});
+    EXPECT_THAT(GetCapturedStdout(), ::testing::Not(HasSubstr("[Menu] Loaded ")));
+    EXPECT_TRUE(config.trophies.empty());
 }
 
 TEST_F(MenuLoop, HuntsTakeTheMenusHuntSettingsAndOnlyAHuntAloneKeepsCreatorsMode)

@@ -2,6 +2,7 @@
 // frames, the ordered shutdown on SIGTERM or after the scripted run's time, two sessions in a row,
 // and the failure exits of start-up and set-up.
 #include "support/ChildProcess.h"
+#include "support/StdRegex.h"
 #include "support/TempDirectory.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -235,7 +240,24 @@ struct FailureExit {
     int exitCode;
     std::vector<std::string> lines;                  // on the console, or in the console log of a windowed run
     std::map<std::string, std::optional<std::string>> env;
+    std::vector<std::string> crashReport;            // in this order in the run's crash report; empty: none written
+    std::vector<std::string> crashLog;               // in this order in crash_log.txt; empty: not checked
+    bool inBrokenInstallation = false;               // started in a folder whose own config.json is broken
 };
+
+// The crash reports the run left in the user folder, one after the other.
+std::string crashReports(const fs::path& folder)
+{
+    std::string reports;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().rfind("crash_report_", 0) == 0)
+            reports += krtest::readFile(entry.path());
+    }
+    return reports;
+}
+
+constexpr const char* kCrashStamp = "=== Crash at ";
 
 TEST_F(ProgramRun, FailureExits)
 {
@@ -256,13 +278,51 @@ TEST_F(ProgramRun, FailureExits)
          },
          1,
          {"[Startup] Using CLI config: ", "Failed to load config.json!\n"}},
-        {"a map that does not load ends the set-up with status 1",
+        {"both the user copy and the program's own configuration broken end with status 1",
+         [](ProgramRun& run) {
+             krtest::writeFile(run.userFolder() / "config.json", "{ broken");
+             krtest::writeFile(run.world / "installation" / "config.json", "{ also broken");
+             return std::vector<std::string>{"--headless"};
+         },
+         1,
+         {"[Startup] Found user config: ", "Failed to load config.json!\n",
+          "[Startup] Failed to load user config, falling back to bundled config...\n",
+          "Failed to load bundled config.json!\n"},
+         {}, {}, {}, true},
+        {"a resource file that does not exist ends the set-up with status 1",
          [](ProgramRun& run) {
              fs::remove(run.world / "maps" / "SAMPLE.RSC");
              return std::vector<std::string>{"--headless", "--config", run.worldConfig()};
          },
          1,
-         {"[Startup] Video manager initialized\n", "Error loading map files: "}},
+         {"[Startup] Video manager initialized\n", "Error loading map files: RSC file not found: "},
+         {}, {},
+         {"Tarvok Crash Report\n", "Map Loading", "Failed to load map files", "RSC file not found: ", "\nMap: ",
+          "SAMPLE.MAP", "\nRSC: ", "SAMPLE.RSC"}},
+        {"a failing set-up step ends the program with status 1",
+         [](ProgramRun& run) { return std::vector<std::string>{"--headless", "--skip-menu", "--config", run.worldConfig()}; },
+         1,
+         {"[Startup] Failure drill: setup\n", "[Startup] Video manager initialized\n",
+          "Error loading map files: failure drill: the world's loading failed\n"},
+         {{"KR_FAILURE_DRILL", "setup"}}, {},
+         {"Map Loading", "failure drill: the world's loading failed\nMap: "}},
+        {"a standard exception from a frame is reported, then the program shuts down in order with status 0",
+         [](ProgramRun& run) { return std::vector<std::string>{"--headless", "--skip-menu", "--config", run.worldConfig()}; },
+         0,
+         {"[Startup] Failure drill: frame\n", "[Session] World loaded: Sample Island",
+          "Game loop exception: failure drill: a frame failed\n", "[Session] Cleaning up game session...\n",
+          "[Shutdown] Beginning ordered shutdown sequence...\n", "[Shutdown] Phase 5: Shutting down audio...\n",
+          kCleanExit},
+         {{"KR_FAILURE_DRILL", "frame"}},
+         {"=== Tarvok CRASH REPORT ===\n", "Reason: Game loop exception: failure drill: a frame failed\n"}},
+        {"an exception of another type from a frame ends the program with status 1 and a crash log entry",
+         [](ProgramRun& run) { return std::vector<std::string>{"--headless", "--skip-menu", "--config", run.worldConfig()}; },
+         1,
+         {"[Startup] Failure drill: frame-unknown\n", "[Session] World loaded: Sample Island",
+          "Fatal error: Unknown exception\n"},
+         {{"KR_FAILURE_DRILL", "frame-unknown"}},
+         {"Reason: Unhandled unknown exception\n"},
+         {kCrashStamp, "Exception: Unknown exception\n\n"}},
         {"a windowed run without a display ends start-up with status 1",
          [](ProgramRun& run) { return std::vector<std::string>{"--skip-menu", "--config", run.worldConfig()}; },
          1,
@@ -276,12 +336,49 @@ TEST_F(ProgramRun, FailureExits)
         child.env["KR_EXIT_AFTER"] = "1";
         for (const auto& [name, value] : c.env)
             child.env[name] = value;
+        if (c.inBrokenInstallation)
+            child.workingDirectory = (world / "installation").string();
         const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
-        const std::string out = result.out + krtest::readFile(home / "data" / "Tarvok" / "console.log");
+        const std::string out = result.out + krtest::readFile(userFolder() / "console.log");
         EXPECT_TRUE(inOrder(out, c.lines)) << out;
         EXPECT_FALSE(result.signaled) << result.out;
+        const std::string reports = crashReports(userFolder());
+        if (c.crashReport.empty())
+            EXPECT_EQ(reports, "");
+        else
+            EXPECT_TRUE(inOrder(reports, c.crashReport)) << reports;
+        if (!c.crashLog.empty()) {
+            const std::string log = krtest::readFile(userFolder() / "crash_log.txt");
+            EXPECT_TRUE(inOrder(log, c.crashLog)) << log;
+        }
+        if (c.exitCode == 1) {
+            EXPECT_THAT(out, Not(HasSubstr(kCleanExit)));
+        }
     }
+}
+
+TEST_F(ProgramRun, ExceptionsOfAnotherTypeInTwoRunsLeaveTwoCrashLogEntriesOldestFirst)
+{
+    std::vector<std::string> stamps;
+    for (int run = 0; run < 2; ++run) {
+        krtest::ChildOptions child = options({"--headless", "--skip-menu", "--config", worldConfig()});
+        child.env["KR_FAILURE_DRILL"] = "frame-unknown";
+        const krtest::ChildResult result = krtest::runChild(krtest::tarvokBinary(), child);
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        if (run == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));   // a later second for the second entry
+    }
+    const std::string log = krtest::readFile(userFolder() / "crash_log.txt");
+    const std::regex entry(R"(=== Crash at (\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4})\nException: Unknown exception\n\n)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it)
+        stamps.push_back((*it)[1]);
+    ASSERT_EQ(stamps.size(), 2u) << log;
+    EXPECT_EQ(occurrences(log, kCrashStamp), 2u) << log;
+    std::tm first{}, second{};
+    std::istringstream(stamps[0]) >> std::get_time(&first, "%a %b %d %H:%M:%S %Y");
+    std::istringstream(stamps[1]) >> std::get_time(&second, "%a %b %d %H:%M:%S %Y");
+    EXPECT_LT(std::mktime(&first), std::mktime(&second)) << log;
 }
 
 } // namespace

@@ -118,6 +118,24 @@ TEST_F(SessionConfiguration, AJoinTakesTheHostsHuntAndOnlyARelayJoinTheHostsTime
     }
 }
 
+TEST_F(SessionConfiguration, AJoinTakesTheControlsOfTheMenusOptions)
+{
+    auto scripted = std::make_unique<krtest::ScriptedMenu>();
+    scripted->options.controlsPreset = "Classic";
+    scripted->options.mouseSensitivity = 0.5f;
+    scripted->options.invertMouseY = true;
+    process().menu = std::move(scripted);
+    join();
+    HuntSessionConfig& hunt = process().handOver.hunt.emplace();
+    hunt.controlsPreset = "Modern";
+    hunt.mapFile = "kept.map";
+    const std::string out = apply();
+    EXPECT_THAT(out, HasSubstr("[Join] Applied controls from options: preset=Classic\n"));
+    EXPECT_THAT(out, HasSubstr("[Session] Input config applied: preset=Classic, sensitivity=0.5, invertY=1\n"));
+    EXPECT_EQ(process().config.input.preset, "Classic");
+    EXPECT_EQ(process().handOver.hunt->mapFile, "kept.map");
+}
+
 TEST_F(SessionConfiguration, AJoinsMapIdThatClimbsOutOfTheGamesFoldersResolvesToNothing)
 {
     join().mapResourceId = "base://../../etc/passwd";
@@ -216,7 +234,9 @@ TEST_F(SessionConfiguration, AMenuHuntTakesItsMapTimeAndDayCycleAndAUserMapStays
     hunt.invertMouseY = true;
     process().config.dayCycles = false;
     process().config.map.routes["old"] = {};
+    process().config.multiplayer.poacherAvatar.avatarAnimations.idle = "Poacher_idle";
     std::string out = apply();
+    EXPECT_EQ(session->playerAvatar.avatarAnimations.idle, "Poacher_idle");
     EXPECT_THAT(session->mapPath, HasSubstr("H.MAP"));
     EXPECT_EQ(session->mapBasePath, process().config.basePath);
     EXPECT_EQ(session->mapType, 2);

@@ -102,6 +102,7 @@ public:
     void forgetHuntSelections() override { calls.push_back("forgetHuntSelections"); }
     std::optional<TrophyArea> selectedTrophyArea() const override { return trophyArea; }
     std::optional<HuntSessionConfig> preparedHuntSettings() const override { return prepared; }
+    HuntSessionConfig buildCurrentOptionsConfig() const override { return options; }
     JoinServerConfig joinSettings() const override { return join; }
     void clearJoinError() override { calls.push_back("clearJoinError"); }
     void showLoadingOverlay(float progress, const std::string& status) override
@@ -126,6 +127,7 @@ public:
     bool saves = true;
     std::optional<TrophyArea> trophyArea;
     std::optional<HuntSessionConfig> prepared;
+    HuntSessionConfig options;             // what buildCurrentOptionsConfig gives
     JoinServerConfig join;
     std::function<void()> cancelDownload;
     std::vector<std::pair<std::int32_t, std::int32_t>> viewports;   // every updateViewport, in order

@@ -57,7 +57,8 @@ TEST_F(SessionEndFlow, TheReturnPathDefersTheOverlayUntilTheNextSetUp)
     EXPECT_TRUE(KRSessionEnd::end(driven.process, session));
     const std::string out = GetCapturedStdout();
     EXPECT_THAT(out, HasSubstr("[Session] Cleaning up game session...\n"
-                               "[Session] cMapRsc use_count at very start of cleanup: 0\n"));
+                               "[Session] cMapRsc use_count at very start of cleanup: 0\n"
+                               "[Session] classicAIs.size(): 0\n"));
     EXPECT_THAT(out, HasSubstr("[Menu] Returning to menu...\n[Session] cMapRsc use_count at menu return start: 0\n"));
     EXPECT_FALSE(g_requestExitToMenu);
     EXPECT_THAT(driven.log, ElementsAre("stopAllAudio", "unbind", "first unbound", "older destroyed"));
@@ -70,6 +71,7 @@ TEST_F(SessionEndFlow, TheReturnPathDefersTheOverlayUntilTheNextSetUp)
                                       "gameMode_modSystem: set\n",
                                       "[Session] cMapRsc use_count after gameMode_modSystem unbind: 0\n",
                                       "[Session] cMapRsc use_count at start of cleanup: 0\n",
+                                      "[Session] cMapRsc use_count after spawnController: 0\n",
                                       "[Session] cMapRsc use_count after pathfindingService: 0\n",
                                       "[Session] cMapRsc use_count before final reset: 0\n"}))
         << out;

@@ -78,6 +78,13 @@ public:
         record("takePendingSessionStart");
         return true;
     }
+    void sendResourceRequest(const std::vector<std::string>& paths) override
+    {
+        std::string joined;
+        for (const std::string& path : paths)
+            joined += (joined.empty() ? "" : ",") + path;
+        record("sendResourceRequest(" + joined + ")");
+    }
     void sendManifestRequest() override
     {
         record("sendManifestRequest");

@@ -4,6 +4,8 @@
 // config.json. Also the process-wide table of the scores that mods make a new player start with.
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -35,6 +37,13 @@ struct KRPlayerTrophy {
     std::string room = "all";       // the trophy room the trophy belongs to
     float heightOffset = 0.0f;
     bool persisted = false;         // run-time flag of the hunt; never stored
+
+    // The trophy's model file under the game data folder dataRoot: its resource id, its stored path
+    // as given, made portable, or from its "game/", "MENU/" or "mods/" part, else the model that
+    // spawnModelLookup gives for its spawn id; the first that exists. Otherwise the stored path as
+    // it is (empty when none is stored). Never throws.
+    std::string resolveModelPath(const std::filesystem::path& dataRoot,
+                                 const std::function<std::string(const std::string&)>& spawnModelLookup) const;
 
     bool operator==(const KRPlayerTrophy&) const = default;
 };
