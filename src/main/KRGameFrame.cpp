@@ -11,6 +11,7 @@
 #include "ai/KRCreatureContactResolver.h"
 #include "ai/KRPathfindingService.h"
 #include "main/KRFailureExits.h"
+#include "main/KRFoliagePushFeed.h"
 #include "main/KRProcessRecord.h"
 #include "main/KRSessionRecord.h"
 #include "main/KRSkyView.h"
@@ -166,6 +167,7 @@ void KRGameFrame::runCreatures(double now)
                 m_session.localKiller = killer;
     }
     m_session.spawning.afterCreatures(m_session);
+    KRFoliagePushFeed::frame(m_foliagePush, m_session, now);
     // A killer that has left the session (despawned, removed by a restage) is no longer held.
     if (m_session.localKiller &&
         std::find(m_session.creatures.begin(), m_session.creatures.end(), m_session.localKiller) == m_session.creatures.end())

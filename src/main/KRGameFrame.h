@@ -11,6 +11,7 @@
 
 #include "main/KRCreatureStage.h"
 #include "main/KRDebugOverlayFeed.h"
+#include "world/KRFoliagePushField.h"
 
 struct KRProcessRecord;
 struct KRSessionRecord;
@@ -64,4 +65,5 @@ private:
     double m_lastReport = 0.0;
     KRCreatureStage m_creatures;
     KRDebugOverlayFeed m_debugOverlay;
+    KRFoliagePushField m_foliagePush;   // the bodies pushing through plants this frame
 };

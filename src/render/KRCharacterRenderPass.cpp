@@ -152,6 +152,7 @@ void KRCharacterRenderPass::run(const Frame& frame)
         m_deps.updateHighlight(context.now, frame.camera->position);
     }
     setFrameInputs(context);
+    updateRayCreatures(context);
     drawEntityBodies(context);
     drawTrophyAvatars(context);
     if (!m_glows && m_deps.makeGlowSprites) {
@@ -170,6 +171,15 @@ void KRCharacterRenderPass::run(const Frame& frame)
     drawHunters(context);
     drawNetworkCharacters(context);
     drawWeaponsAndGlows(context);
+}
+
+// The bodies within the draw distance of the camera become the ray scene's creature structure.
+void KRCharacterRenderPass::updateRayCreatures(FrameContext& context)
+{
+    KRTerrainRayScene* scene = context.terrain.rayScene();
+    if (scene == nullptr || !m_deps.rayCasters) return;
+    scene->updateCreatures(m_deps.rayCasters(), context.camera.position,
+                           kDrawDistanceTiles * context.map.getTileLength());
 }
 
 void KRCharacterRenderPass::setFrameInputs(FrameContext& context)

@@ -8,6 +8,7 @@
 // interfaces below, which the session's wiring implements over the real objects.
 #pragma once
 #include "config/KRGameConfiguration.h"
+#include "render/core/KRTerrainRayScene.h"
 #include "rhi/KRRhiTypes.h"
 
 #include <glm/glm.hpp>
@@ -120,6 +121,8 @@ public:
         virtual float windInfluence() const = 0;
         virtual int timeOfDay() const = 0;
         virtual bool raySoftShadows() const = 0;
+        // The map's ray scene, whose creature structure the pass re-poses; null for none.
+        virtual KRTerrainRayScene* rayScene() const { return nullptr; }
     };
     // The sun shadow manager's values the pass reads.
     struct SunShadow {
@@ -199,6 +202,8 @@ public:
         std::function<void(GlowSprites&, double)> queueGlows;
         // Makes the glow batch with the device and the shader folder.
         std::function<std::unique_ptr<GlowSprites>(KRRhiDevice*, const std::string&)> makeGlowSprites;
+        // The frame's creatures and remote players as ray-scene casters; empty: none.
+        std::function<std::vector<KRTerrainRayScene::CreatureCaster>()> rayCasters;
         // Seconds of the steady clock; the process clock when empty.
         std::function<double()> clock;
     };
@@ -227,6 +232,7 @@ private:
     struct FrameContext;
 
     void setFrameInputs(FrameContext& context);
+    void updateRayCreatures(FrameContext& context);
     void drawEntityBodies(FrameContext& context);
     void drawTrophyAvatars(FrameContext& context);
     void drawCreatures(FrameContext& context);

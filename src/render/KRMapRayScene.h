@@ -24,19 +24,6 @@ struct KRRhiInstance;
 
 class KRMapRayScene final : public KRTerrainRayScene {
 public:
-    struct CreaturePlacement {
-        KRGeometry* geometry = nullptr; // the mesh whose current vertices are traced; null: no placement
-        glm::mat4 transform{1.0f};
-        bool externallyPosed = false;   // driven by a ragdoll pose: rebuilt whenever it is used
-    };
-
-    struct CreatureCaster {
-        const void* body = nullptr;     // identity only: keys the cache
-        glm::vec3 position{0.0f};
-        // Fills the placement; with pose true also poses the mesh on the CPU. False: not placeable.
-        std::function<bool(bool pose, CreaturePlacement&)> place;
-    };
-
     // Runs body(i) for i in [0, count), possibly on workers; the scene poses through it.
     using ParallelFor = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
 
@@ -56,7 +43,7 @@ public:
     // Where posing runs with three or more bodies to pose; empty: on the calling thread.
     static void setPoseRunner(ParallelFor runner);
 
-    void updateCreatures(const std::vector<CreatureCaster>& casters, const glm::vec3& viewer, float radius);
+    void updateCreatures(const std::vector<CreatureCaster>& casters, const glm::vec3& viewer, float radius) override;
 
     // Whether shadow rays sample the sun's disc: with a continuous day from dusk halfway to day
     // on, otherwise at every hour but night.

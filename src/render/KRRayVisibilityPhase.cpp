@@ -4,6 +4,7 @@
 #include "platform/Camera.h"
 #include "platform/KRClock.h"
 #include "platform/KRProfiler.h"
+#include "render/KRCreatureShadowService.h"
 #include "render/KRGpuTimeline.h"
 #include "render/KRMapRayScene.h"
 #include "render/KRPostProcessing.h"
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr const char* kPrepassDefines = "#define RAY_PREPASS 1";
+constexpr int kCreatureShadowUnit = 5;
 constexpr int kTorchUnit = 6;
 constexpr int kTracePuddleBaseUnit = 8;
 constexpr int kTraceHeightmapUnit = 9;
@@ -36,7 +38,7 @@ KRRayVisibilityPhase::~KRRayVisibilityPhase() = default;
 
 bool KRRayVisibilityPhase::wanted(const TerrainRenderer* terrain) const
 {
-    return terrain != nullptr && terrain->shadowRayScene() != nullptr && m_dependencies.device != nullptr &&
+    return terrain != nullptr && terrain->rayScene() != nullptr && m_dependencies.device != nullptr &&
            !m_dependencies.device->caps().rayQueriesMultisampled;
 }
 
@@ -44,7 +46,7 @@ void KRRayVisibilityPhase::run(const Frame& frame)
 {
     TerrainRenderer* terrain = KRResolveService(m_dependencies.terrain);
     KRPostProcessing* post = KRResolveService(m_dependencies.postProcessing);
-    if (terrain != nullptr) terrain->terrainRayVisibility = nullptr;
+    if (terrain != nullptr) terrain->terrainRayVisibility = terrain->waterRayVisibility = nullptr;
     KRGeometry::bindRayVisibility(nullptr);
     if (!wanted(terrain) || frame.camera == nullptr || post == nullptr) {
         dropTargets();
@@ -66,8 +68,14 @@ void KRRayVisibilityPhase::run(const Frame& frame)
         KRGpuTimeline::mark("RayVisibility");
         traced = trace(*terrain, *frame.camera);
     }
+    bool water = false;
+    if (terrain->hasWaterRaysProgram()) {
+        KRProfileScope scope("RayVisibility_Water");
+        KRGpuTimeline::mark("RayWater");
+        water = traceWater(*terrain, *frame.camera, frame.waterReflectionDetail, traced);
+    }
     cmd.rebindTarget(saved);
-    publish(*terrain, *frame.camera, traced);
+    publish(*terrain, *frame.camera, traced, water);
 }
 
 bool KRRayVisibilityPhase::ensureTargets(int width, int height)
@@ -126,6 +134,7 @@ void KRRayVisibilityPhase::dropTargets()
                           &m_reflection}) {
         texture->reset();
     }
+    m_water.reset();
 }
 
 bool KRRayVisibilityPhase::ensurePrepassPrograms()
@@ -215,6 +224,9 @@ bool KRRayVisibilityPhase::trace(TerrainRenderer& terrain, const Camera& camera)
     program.bindTexture("prepassNormal", m_prepassNormal.get());
     program.setVec3("rayLightDirection", terrain.rayLightDirection);
     program.setBool("raySoftShadows", KRMapRayScene::softShadows());
+    if (KRCreatureShadowService* creatureShadows = KRResolveService(m_dependencies.creatureShadows)) {
+        creatureShadows->bindToShader(m_traceProgram.get(), kCreatureShadowUnit);
+    }
     KRViewerTorch::apply(program, kTorchUnit);
     program.setBool("lightGridOn", false);
     KRDynamicLights::writeSelection(program);
@@ -258,8 +270,93 @@ void KRRayVisibilityPhase::bindPuddles(TerrainRenderer& terrain, KRRhiShaderProg
     program.setFloat("time", static_cast<float>(krClockSeconds()));
 }
 
-void KRRayVisibilityPhase::publish(TerrainRenderer& terrain, const Camera& camera, bool traced)
+int KRRayVisibilityPhase::reflectionStride(int detail)
 {
+    return detail == WaterDetailHigh ? 1 : detail == WaterDetailMedium ? 2 : 4;
+}
+
+bool KRRayVisibilityPhase::traceWater(TerrainRenderer& terrain, const Camera& camera, int detail, bool shared)
+{
+    KRRhiDevice& device = *m_dependencies.device;
+    const glm::ivec2 size = KRResolveService(m_dependencies.postProcessing)->sceneSize();
+    if (!m_water.ensure(device, size.x, size.y, "Water rays", shared ? m_prepassDepth.get() : nullptr)) return false;
+    KRRhiPassDesc pass;
+    pass.target = m_water.target.get();
+    for (int i = 0; i < 4; ++i) pass.color[static_cast<std::size_t>(i)].load = KRRhiLoadClear;
+    pass.color[0].clear = {0.0f, 0.0f, 0.0f, -3.0f};
+    pass.color[2].clear = pass.color[3].clear = {1.0f, 1.0f, 1.0f, 1.0f};
+    pass.depth.load = shared ? KRRhiLoadKeep : KRRhiLoadClear;
+    pass.depth.clearDepth = 1.0f;
+    pass.label = "Water rays";
+    device.cmd().beginPass(pass);
+    const int stride = reflectionStride(detail);
+    terrain.RenderWaterRays(camera, stride);
+    device.cmd().endPass();
+    m_waterVisibility.reflectionStride = stride;
+    return true;
+}
+
+bool KRRayVisibilityPhase::WaterTargets::ensure(KRRhiDevice& device, int width, int height, const std::string& name,
+                                                KRRhiTexture* shared)
+{
+    const bool sameDepth = shared != nullptr ? depth == shared : depth != nullptr && depth == ownDepth.get();
+    if (target && depth != nullptr && depth->desc().width == width && depth->desc().height == height && sameDepth) {
+        return true;
+    }
+    reset();
+    const auto make = [&](KRRhiFormat format, int usage, const std::string& label) {
+        KRRhiTextureDesc desc;
+        desc.format = format;
+        desc.width = width;
+        desc.height = height;
+        desc.usage = KRRhiUsageSampled | usage;
+        desc.sampler.minFilter = 0;
+        desc.sampler.magFilter = 0;
+        return device.createTexture(desc, (name + label).c_str());
+    };
+    if (shared == nullptr) ownDepth = make(KRRhiFormat::Depth32F, KRRhiUsageDepth, " depth");
+    depth = shared != nullptr ? shared : ownDepth.get();
+    reflection = make(KRRhiFormat::RGBA16F, KRRhiUsageColor, " reflection");
+    lampsA = make(KRRhiFormat::RGBA16F, KRRhiUsageColor, " lamps A");
+    lampsB = make(KRRhiFormat::RGBA16F, KRRhiUsageColor, " lamps B");
+    visibility = make(KRRhiFormat::RG16F, KRRhiUsageColor, " visibility");
+    if (depth && reflection && lampsA && lampsB && visibility) {
+        KRRhiRenderTargetDesc desc;
+        desc.color[0].texture = reflection.get();
+        desc.color[1].texture = visibility.get();
+        desc.color[2].texture = lampsA.get();
+        desc.color[3].texture = lampsB.get();
+        desc.colorCount = 4;
+        desc.depth.texture = depth;
+        target = device.createRenderTarget(desc, name.c_str());
+    }
+    if (!target) {
+        reset();
+        return false;
+    }
+    return true;
+}
+
+void KRRayVisibilityPhase::WaterTargets::reset()
+{
+    target.reset();
+    for (auto* texture : {&reflection, &visibility, &lampsA, &lampsB, &ownDepth}) texture->reset();
+    depth = nullptr;
+}
+
+void KRRayVisibilityPhase::publish(TerrainRenderer& terrain, const Camera& camera, bool traced, bool water)
+{
+    if (water) {
+        m_waterVisibility.visibility = m_water.visibility.get();
+        m_waterVisibility.lampsA = m_water.lampsA.get();
+        m_waterVisibility.lampsB = m_water.lampsB.get();
+        m_waterVisibility.prepassDepth = m_water.depth;
+        m_waterVisibility.prepassPosition = m_waterVisibility.prepassNormal = nullptr;
+        m_waterVisibility.reflection = m_water.reflection.get();
+        m_waterVisibility.view = camera.getViewMatrix();
+        m_waterVisibility.projection = camera.projection;
+        terrain.waterRayVisibility = &m_waterVisibility;
+    }
     if (!traced) return;
     m_sceneVisibility.visibility = m_visibility.get();
     m_sceneVisibility.lampsA = m_lampsA.get();

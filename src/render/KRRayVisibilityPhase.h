@@ -1,7 +1,8 @@
 // Moves ray tracing out of the multisampled scene on a device that cannot trace there: once a
 // frame it draws a single-sampled prepass of the camera's view (each pixel's surface), traces every
 // pixel once from it and publishes the answers as a ray-visibility record the scene programs read
-// instead of casting rays. Nothing is published where multisampled passes can trace themselves,
+// instead of casting rays. A second record carries what the terrain's water rays program traced
+// over the water surface. Nothing is published where multisampled passes can trace themselves,
 // without a ray scene, camera or scene buffers. Main thread only.
 #pragma once
 #include "render/core/KRRayVisibility.h"
@@ -14,6 +15,7 @@
 #include <glm/mat4x4.hpp>
 
 class Camera;
+class KRCreatureShadowService;
 class KRPostProcessing;
 class KRRhiDevice;
 class KRRhiRenderTarget;
@@ -31,6 +33,7 @@ public:
     struct Dependencies {
         KRRhiDevice* device = nullptr;
         std::function<TerrainRenderer*()> terrain;
+        std::function<KRCreatureShadowService*()> creatureShadows;   // its map and live foliage reach the trace
         std::function<KRStaticObjectManager*()> staticObjects;
         std::function<KRPostProcessing*()> postProcessing; // gives the scene size
         std::string shaderDirectory;
@@ -39,9 +42,29 @@ public:
         PrepassDraw creatureDepth; // the creature shadow casters
     };
 
+    // The water reflection detail of the video settings: 0 low, 1 medium, 2 high.
+    enum WaterReflectionDetail : int { WaterDetailLow = 0, WaterDetailMedium = 1, WaterDetailHigh = 2 };
+
     struct Frame {
         const Camera* camera = nullptr;
+        int waterReflectionDetail = WaterDetailLow;
     };
+
+    // The water pass's targets: reflection, visibility and both lamp textures over the scene
+    // prepass's depth when it is shared, else over a depth of their own.
+    struct WaterTargets {
+        std::unique_ptr<KRRhiTexture> ownDepth;
+        KRRhiTexture* depth = nullptr;   // ownDepth or the shared one
+        std::unique_ptr<KRRhiTexture> reflection, visibility, lampsA, lampsB;
+        std::unique_ptr<KRRhiRenderTarget> target;
+
+        bool ensure(KRRhiDevice& device, int width, int height, const std::string& name, KRRhiTexture* shared);
+        void reset();
+    };
+
+    // One pixel in this many along each axis traces the water's reflection: 1 at high detail, 2 at
+    // medium, 4 at low.
+    static int reflectionStride(int detail);
 
     explicit KRRayVisibilityPhase(Dependencies dependencies);
     ~KRRayVisibilityPhase();
@@ -49,6 +72,7 @@ public:
     void run(const Frame& frame);
     bool wanted(const TerrainRenderer* terrain) const;
     const KRRayVisibility& sceneVisibility() const { return m_sceneVisibility; }
+    const KRRayVisibility& waterVisibility() const { return m_waterVisibility; }
 
 private:
     bool ensureTargets(int width, int height);
@@ -57,7 +81,8 @@ private:
     void drawPrepass(const Camera& camera, const glm::mat4& viewProjection);
     bool trace(TerrainRenderer& terrain, const Camera& camera);
     void bindPuddles(TerrainRenderer& terrain, KRRhiShaderProgram& program);
-    void publish(TerrainRenderer& terrain, const Camera& camera, bool traced);
+    bool traceWater(TerrainRenderer& terrain, const Camera& camera, int detail, bool shared);
+    void publish(TerrainRenderer& terrain, const Camera& camera, bool traced, bool water);
 
     Dependencies m_dependencies;
     KRRayVisibility m_sceneVisibility;
@@ -72,6 +97,8 @@ private:
     std::unique_ptr<KRRhiTexture> m_lampsA;
     std::unique_ptr<KRRhiTexture> m_lampsB;
     std::unique_ptr<KRRhiTexture> m_reflection;
+    KRRayVisibility m_waterVisibility;
+    WaterTargets m_water;
     std::unique_ptr<KRRhiRenderTarget> m_prepassTarget;
     std::unique_ptr<KRRhiRenderTarget> m_visibilityTarget;
     std::unique_ptr<ShaderProgram> m_traceProgram;

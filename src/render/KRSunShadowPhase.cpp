@@ -48,7 +48,7 @@ void KRSunShadowPhase::drawLocalPass(const Frame& frame, KRShadowManager& manage
     }
     if (frame.dayCycleActive) {
         const KRRhiFixedFunction state = KRShadowManager::casterState();
-        if (frame.casters != nullptr) manager.renderDynamicRigidCasters(*frame.casters, frame.center, frame.radius);
+        if (frame.casters != nullptr) manager.renderDynamicRigidCasters(*frame.casters, frame.center, frame.radius, terrain.casterLean());
         KRStaticObjectManager* staticObjects = KRResolveService(m_dependencies.staticObjects);
         if (staticObjects != nullptr && staticObjects->getTotalInstanceCount() > 0) {
             staticObjects->renderToShadowMap(manager.shadowProgram.get(), manager.localLightSpaceMatrix, state,

@@ -108,14 +108,14 @@ void KRWorldLightingPhase::renderFlashlightShadowPass(double time)
     if (terrain->castsRayShadows()) {
         if (logDue(time)) std::cout << "[Flashlight] shadows cast by ray; the map is cleared only" << std::endl;
     } else {
-        drawFlashlightCasters(*manager, time);
+        drawFlashlightCasters(*manager, *terrain, time);
     }
     manager->endFlashlightShadowPass();
     m_torch = manager->viewerTorch();
     terrain->appearance().setFlashlightEnabled(true, manager);
 }
 
-void KRWorldLightingPhase::drawFlashlightCasters(KRShadowManager& manager, double time)
+void KRWorldLightingPhase::drawFlashlightCasters(KRShadowManager& manager, TerrainRenderer& terrain, double time)
 {
     gatherFrom(m_dependencies.terrainDepth, manager.flashlightSpaceMatrix);
     std::vector<KRWorldModel*> models;
@@ -125,7 +125,7 @@ void KRWorldLightingPhase::drawFlashlightCasters(KRShadowManager& manager, doubl
         }
     }
     const float reach = kCasterReachOfRange * manager.flashlightRange;
-    manager.renderFlashlightCasters(models, m_torchLight.position, reach);
+    manager.renderFlashlightCasters(models, m_torchLight.position, reach, terrain.casterLean());
     int creatures = 0;
     if (manager.animatedShadowProgram && m_dependencies.creatureCasters) {
         KRRhiShaderProgram& program = *manager.animatedShadowProgram->program;

@@ -80,7 +80,7 @@ private:
     void gatherLights(double time);
     void clipSpotLights();
     void fitFlashlight(const glm::vec3& viewPosition, const glm::vec3& viewDirection);
-    void drawFlashlightCasters(KRShadowManager& manager, double time);
+    void drawFlashlightCasters(KRShadowManager& manager, TerrainRenderer& terrain, double time);
     bool logDue(double time);
 
     Dependencies m_dependencies;

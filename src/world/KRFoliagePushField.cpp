@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vec4.hpp>
 
@@ -134,6 +135,63 @@ void KRFoliagePushField::addHunter(std::uint64_t key, const glm::vec3& feet, flo
         body.z = feet.z + heading.y * kHunterAhead;
         body.topY = feet.y + std::max(height, 1.0f);
         body.bodyRadius = body.legRadius = 10.0f;
+    }
+    add(key, body);
+}
+
+void KRFoliagePushField::addClassicAI(const Creature& creature)
+{
+    if (!creature.lying && !creature.groundContact) return;
+    const glm::vec3 extent = glm::max(creature.boundsMax - creature.boundsMin, glm::vec3(1.0f));
+    const float length = std::max(extent.x, extent.z), width = std::min(extent.x, extent.z);
+    const float radius = creature.bodyRadius > 0.0f ? creature.bodyRadius : width * 0.5f * 0.85f;
+    KRFoliagePusher body;
+    body.groundY = creature.position.y;
+    body.weight = creature.weight;
+    body.lying = creature.lying;
+    body.creature = true;
+    body.id = creature.id * 4;
+    if (creature.lying) {
+        body.bodyRadius = body.legRadius = 1.3f * radius;
+        body.bellyY = creature.position.y;
+        body.topY = creature.position.y + 1.3f * radius;
+    } else {
+        body.bodyRadius = radius;
+        body.legRadius = 0.45f * radius;
+        body.bellyY = creature.position.y + 0.3f * extent.y;
+        body.topY = creature.position.y + extent.y;
+    }
+    const glm::vec2 heading = dampedFacing(m_tracks[creature.id * 4], creature.look);
+    const int samples = static_cast<int>(std::round(length / std::max(2.0f * body.bodyRadius, 1.0f)));
+    const int count = samples >= 2 ? std::min(samples, 4) : 1;
+    const float spread = std::max(length - 2.0f * body.bodyRadius, 0.0f);
+    for (int i = 0; i < count; ++i) {
+        const float along = count > 1 ? spread * (static_cast<float>(i) / static_cast<float>(count - 1) - 0.5f) : 0.0f;
+        body.x = creature.position.x + heading.x * along;
+        body.z = creature.position.z + heading.y * along;
+        add(creature.id * 4 + static_cast<std::uint64_t>(i), body);
+    }
+}
+
+void KRFoliagePushField::addRemoteBody(std::uint64_t key, const RemoteBody& remote)
+{
+    KRFoliagePusher body;
+    body.x = remote.feet.x;
+    body.z = remote.feet.z;
+    body.groundY = body.bellyY = remote.feet.y;
+    body.id = key;
+    body.local = remote.local;
+    if (remote.hunterShaped) {
+        body.bodyRadius = body.legRadius = 10.0f * remote.scale;
+        body.topY = remote.feet.y + 16.0f * remote.scale;
+    } else {
+        const float size = remote.scale / 16.0f;
+        body.bodyRadius = size * remote.length * 0.5f;
+        body.legRadius = 0.45f * body.bodyRadius;
+        body.bellyY = remote.feet.y + std::max(size * (remote.centre - 0.4f * remote.height), 0.0f);
+        body.topY = remote.feet.y + size * (remote.centre + 0.4f * remote.height);
+        body.weight = remote.weight;
+        body.creature = true;
     }
     add(key, body);
 }

@@ -39,6 +39,27 @@ public:
     static constexpr std::size_t kMaxUploaded = 24;
     static constexpr float kMaxBend = 1.3962634f;   // 80 degrees
 
+    // A classic creature as the creature AI describes it to the field.
+    struct Creature {
+        std::uint64_t id = 0;
+        glm::vec3 position{0.0f};
+        glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};   // its world box
+        float bodyRadius = 0.0f;     // configured; 0 or less: from the box
+        float weight = 1.0f;         // in hunters
+        bool lying = false;          // dead or down
+        bool groundContact = true;   // a standing creature without it is airborne
+        glm::vec2 look{0.0f, 1.0f};  // look direction (x, z)
+    };
+    // A body driven from elsewhere: a remote player, a computer hunter, the possessed creature.
+    struct RemoteBody {
+        glm::vec3 feet{0.0f};
+        float weight = 1.0f;         // the body's weight in hunters (creature-shaped bodies)
+        float scale = 1.0f;
+        bool hunterShaped = true;
+        float length = 120.0f, height = 200.0f, centre = 100.0f;   // creature shape, model units
+        bool local = false;
+    };
+
     struct Track {
         glm::vec2 position{0.0f}, previous{0.0f}, wakeAnchor{0.0f}, heading{0.0f};
         float moving = 0.0f;
@@ -58,6 +79,12 @@ public:
     // The local hunter: feet, height, the camera's facing; lying and deep water lay it down.
     void addHunter(std::uint64_t key, const glm::vec3& feet, float height, const glm::vec3& facing, bool lying,
                    bool deepWater);
+    // A creature in view under the key id × 4 (+ i for the i-th of up to four samples along a
+    // long body); an airborne standing creature is not added.
+    void addClassicAI(const Creature& creature);
+    // A remote body under its key: hunter-shaped, a column 10 × scale wide and 16 × scale high;
+    // creature-shaped, sized from its length, height and centre at scale / 16.
+    void addRemoteBody(std::uint64_t key, const RemoteBody& body);
     // Turns the track's heading toward the wanted direction at most 1.6 rad/s and returns it.
     glm::vec2 dampedFacing(Track& track, glm::vec2 wanted) const;
 

@@ -222,3 +222,13 @@ private:
     std::unique_ptr<KRSimpleGeometry> m_debugBox;  // built at the first box overlay with something to draw
     std::unique_ptr<KRSimpleGeometry> m_debugTile; // built at the first tile overlay with a map
 };
+
+// Visits every instance whose collision is on, with its entry and instance index.
+template <typename Visit> void KRStaticObjectManager::forEachColliding(Visit&& visit) const
+{
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        for (std::size_t j = 0; j < m_entries[i].instances.size(); ++j) {
+            const StaticObjectInstance& instance = m_entries[i].instances[j];
+            if (instance.config.collisionEnabled) visit(instance, i, j);
+        }
+}

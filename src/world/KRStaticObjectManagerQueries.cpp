@@ -40,15 +40,6 @@ WorldAABB capsuleBox(const glm::vec3& p, float r, float h)
 
 } // namespace
 
-template <typename Visit> void KRStaticObjectManager::forEachColliding(Visit&& visit) const
-{
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        for (std::size_t j = 0; j < m_entries[i].instances.size(); ++j) {
-            const StaticObjectInstance& instance = m_entries[i].instances[j];
-            if (instance.config.collisionEnabled) visit(instance, i, j);
-        }
-}
-
 void KRStaticObjectManager::rebuildBoundsGrid() const
 {
     m_boundsGrid.clear();

@@ -26,6 +26,7 @@ using Press = KRTrunkFlexSpring::Press;
 constexpr float kMinWeight = 2.5f;          // lighter bodies never bend a tree
 constexpr float kViewReach = 700.0f;        // bodies farther from the viewer are not tested
 constexpr double kStrikeInterval = 1.0;
+constexpr double kTestStrikeInterval = 2.0;
 constexpr float kUploadThreshold = 1e-4f;
 
 bool logging()
@@ -64,6 +65,34 @@ bool pressOf(const KRFoliagePusher& body, const glm::vec2& anchor, const Tree& s
     const float heft = body.weight / 8.0f;
     out.impulse = body.moving * (heft < 0.25f ? 0.15f : std::min(heft, 2.0f) * 0.6f);
     return true;
+}
+
+float& trunkTestLeanRadians()
+{
+    static float lean = [] {
+        const char* degrees = std::getenv("KR_TRUNK_FLEX_TEST");
+        return degrees ? glm::radians(static_cast<float>(std::atof(degrees))) : 0.0f;
+    }();
+    return lean;
+}
+
+// Half the model's larger horizontal extent, in world units.
+float trunkCanopyOf(const KRWorldModel& model)
+{
+    return std::max(model.boundsMax.x - model.boundsMin.x, model.boundsMax.z - model.boundsMin.z) * 0.5f / 16.0f;
+}
+
+// The cells within reach tiles of the object tile under (x, z), clamped to the map.
+struct TrunkTileWindow {
+    int x0, x1, z0, z1;
+};
+
+TrunkTileWindow trunkWindowAround(const V2MapFile& map, float x, float z, int reach)
+{
+    const glm::vec2 centre = V2MapFile::getObjectTileAt(x, z);
+    const int cx = static_cast<int>(centre.x), cz = static_cast<int>(centre.y);
+    return {std::max(cx - reach, 0), std::min(cx + reach, map.getWidth() - 1), std::max(cz - reach, 0),
+            std::min(cz + reach, map.getHeight() - 1)};
 }
 
 } // namespace
@@ -118,44 +147,87 @@ void KRTrunkFlexField::rebindMap(std::shared_ptr<V2MapFile> map, std::shared_ptr
     m_lastStep = -1.0;
 }
 
+float KRTrunkFlexField::testLean() { return trunkTestLeanRadians(); }
+
+void KRTrunkFlexField::setTestLean(float radians) { trunkTestLeanRadians() = radians; }
+
+bool KRTrunkFlexField::treeAt(int x, int z, Tree& tree, const KRWorldModel** found) const
+{
+    const int object = m_map->getObjectAt(x + z * m_map->getWidth());
+    const KRWorldModel* model = object <= KRWorldObjectPlacement::kLastPlaceableObject ? m_resources->getWorldModel(object) : nullptr;
+    if (!model || !model->isYieldable() || model->getObjectInfo()->radius <= 0) return false;
+    const KRWorldModel::ObjectInfo& info = *model->getObjectInfo();
+    tree = Tree{};
+    tree.wood = std::min(info.radius / 16.0f, std::max(model->boleRadius / 16.0f, 0.5f));
+    tree.tall = std::max(info.yHi / 16.0f, 4.0f);
+    const glm::vec3 anchor = m_map->getObjectAnchor(x, z);
+    tree.x = anchor.x;
+    tree.z = anchor.z;
+    if (found) *found = model;
+    return true;
+}
+
+void KRTrunkFlexField::holdTestTilt(double now)
+{
+    const float lean = testLean();
+    if (lean <= 0.0f || !m_map || !m_resources || !m_pushField) return;
+    const glm::vec3& view = m_pushField->view();
+    const TrunkTileWindow cells =
+        trunkWindowAround(*m_map, view.x, view.z, static_cast<int>(std::ceil(160.0f / m_map->getTileLength())));
+    for (int z = cells.z0; z <= cells.z1; ++z) {
+        for (int x = cells.x0; x <= cells.x1; ++x) {
+            Tree shape;
+            const KRWorldModel* model = nullptr;
+            if (!treeAt(x, z, shape, &model)) continue;
+            const int cell = x + z * m_map->getWidth();
+            auto found = m_trees.find(cell);
+            if (found == m_trees.end()) {
+                if (m_trees.size() >= kMaxTrees) continue;
+                shape.born = now;
+                found = m_trees.emplace(cell, shape).first;
+            }
+            Tree& tree = found->second;
+            tree.tilt = {lean, 0.0f};
+            tree.velocity = glm::vec2(0.0f);
+            tree.pressed = true;
+            if (!m_onStrike || now - tree.lastStrike < kTestStrikeInterval) continue;
+            tree.lastStrike = now;
+            m_onStrike({tree.x, m_map->getInterpolatedGroundHeight(tree.x, tree.z), tree.z, tree.tall, trunkCanopyOf(*model),
+                        1.0f, 0.0f, 1.0f, KRTrunkFlexSpring::stoutness(tree)});
+        }
+    }
+}
+
 void KRTrunkFlexField::gatherPresses(double now, Presses& presses)
 {
     if (!m_map || !m_resources || !m_pushField) return;
     const glm::vec3& view = m_pushField->view();
-    const int width = m_map->getWidth(), height = m_map->getHeight();
+    const int width = m_map->getWidth();
     const float tile = m_map->getTileLength();
     for (const KRFoliagePusher& body : m_pushField->pushers()) {
         if (body.weight < kMinWeight || glm::distance(glm::vec2(body.x, body.z), glm::vec2(view.x, view.z)) > kViewReach) {
             continue;
         }
-        const glm::vec2 centreTile = V2MapFile::getObjectTileAt(body.x, body.z);
-        const int reach = static_cast<int>(std::ceil((body.bodyRadius + 20.0f) / tile));
-        const int x0 = std::max(static_cast<int>(centreTile.x) - reach, 0), x1 = std::min(static_cast<int>(centreTile.x) + reach, width - 1);
-        const int z0 = std::max(static_cast<int>(centreTile.y) - reach, 0), z1 = std::min(static_cast<int>(centreTile.y) + reach, height - 1);
-        for (int z = z0; z <= z1; ++z) {
-            for (int x = x0; x <= x1; ++x) {
+        const TrunkTileWindow cells =
+            trunkWindowAround(*m_map, body.x, body.z, static_cast<int>(std::ceil((body.bodyRadius + 20.0f) / tile)));
+        for (int z = cells.z0; z <= cells.z1; ++z) {
+            for (int x = cells.x0; x <= cells.x1; ++x) {
                 const int cell = x + z * width;
-                const int object = m_map->getObjectAt(cell);
-                const KRWorldModel* model = object <= KRWorldObjectPlacement::kLastPlaceableObject ? m_resources->getWorldModel(object) : nullptr;
-                if (!model || !model->isYieldable() || model->getObjectInfo()->radius <= 0) continue;
-                const KRWorldModel::ObjectInfo& info = *model->getObjectInfo();
                 Tree shape;
-                shape.wood = std::min(info.radius / 16.0f, std::max(model->boleRadius / 16.0f, 0.5f));
-                shape.tall = std::max(info.yHi / 16.0f, 4.0f);
-                const glm::vec3 anchor = m_map->getObjectAnchor(x, z);
+                const KRWorldModel* model = nullptr;
+                if (!treeAt(x, z, shape, &model)) continue;
+                const glm::vec2 anchor(shape.x, shape.z);
                 BodyOnTree press{};
-                if (!pressOf(body, {anchor.x, anchor.z}, shape, press)) continue;
+                if (!pressOf(body, anchor, shape, press)) continue;
                 presses[cell].push_back({press.away, press.target, press.impulse});
 
                 auto found = m_trees.find(cell);
                 if (found == m_trees.end()) {
                     if (m_trees.size() >= kMaxTrees) continue;
-                    shape.x = anchor.x;
-                    shape.z = anchor.z;
                     shape.born = m_pushField->now();
                     found = m_trees.emplace(cell, shape).first;
                     if (logging()) {
-                        std::cout << "[TrunkFlex] struck #" << cell << " at (" << anchor.x << ", " << anchor.z << ") wood "
+                        std::cout << "[TrunkFlex] struck #" << cell << " at (" << anchor.x << ", " << anchor.y << ") wood "
                                   << shape.wood << " tall " << shape.tall << " by a body of weight " << body.weight
                                   << " moving " << body.moving << ", press " << press.target << " rad" << std::endl;
                     }
@@ -163,9 +235,8 @@ void KRTrunkFlexField::gatherPresses(double now, Presses& presses)
                 Tree& tree = found->second;
                 if (!m_onStrike || tree.pressed || now - tree.lastStrike < kStrikeInterval) continue;
                 tree.lastStrike = now;
-                const float canopy = std::max(model->boundsMax.x - model->boundsMin.x, model->boundsMax.z - model->boundsMin.z) *
-                                     0.5f / 16.0f;
-                const Strike strike{anchor.x, body.groundY, anchor.z, tree.tall, canopy, press.away.x, press.away.y,
+                const float canopy = trunkCanopyOf(*model);
+                const Strike strike{anchor.x, body.groundY, anchor.y, tree.tall, canopy, press.away.x, press.away.y,
                                     (0.35f + 0.65f * body.moving) * std::clamp(body.weight / 12.0f, 0.2f, 1.0f),
                                     KRTrunkFlexSpring::stoutness(tree)};
                 m_strikes.push_back(strike);
@@ -221,6 +292,7 @@ void KRTrunkFlexField::step(double now)
         if (m_onStrike) m_onStrike(strike);
     }
     advanceSprings(now, presses);
+    holdTestTilt(now);
     settle(now, presses);
 }
 

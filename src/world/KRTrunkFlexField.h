@@ -3,7 +3,9 @@
 // touches it, swinging back, settling and then forgotten. The leans nearest the viewer go to the
 // world-object programs as uFlexCount and uFlex; the first contact with a tree is reported as a
 // strike to the callback (the renderer's tree-strike effects). Bodies come from the foliage push
-// field; the field steps once per push-field frame, at 120 Hz.
+// field; the field steps once per push-field frame, at 120 Hz. KR_TRUNK_FLEX_LOG (any value) logs
+// the trees struck and settled; KR_TRUNK_FLEX_TEST (degrees) holds the trees near the viewer at
+// that lean.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,7 @@
 
 class KRFoliagePushField;
 class KRRhiShaderProgram;
+class KRWorldModel;
 class V2MapFile;
 class V2MapRscFile;
 
@@ -72,11 +75,20 @@ public:
     void gatherPresses(double now, Presses& presses);
     // Steps once per push-field frame, then uFlexCount and uFlex, once per program and frame.
     void applyToShader(KRRhiShaderProgram& program);
+    // The test mode: every yielding tree near the viewer held at the test lean toward +x and
+    // struck every 2 s. Nothing while the test lean is 0.
+    void holdTestTilt(double now);
+
+    // The test lean in radians: KR_TRUNK_FLEX_TEST in degrees as the process started, else 0.
+    static float testLean();
+    static void setTestLean(float radians);
 
     const V2MapFile* map() const { return m_map.get(); }
     const std::unordered_map<int, KRTrunkFlexSpring::Tree>& trees() const { return m_trees; }
 
 private:
+    // The tree a yielding model with a radius makes at that cell, or false for any other object.
+    bool treeAt(int x, int z, KRTrunkFlexSpring::Tree& tree, const KRWorldModel** model = nullptr) const;
     void advanceSprings(double now, const Presses& presses);
     void settle(double now, const Presses& presses);
 

@@ -53,9 +53,7 @@ void KRWorldObjectSurface::bindObjectSurface(KRRhiShaderProgram& program, const 
 
 void KRWorldObjectSurface::applyModelExtentUniforms(KRRhiShaderProgram& program, const KRWorldModel* model)
 {
-    if (!model) return;
-    program.setFloat("uPushModelBase", model->boundsMin.y);
-    program.setFloat("uPushModelSpan", std::max(model->boundsMax.y - model->boundsMin.y, 0.0f));
+    if (model) model->applyPushExtent(program);
 }
 
 void KRWorldObjectSurface::applyWindUniforms(KRRhiShaderProgram& program, const KRWorldModel* model)

@@ -11,6 +11,7 @@
 #include "world/KRTerrainTextureUpload.h"
 #include "world/core/KRGeometry.h"
 #include "world/KRTerrainTexelMaps.h"
+#include "world/KRTreeStrikeEffects.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -106,6 +107,21 @@ void TerrainRenderer::setFoliagePushField(KRFoliagePushField* field)
 {
     m_trunkFlexField.setPushField(field);
     m_objectSurface.setMotionFields(field, &m_trunkFlexField);
+}
+
+void TerrainRenderer::setParticleSource(std::function<KRParticleSystem*()> source)
+{
+    KRTreeStrikeEffects::Dependencies effects;
+    effects.particles = std::move(source);
+    effects.wetness = [this] { return std::max(m_appearance.puddleFill, m_appearance.rainIntensity); };
+    m_treeStrikeEffects = std::make_unique<KRTreeStrikeEffects>(std::move(effects));
+    m_trunkFlexField.setStrikeCallback(
+        [effects = m_treeStrikeEffects.get()](const KRTrunkFlexField::Strike& strike) { effects->onStrike(strike); });
+}
+
+std::function<void(KRRhiShaderProgram&)> TerrainRenderer::casterLean()
+{
+    return [this](KRRhiShaderProgram& program) { m_trunkFlexField.applyToShader(program); };
 }
 
 void TerrainRenderer::buildInstancedWater()

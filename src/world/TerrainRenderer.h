@@ -41,6 +41,8 @@ class KRRhiShaderProgram;
 class KRRhiTexture;
 class KRGeometry;
 class KRFoliagePushField;
+class KRParticleSystem;
+class KRTreeStrikeEffects;
 class KRInstancedWater;
 class KRRayVisibility;
 class KRShadowManager;
@@ -221,6 +223,8 @@ public:
     // Every surface quad with the ray-traced reflection program into the ray visibility target; one
     // pixel in stride along each axis traces a reflection ray.
     void RenderWaterRays(const Camera& camera, int stride);
+    // Whether the water rays program exists (built where the device traces rays).
+    bool hasWaterRaysProgram() const { return m_programs.waterRays != nullptr; }
     // The map size, tile length and sky colour of the surface and rays programs.
     void setWaterMapUniforms(const glm::vec4& skyColor);
 
@@ -263,6 +267,13 @@ public:
     KRRhiTexture* underwaterStateTexture() const { return m_underwaterState.get(); }
     const KRInstancedWater* instancedWater() const { return m_instancedWater.get(); }
     const KRTrunkFlexField& trunkFlexField() const { return m_trunkFlexField; }
+    KRTrunkFlexField& trunkFlexField() { return m_trunkFlexField; }
+    // The trunk leans for a shadow pass's world-object casters, so a leaning crown's shadow leans.
+    std::function<void(KRRhiShaderProgram&)> casterLean();
+    // Where the tree-strike effects find the session's particle system: replaces the effects and
+    // makes them the trunks' strike callback; the world counts as wet as its rain or its puddles.
+    void setParticleSource(std::function<KRParticleSystem*()> source);
+    const KRTreeStrikeEffects* treeStrikeEffects() const { return m_treeStrikeEffects.get(); }
     // The session's foliage push field (null for none, not owned): the object programs bend plants
     // and lean trunks away from its bodies.
     void setFoliagePushField(KRFoliagePushField* field);
@@ -288,6 +299,7 @@ public:
     float sunStrength = 1.0f, sunDayStrength = 1.0f, ambientScale = 1.0f, terrainSunSheen = 1.0f;
     bool debugSplatEdges = false;
     const KRRayVisibility* terrainRayVisibility = nullptr;   // published each frame by the ray-visibility phase
+    const KRRayVisibility* waterRayVisibility = nullptr;     // what the water rays traced, published likewise
     bool editorMode = false;
     // Water inputs: the death focus, the environment probe, the planar reflection, the scene
     // snapshots taken before the water draw and the local shadow map.
@@ -373,6 +385,7 @@ private:
     KRWorldObjectPlacement m_objectPlacement;
     KRObjectBillboards m_objectBillboards;
     KRWorldObjectSurface m_objectSurface;
+    std::unique_ptr<KRTreeStrikeEffects> m_treeStrikeEffects;
     std::unique_ptr<KRInstancedWater> m_instancedWater;
     std::unique_ptr<KRTerrainRayScene> m_rayScene;
     std::unique_ptr<KRRhiTexture> m_rotationMap, m_secondaryIndexMap, m_detailNoise, m_textureIndexMap,

@@ -64,7 +64,7 @@ void TerrainRenderer::RenderWater(KRRhiTexture* reflectionTexture, const glm::ma
     bindWaterSurfaceUniforms(m_programs.waterSurface.get(), reflectionTexture, reflectionVP);
     KRRhiShaderProgram& program = *m_programs.waterSurface->program;
     if (m_rays.rayVisibility) {
-        terrainRayVisibility ? terrainRayVisibility->bind(program) : KRRayVisibility::clear(program);
+        waterRayVisibility ? waterRayVisibility->bind(program) : KRRayVisibility::clear(program);
     }
     m_instancedWater->renderCulled(program, Frustum::fromMatrix(frameMVP), waterState(WaterDraw::Surface));
 }

@@ -82,6 +82,29 @@ public:
     float windInfluence() const override { return 0.2f; }
     int timeOfDay() const override { return 0; }
     bool raySoftShadows() const override { return false; }
+    KRTerrainRayScene* rayScene() const override { return scene; }
+    KRTerrainRayScene* scene = nullptr;
+};
+
+// Keeps what the pass asks of the creature structure.
+class RecordingRayScene final : public KRTerrainRayScene {
+public:
+    struct Update {
+        std::size_t casters;
+        glm::vec3 viewer;
+        float radius;
+    };
+    std::vector<Update> updates;
+    KRRhiTopLevelAS* accelerationStructure() const override { return nullptr; }
+    KRRhiTopLevelAS* creatureStructure() const override { return nullptr; }
+    KRRhiBuffer* cutoutBuffer() const override { return nullptr; }
+    KRRhiTexture* alphaMasks() const override { return nullptr; }
+    KRRhiTexture* colourTexture() const override { return nullptr; }
+    void bindTo(KRRhiShaderProgram&) override {}
+    void updateCreatures(const std::vector<CreatureCaster>& casters, const glm::vec3& viewer, float radius) override
+    {
+        updates.push_back({casters.size(), viewer, radius});
+    }
 };
 
 class StandInGlows final : public Pass::GlowSprites {
@@ -157,9 +180,10 @@ struct CharacterFixture : ::testing::Test {
         map = std::make_unique<V2MapFile>(KRMapType::Small, (folder / "AREA.MAP").string(), resources, false);
         camera.SetLookAt(glm::vec3(1.0f, 0.0f, 0.0f));
     }
-    Pass makePass()
+    Pass makePass(std::function<std::vector<KRTerrainRayScene::CreatureCaster>()> rayCasters = {})
     {
         Pass::Dependencies deps;
+        deps.rayCasters = std::move(rayCasters);
         deps.device = &device;
         deps.terrain = [this] { return &terrain; };
         deps.map = [this] { return map.get(); };
@@ -223,6 +247,28 @@ TEST_F(CharacterFixture, CreaturesAreCulledByTileDistanceAndByTheFrustumUnlessDe
     EXPECT_EQ(glows->sprites[0].position, glm::vec3(2048.0f, 2.0f, 0.0f));
     EXPECT_EQ(glows->sprites[0].size, 2.0f);
     EXPECT_EQ(glows->draws, 1);
+}
+
+TEST_F(CharacterFixture, TheFramesCastersReposeTheRaySceneOnceWithinTheDrawDistance)
+{
+    int asked = 0;
+    const auto casters = [&] {
+        ++asked;
+        return std::vector<KRTerrainRayScene::CreatureCaster>(3);
+    };
+    makePass(casters).run({&camera});
+    EXPECT_EQ(asked, 0) << "no ray scene: no casters made";
+
+    RecordingRayScene scene;
+    terrain.scene = &scene;
+    makePass().run({&camera});
+    EXPECT_TRUE(scene.updates.empty()) << "no casters given";
+    makePass(casters).run({&camera});
+    ASSERT_EQ(scene.updates.size(), 1u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(scene.updates[0].casters, 3u);
+    EXPECT_EQ(scene.updates[0].viewer, camera.position);
+    EXPECT_FLOAT_EQ(scene.updates[0].radius, 128.0f * map->getTileLength());
 }
 
 TEST_F(CharacterFixture, EntityBodiesThatHaveFadedOutAreNotDrawnAndOthersGetTheRain)

@@ -9,6 +9,7 @@
 
 #include "legacy/KRSimpleGeometry.h"
 #include "platform/Camera.h"
+#include "render/KRCreatureShadowService.h"
 #include "render/KRMapRayScene.h"
 #include "render/KRPostProcessing.h"
 #include "support/LegacyRscWriter.h"
@@ -62,19 +63,22 @@ struct RayVisibilityScene {
         KRSimpleGeometry::setShaderDevice(nullptr);
     }
 
+    KRCreatureShadowService* creatureShadows = nullptr;
+
     KRRayVisibilityPhase phase()
     {
         KRRayVisibilityPhase::Dependencies d;
         d.device = &fixture.device;
         d.terrain = [this] { return terrain.get(); };
+        d.creatureShadows = [this] { return creatureShadows; };
         d.postProcessing = [this] { return post.get(); };
         d.shaderDirectory = "shaders";
         return KRRayVisibilityPhase(std::move(d));
     }
-    void run(KRRayVisibilityPhase& phase)
+    void run(KRRayVisibilityPhase& phase, int waterDetail = KRRayVisibilityPhase::WaterDetailLow)
     {
         testing::internal::CaptureStdout();
-        phase.run({&camera});
+        phase.run({&camera, waterDetail});
         log += testing::internal::GetCapturedStdout();
     }
     int passes(const char* label) const
@@ -171,6 +175,85 @@ TEST(KRRayVisibilityPhase, TheTraceTakesSoftShadowsAndPoolsAndItsSourceDeclaresE
     for (const auto& call : trace->calls) given.push_back(call.name);
     const std::string source = krtest::resolvedShader("ray_visibility.fs", trace->desc.defines);
     EXPECT_EQ(krtest::undeclared(source, given), std::vector<std::string>{});
+}
+
+TEST(KRRayVisibilityPhase, TheWaterRaysTraceOverTheScenesDepthAndPublishTheirOwnRecord)
+{
+    RayVisibilityScene scene(false);
+    ASSERT_TRUE(scene.terrain->hasWaterRaysProgram());
+    auto phase = scene.phase();
+    scene.run(phase, KRRayVisibilityPhase::WaterDetailMedium);
+    EXPECT_EQ(scene.passes("Water rays"), 1);
+    EXPECT_EQ(scene.texturesLabelled("Water rays depth"), 0) << "the scene prepass's depth is shared";
+    const KRRayVisibility& water = phase.waterVisibility();
+    EXPECT_EQ(scene.terrain->waterRayVisibility, &water);
+    EXPECT_EQ(water.prepassDepth, phase.sceneVisibility().prepassDepth);
+    EXPECT_EQ(water.prepassPosition, nullptr) << "no match data for the water";
+    EXPECT_NE(water.reflection, phase.sceneVisibility().reflection);
+    EXPECT_EQ(water.reflectionStride, 2);
+    EXPECT_EQ(water.projection, scene.camera.projection);
+    const auto& pass = std::find_if(scene.fixture.device.passes.begin(), scene.fixture.device.passes.end(),
+                                    [](const auto& p) { return p.desc.label && std::strcmp(p.desc.label, "Water rays") == 0; })
+                           ->desc;
+    EXPECT_EQ(pass.color[0].clear[3], -3.0f) << "no water drawn";
+    EXPECT_EQ(pass.color[2].clear[0], 1.0f) << "lamps clear";
+    EXPECT_EQ(pass.depth.load, KRRhiLoadKeep);
+
+    for (const auto& [detail, stride] : {std::pair{0, 4}, std::pair{1, 2}, std::pair{2, 1}}) {
+        EXPECT_EQ(KRRayVisibilityPhase::reflectionStride(detail), stride);
+    }
+    scene.run(phase, KRRayVisibilityPhase::WaterDetailHigh);
+    EXPECT_EQ(phase.waterVisibility().reflectionStride, 1);
+    EXPECT_EQ(scene.texturesLabelled("Water rays reflection"), 1) << "the targets are kept";
+
+    RayVisibilityScene multisampled(true);
+    auto idle = multisampled.phase();
+    multisampled.run(idle);
+    EXPECT_EQ(multisampled.passes("Water rays"), 0);
+    EXPECT_EQ(multisampled.terrain->waterRayVisibility, nullptr);
+}
+
+TEST(KRRayVisibilityPhase, WaterTargetsKeepTheirDepthChoiceAndSizeOrAreMadeAgain)
+{
+    krtest::RecordingDevice device;
+    KRRayVisibilityPhase::WaterTargets targets;
+    const auto labelled = [&](const char* label) {
+        return std::count_if(device.textures.begin(), device.textures.end(), [&](const auto& t) { return t->label == label; });
+    };
+    ASSERT_TRUE(targets.ensure(device, 64, 32, "Water rays", nullptr));
+    EXPECT_EQ(labelled("Water rays depth"), 1);
+    EXPECT_EQ(targets.depth, targets.ownDepth.get());
+    ASSERT_TRUE(targets.ensure(device, 64, 32, "Water rays", nullptr));
+    EXPECT_EQ(labelled("Water rays reflection"), 1) << "unchanged: kept";
+
+    KRRhiTextureDesc depthDesc;
+    depthDesc.format = KRRhiFormat::Depth32F;
+    depthDesc.width = 64;
+    depthDesc.height = 32;
+    const auto shared = device.createTexture(depthDesc, "scene depth");
+    ASSERT_TRUE(targets.ensure(device, 64, 32, "Water rays", shared.get()));
+    EXPECT_EQ(targets.depth, shared.get());
+    EXPECT_EQ(targets.ownDepth, nullptr);
+    EXPECT_EQ(labelled("Water rays reflection"), 2) << "another depth: made again";
+    ASSERT_TRUE(targets.ensure(device, 64, 32, "Water rays", nullptr));
+    EXPECT_EQ(labelled("Water rays depth"), 2) << "back to its own depth";
+    targets.reset();
+    EXPECT_EQ(targets.target, nullptr);
+    EXPECT_EQ(targets.depth, nullptr);
+}
+
+TEST(KRRayVisibilityPhase, TheTraceTakesTheCreatureShadowsLiveFoliageRegion)
+{
+    RayVisibilityScene scene(false);
+    KRCreatureShadowService creatureShadows;
+    scene.creatureShadows = &creatureShadows;
+    auto phase = scene.phase();
+    scene.run(phase);
+    const auto* trace = scene.fixture.device.programs.back();
+    ASSERT_EQ(trace->desc.fragment, "shaders/ray_visibility.fs");
+    EXPECT_EQ(trace->count("rayLiveFoliageRadius"), 1);
+    EXPECT_EQ(trace->last("rayLiveFoliageRadius"), std::vector<float>{0.0f}) << "no live foliage pass this frame";
+    EXPECT_EQ(trace->last("enableCreatureShadows"), std::vector<float>{0.0f});
 }
 
 } // namespace ray_visibility_test

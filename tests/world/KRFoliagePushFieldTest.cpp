@@ -117,4 +117,88 @@ TEST(KRFoliagePushField, TheHunterStandsSixUnitsAheadOfItsFeetOrLiesWhereItFell)
     EXPECT_FLOAT_EQ(field.pushers()[2].bodyRadius, 13.0f);
 }
 
+TEST(KRFoliagePushField, ALongCreatureIsSeveralPushersSpreadAlongItsLength)
+{
+    struct Case {
+        float length;                // with a body radius of 10: a diameter of 20
+        std::size_t pushers;
+        float firstOffset;           // of sample 0 along the heading (+x)
+    };
+    for (const Case& c : {Case{50.0f, 3, -15.0f}, Case{200.0f, 4, -90.0f}, Case{20.0f, 1, 0.0f}}) {
+        KRFoliagePushField field;
+        field.beginFrame(1.0, glm::vec3(0.0f));
+        KRFoliagePushField::Creature creature;
+        creature.id = 7;
+        creature.position = {500.0f, 3.0f, 500.0f};
+        creature.boundsMin = creature.position - glm::vec3(c.length / 2, 0.0f, 6.0f);
+        creature.boundsMax = creature.position + glm::vec3(c.length / 2, 30.0f, 6.0f);
+        creature.bodyRadius = 10.0f;
+        creature.weight = 3.0f;
+        creature.look = {1.0f, 0.0f};
+        field.addClassicAI(creature);
+        ASSERT_EQ(field.pushers().size(), c.pushers) << c.length;
+        const KRFoliagePusher& first = field.pushers().front();
+        EXPECT_FLOAT_EQ(first.x, 500.0f + c.firstOffset) << c.length;
+        EXPECT_EQ(first.id, 28u);
+        EXPECT_FLOAT_EQ(first.legRadius, 4.5f);
+        EXPECT_FLOAT_EQ(first.bellyY, 3.0f + 9.0f);
+        EXPECT_FLOAT_EQ(first.topY, 33.0f);
+        EXPECT_TRUE(first.creature);
+        EXPECT_EQ(first.weight, 3.0f);
+        for (std::size_t i = 0; i < c.pushers; ++i) EXPECT_NE(field.track(28 + i), nullptr) << "key id × 4 + " << i;
+    }
+}
+
+TEST(KRFoliagePushField, AnAirborneCreatureIsLeftOutAndALyingOneSpreadsFlat)
+{
+    KRFoliagePushField field;
+    field.beginFrame(1.0, glm::vec3(0.0f));
+    KRFoliagePushField::Creature creature;
+    creature.position = {0.0f, 10.0f, 0.0f};
+    creature.boundsMin = {-5.0f, 10.0f, -5.0f};
+    creature.boundsMax = {5.0f, 18.0f, 5.0f};
+    creature.groundContact = false;
+    field.addClassicAI(creature);
+    EXPECT_TRUE(field.pushers().empty());
+    creature.lying = true;
+    field.addClassicAI(creature);
+    ASSERT_EQ(field.pushers().size(), 1u);
+    const float radius = 10.0f * 0.5f * 0.85f;   // from the box without a configured radius
+    EXPECT_FLOAT_EQ(field.pushers()[0].bodyRadius, 1.3f * radius);
+    EXPECT_FLOAT_EQ(field.pushers()[0].topY, 10.0f + 1.3f * radius);
+    EXPECT_TRUE(field.pushers()[0].lying);
+}
+
+TEST(KRFoliagePushField, RemoteBodiesAreHunterColumnsOrCreatureShapes)
+{
+    KRFoliagePushField field;
+    field.beginFrame(1.0, glm::vec3(0.0f));
+    KRFoliagePushField::RemoteBody hunter;
+    hunter.feet = {10.0f, 2.0f, 10.0f};
+    hunter.scale = 1.5f;
+    field.addRemoteBody(3 * 4 + 2, hunter);
+    KRFoliagePushField::RemoteBody beast;
+    beast.feet = {50.0f, 2.0f, 50.0f};
+    beast.scale = 32.0f;   // twice model size
+    beast.hunterShaped = false;
+    beast.weight = 4.0f;
+    beast.local = true;
+    field.addRemoteBody(1, beast);
+    ASSERT_EQ(field.pushers().size(), 2u);
+    const KRFoliagePusher& column = field.pushers()[0];
+    EXPECT_FLOAT_EQ(column.bodyRadius, 15.0f);
+    EXPECT_FLOAT_EQ(column.topY, 2.0f + 24.0f);
+    EXPECT_EQ(column.bellyY, column.groundY);
+    EXPECT_EQ(column.weight, 1.0f);
+    EXPECT_EQ(column.id, 14u);
+    const KRFoliagePusher& shape = field.pushers()[1];
+    EXPECT_FLOAT_EQ(shape.bodyRadius, 2.0f * 120.0f * 0.5f);
+    EXPECT_FLOAT_EQ(shape.legRadius, 0.45f * 120.0f);
+    EXPECT_FLOAT_EQ(shape.bellyY, 2.0f + 2.0f * (100.0f - 80.0f));
+    EXPECT_FLOAT_EQ(shape.topY, 2.0f + 2.0f * 180.0f);
+    EXPECT_EQ(shape.weight, 4.0f);
+    EXPECT_TRUE(shape.creature);
+    EXPECT_TRUE(shape.local);
+}
+
 } // namespace foliage_push_field_test

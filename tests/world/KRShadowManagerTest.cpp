@@ -18,6 +18,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace shadow_manager_test {
 
 using krtest::ShapeBuilder;
@@ -277,6 +279,32 @@ TEST_F(ShadowManagerOnDevice, PassesRebindTheTargetTheyFoundAndSetTheirSwayBand)
         EXPECT_EQ(device.rebinds.back().framebuffer, 77u) << row.label;
     }
     KRWorldModel::s_swayShadowCutoff = 0.15f;
+}
+
+TEST_F(ShadowManagerOnDevice, WorldObjectCastersLeanWithTheTreesOrNotAtAll)
+{
+    const auto instanced = std::find_if(device.programs.begin(), device.programs.end(), [](const auto* program) {
+        return program->desc.vertex.ends_with("shadow_depth_instanced.vs");
+    });
+    ASSERT_NE(instanced, device.programs.end());
+    const krtest::RecordingProgram& program = **instanced;
+    int leans = 0;
+    const KRShadowManager::CasterLean lean = [&](KRRhiShaderProgram& target) {
+        ++leans;
+        target.setInt("uFlexCount", 3);
+    };
+    manager.beginDynamicShadowPass({0, 0, 0}, 400.0f);
+    manager.renderDynamicRigidCasters({model.get()}, {0, 0, 0}, 400.0f, lean);
+    manager.endDynamicShadowPass();
+    EXPECT_EQ(leans, 1);
+    EXPECT_EQ(program.last("uFlexCount"), std::vector<float>{3.0f});
+    EXPECT_EQ(program.last("uPushModelBase"), std::vector<float>{model->boundsMin.y});
+    EXPECT_EQ(program.last("uPushModelSpan"), std::vector<float>{model->boundsMax.y - model->boundsMin.y});
+
+    manager.beginFlashlightShadowPass({0, 20, 60}, {0, 0, -1});
+    manager.renderFlashlightCasters({model.get()}, {0, 20, 60}, 500.0f);
+    manager.endFlashlightShadowPass();
+    EXPECT_EQ(program.last("uFlexCount"), std::vector<float>{0.0f}) << "no lean given: none left over";
 }
 
 TEST_F(ShadowManagerOnDevice, AMapWithoutTargetBeginsNothing)

@@ -165,4 +165,38 @@ TEST_F(KRTrunkFlexFieldTest, OfSeventeenLeaningTreesTheFarthestIsNotUploaded)
     for (std::size_t i = 0; i < 16; ++i) EXPECT_LT(flexes[i * 4], anchor(10 + 2 * 16, 20).x) << "the farthest left out";
 }
 
+TEST_F(KRTrunkFlexFieldTest, TheTestModeHoldsNearbyTreesAtItsLeanAndStrikesEachEveryTwoSeconds)
+{
+    plant({{20, 20}, {22, 20}, {60, 60}});
+    const glm::vec3 view = anchor(20, 20);
+    const auto still = [&](double dt) {
+        now += dt;
+        push.beginFrame(now, view);
+        flex.step(now);
+    };
+    still(0.1);
+    EXPECT_TRUE(flex.trees().empty()) << "no lean without the test mode";
+
+    KRTrunkFlexField::setTestLean(glm::radians(10.0f));
+    still(0.1);
+    ASSERT_EQ(flex.trees().size(), 2u) << "the far tree is out of reach";
+    for (const auto& [cell, tree] : flex.trees()) {
+        EXPECT_NEAR(tree.tilt.x, 0.1745f, 1e-4f);
+        EXPECT_EQ(tree.tilt.y, 0.0f);
+        EXPECT_TRUE(tree.pressed) << "held, so never settled";
+    }
+    ASSERT_EQ(strikes.size(), 2u);
+    EXPECT_EQ(strikes[0].dirX, 1.0f);
+    EXPECT_EQ(strikes[0].strength, 1.0f);
+    EXPECT_FLOAT_EQ(strikes[0].y, flex.map()->getInterpolatedGroundHeight(strikes[0].x, strikes[0].z));
+    still(1.5);
+    EXPECT_EQ(strikes.size(), 2u);
+    still(0.6);
+    EXPECT_EQ(strikes.size(), 4u) << "again two seconds after the last";
+
+    KRTrunkFlexField::setTestLean(0.0f);
+    for (int i = 0; i < 240; ++i) still(1.0 / 60.0);
+    EXPECT_TRUE(flex.trees().empty()) << "released, the trees swing back and settle";
+}
+
 } // namespace trunk_flex_field_test

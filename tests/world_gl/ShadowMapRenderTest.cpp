@@ -2,7 +2,8 @@
 // patch of flat ground into the window (white lit, black shadowed) and the test reads it back.
 // A baked roof darkens the ground its shadow falls on; with a sway cutoff of 0.15 a roof of sway
 // weight 0.1 reaches the static map and one of 0.5 does not, while the flashlight map holds both;
-// a skin 0.998 opaque is alpha-tested (its holes cast nothing), one 0.999 opaque is drawn whole.
+// a skin 0.998 opaque is alpha-tested (its holes cast nothing), one 0.999 opaque is drawn whole;
+// a leaning tree's crown casts its local shadow where it leans.
 #include "GLDepthProbe.h"
 
 #include "legacy/KRSimpleGeometry.h"
@@ -139,6 +140,36 @@ TEST_F(ShadowMapRender, OnlyTheStillPartOfAPlantReachesTheStaticMapButBothReachT
     EXPECT_FALSE(lit(torch, -22.0f, 0.0f));
     EXPECT_FALSE(lit(torch, 22.0f, 0.0f)) << "every part of a plant casts in the flashlight";
     EXPECT_TRUE(lit(torch, 0.0f, 0.0f));
+}
+
+// A crown 8 units square at height 40 over a foot at the origin, under a sun straight overhead:
+// upright its shadow lies round the foot; leaning 0.5 rad toward +x the crown turns about the foot
+// by the whole lean, so its shadow falls about 19 units east.
+TEST_F(ShadowMapRender, ALeaningCrownCastsItsLocalShadowWhereItLeans)
+{
+    ShapeBuilder shape;
+    roof(shape, -4.0f, 4.0f, -4.0f, 4.0f, 40.0f);
+    shape.triangle({-30.0f, 0.0f, 30.0f}, {-29.9f, 0.0f, 30.0f}, {-29.9f, 0.0f, 30.1f}); // the foot's height
+    place(shape, 0.0f, 0.0f);
+    manager.setLightDirection({0.0f, -1.0f, 0.0f});
+    const auto localShadow = [&](const KRShadowManager::CasterLean& lean) {
+        manager.beginDynamicShadowPass(glm::vec3(0.0f), 48.0f);
+        manager.renderDynamicRigidCasters({model.get()}, glm::vec3(0.0f), 48.0f, lean);
+        manager.endDynamicShadowPass();
+        return probe(manager.localMap, manager.localLightSpaceMatrix);
+    };
+    const auto upright = localShadow({});
+    EXPECT_FALSE(lit(upright, 0.0f, 0.0f));
+    EXPECT_TRUE(lit(upright, 19.0f, 0.0f));
+
+    const auto leaning = localShadow([](KRRhiShaderProgram& program) {
+        const glm::vec4 tree(0.0f, 0.0f, 0.5f, 0.0f); // anchor x, z; lean toward +x
+        program.setInt("uFlexCount", 1);
+        program.setVec4Array("uFlex", &tree, 1);
+    });
+    EXPECT_TRUE(lit(leaning, 0.0f, 0.0f)) << "the crown has left the foot";
+    EXPECT_FALSE(lit(leaning, 19.0f, 0.0f)) << "its shadow falls where it leans";
+    EXPECT_TRUE(lit(leaning, 19.0f, 12.0f));
 }
 
 TEST_F(ShadowMapRender, OnlyASkinBelow0999OpaqueIsAlphaTested)

@@ -31,3 +31,5 @@ std::unique_ptr<KRTerrainRayScene> KRTerrainRayScene::create(KRRhiDevice& device
     const Factory& factory = installedFactory();
     return factory ? factory(device, chunks, resources) : nullptr;
 }
+
+void KRTerrainRayScene::updateCreatures(const std::vector<CreatureCaster>&, const glm::vec3&, float) {}

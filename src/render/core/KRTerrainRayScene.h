@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+class KRGeometry;
 class KRRhiBuffer;
 class KRRhiDevice;
 class KRRhiShaderProgram;
@@ -26,6 +30,19 @@ public:
         KRRhiBuffer* indexBuffer = nullptr;
         std::uint32_t indexFormat = 0;    // 0 16-bit, 1 32-bit
         std::uint32_t indexCount = 0;
+    };
+    // Where a body offered to the creature structure stands this frame.
+    struct CreaturePlacement {
+        KRGeometry* geometry = nullptr; // the mesh whose current vertices are traced; null: no placement
+        glm::mat4 transform{1.0f};
+        bool externallyPosed = false;   // driven by a ragdoll pose: rebuilt whenever it is used
+    };
+    // A creature or remote player offered for this frame (the creature AI makes them).
+    struct CreatureCaster {
+        const void* body = nullptr;     // identity only: keys the cache
+        glm::vec3 position{0.0f};
+        // Fills the placement; with pose true also poses the mesh on the CPU. False: not placeable.
+        std::function<bool(bool pose, CreaturePlacement&)> place;
     };
     // May throw a standard exception when the scene cannot be built.
     using Factory = std::function<std::unique_ptr<KRTerrainRayScene>(KRRhiDevice&, const std::vector<Chunk>&,
@@ -48,6 +65,9 @@ public:
     virtual KRRhiTexture* colourTexture() const = 0;               // for reflections; optional
     // Binds what a program needs to trace against the scene.
     virtual void bindTo(KRRhiShaderProgram& program) = 0;
+    // Re-poses the creature structure from the bodies within the radius of the viewer, once a
+    // frame; a scene without a creature structure ignores it.
+    virtual void updateCreatures(const std::vector<CreatureCaster>& casters, const glm::vec3& viewer, float radius);
 
 protected:
     KRTerrainRayScene();

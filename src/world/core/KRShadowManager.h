@@ -22,6 +22,7 @@
 class KRGeometry;
 class KRRhiDevice;
 class KRRhiRenderTarget;
+class KRRhiShaderProgram;
 class KRRhiTexture;
 class KRWorldModel;
 class ShaderProgram;
@@ -116,13 +117,18 @@ public:
                                        CasterCallback callback);
     void generateShadowMap(const std::vector<KRWorldModel*>& models, const glm::vec3& center, float radius);
     void beginDynamicShadowPass(const glm::vec3& center, float radius);
-    void renderDynamicRigidCasters(const std::vector<KRWorldModel*>& models, const glm::vec3& center, float radius);
+    // Sends the leans of the frame's leaning trees (uFlexCount, uFlex) to the instanced casters'
+    // program; empty: no tree leans.
+    using CasterLean = std::function<void(KRRhiShaderProgram&)>;
+    void renderDynamicRigidCasters(const std::vector<KRWorldModel*>& models, const glm::vec3& center, float radius,
+                                   const CasterLean& lean = {});
     void endDynamicShadowPass();
     // The cotangent of the sun's elevation (with the 0.06 floor), at most 4: how far a tall
     // object's shadow reaches per unit of height.
     float shadowReachFactor() const;
     void beginFlashlightShadowPass(const glm::vec3& position, const glm::vec3& direction);
-    void renderFlashlightCasters(const std::vector<KRWorldModel*>& models, const glm::vec3& position, float radius);
+    void renderFlashlightCasters(const std::vector<KRWorldModel*>& models, const glm::vec3& position, float radius,
+                                 const CasterLean& lean = {});
     void renderFlashlightShadowCaster(const KRWorldModel* model, const Transform& transform);
     void endFlashlightShadowPass();
 
@@ -176,7 +182,8 @@ private:
     void beginPass(DepthMap& map, const char* label, bool clearDepth, KRRhiBoundTarget& saved);
     void endPass(const KRRhiBoundTarget& saved);
     void prepareProgram(const glm::mat4& passMatrix, float swayMax);
-    static void prepareInstancedProgram(ShaderProgram& program, const glm::mat4& passMatrix, float swayMax);
+    static void prepareInstancedProgram(ShaderProgram& program, const glm::mat4& passMatrix, float swayMax,
+                                        const CasterLean& lean);
     void drawStaticCasters(const std::vector<KRWorldModel*>& models, const glm::vec3& center, float radius);
     void moveLightPosition();
     void startRebake();

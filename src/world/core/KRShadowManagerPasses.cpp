@@ -93,9 +93,15 @@ void KRShadowManager::prepareProgram(const glm::mat4& passMatrix, float swayMax)
     program.setMat4("lightSpaceMatrix", passMatrix);
 }
 
-void KRShadowManager::prepareInstancedProgram(ShaderProgram& shader, const glm::mat4& passMatrix, float swayMax)
+void KRShadowManager::prepareInstancedProgram(ShaderProgram& shader, const glm::mat4& passMatrix, float swayMax,
+                                              const CasterLean& lean)
 {
     KRRhiShaderProgram& program = *shader.program;
+    if (lean) {
+        lean(program);
+    } else {
+        program.setInt("uFlexCount", 0);
+    }
     program.setMat4("lightSpaceMatrix", passMatrix);
     program.setFloat("windStrength", 0.0f);
     program.setFloat("tremorStrength", 0.0f);
@@ -205,11 +211,11 @@ void KRShadowManager::beginDynamicShadowPass(const glm::vec3& center, float radi
 }
 
 void KRShadowManager::renderDynamicRigidCasters(const std::vector<KRWorldModel*>& models, const glm::vec3& center,
-                                                float radius)
+                                                float radius, const CasterLean& lean)
 {
     if (!instancedShadowProgram || !shadowProgram) return;
     ShaderProgram& program = *instancedShadowProgram;
-    prepareInstancedProgram(program, localLightSpaceMatrix, kKeepEverySway);
+    prepareInstancedProgram(program, localLightSpaceMatrix, kKeepEverySway, lean);
     const float reachFactor = shadowReachFactor();
     const KRRhiFixedFunction state = casterState();
     for (KRWorldModel* model : models) {
@@ -219,6 +225,7 @@ void KRShadowManager::renderDynamicRigidCasters(const std::vector<KRWorldModel*>
         if (count <= 0) continue;
         KRGeometry& geometry = *model->getGeometry();
         program.program->setFloat("swayMax", swayMaxFor(geometry));
+        model->applyPushExtent(*program.program);
         bindAlphaTest(program, geometry);
         geometry.DrawRaw(program, static_cast<int>(count), &state);
     }
@@ -247,17 +254,18 @@ void KRShadowManager::beginFlashlightShadowPass(const glm::vec3& position, const
 }
 
 void KRShadowManager::renderFlashlightCasters(const std::vector<KRWorldModel*>& models, const glm::vec3& position,
-                                              float radius)
+                                              float radius, const CasterLean& lean)
 {
     if (!instancedShadowProgram) return;
     ShaderProgram& program = *instancedShadowProgram;
-    prepareInstancedProgram(program, flashlightSpaceMatrix, kKeepEverySway);
+    prepareInstancedProgram(program, flashlightSpaceMatrix, kKeepEverySway, lean);
     const KRRhiFixedFunction state = flashlightCasterState();
     for (KRWorldModel* model : models) {
         if (!shouldCastShadow(model, true) || !hasGeometry(model)) continue;
         const std::int64_t count = model->updateShadowInstances(position, radius, false);
         if (count <= 0) continue;
         KRGeometry& geometry = *model->getGeometry();
+        model->applyPushExtent(*program.program);
         bindAlphaTest(program, geometry);
         geometry.DrawRaw(program, static_cast<int>(count), &state);
     }

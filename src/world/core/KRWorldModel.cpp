@@ -6,6 +6,7 @@
 #include "legacy/KRMapType.h"
 #include "legacy/KRSimpleGeometry.h"
 #include "legacy/KRTexture.h"
+#include "rhi/KRRhiDevice.h"
 #include "world/core/KRGeometry.h"
 
 #include <algorithm>
@@ -211,4 +212,10 @@ void KRWorldModel::attachClipToGeometry()
     }
     m_geometry->modelKey = m_modelKey;
     m_geometry->animationScale = 1.0f;
+}
+
+void KRWorldModel::applyPushExtent(KRRhiShaderProgram& program) const
+{
+    program.setFloat("uPushModelBase", boundsMin.y);
+    program.setFloat("uPushModelSpan", std::max(boundsMax.y - boundsMin.y, 0.0f));
 }

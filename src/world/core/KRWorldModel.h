@@ -30,6 +30,8 @@ class KRObjectFootprint;
 class KRTexture;
 enum class KRMapType : std::int32_t;
 
+class KRRhiShaderProgram;
+
 class KRWorldModel {
 public:
     // The 64-byte legacy object-info record: sixteen 32-bit fields.
@@ -155,6 +157,9 @@ public:
     void setSwayOverride(bool on);
     // Whether bodies push through the trunk instead of being stopped: never with a footprint.
     bool isYieldable() const;
+    // uPushModelBase and uPushModelSpan: the model's lowest height and its height above it (model
+    // units), which plants bend and trunks lean over.
+    void applyPushExtent(KRRhiShaderProgram& program) const;
     // The canopy height over a point of the model (model units): false outside the grid or over an
     // empty cell; edge tells whether the cell lies on the grid border or next to an empty cell.
     bool canopyTopAt(float x, float z, float& height, bool& edge) const;
