@@ -783,6 +783,10 @@ public:
     void updateLeaderBond(bool leaderPresent, const glm::vec3& leader, double now, bool leaderCalling);
     void breakLeaderBond(const std::string& reason);
     float leaderDistTiles() const;
+    // A follower's distance to its formation slot in tiles; -1 unless it is calm and has a slot.
+    float packSlotDistTiles() const;
+    // How much the creature counts against a player's attacker budget.
+    float engagementThreat() const;
     void onPlayerDeath(bool killedByThisCreature);
     void onPlayerRespawn();
     void onPlayerBecomeVisible();

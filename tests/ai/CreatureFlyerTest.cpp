@@ -2,6 +2,7 @@
 // (landing, idling, being flushed by a hunter and climbing out), and dive sorties at hunters.
 #include "ai/KREngagementSnapshot.h"
 #include "ai/KRFlyerSortie.h"
+#include "ai/KRHeading.h"
 #include "support/CreatureMapRig.h"
 #include "support/FrameRunner.h"
 
@@ -141,6 +142,53 @@ TEST(CreatureFlyerPerch, WithoutALandingClipAFlyerNeverPerches)
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(phases, (std::set<AIPhase>{AIPhase::FLY_UP, AIPhase::FLY_DOWN}));
+}
+
+TEST(CreatureFlyerPerch, OnWaterItFloatsAndWithoutWaterPerchingItStopsAtTheShore)
+{
+    {
+        nlohmann::json record = flyerRecord();
+        record["perch"]["landsOnWater"] = true;
+        record["perch"]["landsOnGround"] = false;
+        CreatureMapRig rig;
+        rig.load(CreatureTestWorld::Map::Water);
+        auto flyer = rig.creature(record, 128, 128, rig.model(perchingFlyerModel(true), "GULL.CAR"));
+        flyer->position.y += 150.0f;
+        FrameRunner frames(100.0, kFlyerFrame);
+        drive(frames, *flyer);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 2700 && !perchedNow(*flyer); ++i) frames.run(1);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(flyer->phase, AIPhase::AFLOAT);
+        EXPECT_TRUE(flyer->perchedOnWater);
+        EXPECT_NEAR(flyer->position.y, flyer->flyerRestHeight(flyer->position.x, flyer->position.z), 1e-3f);
+        EXPECT_LT(flyer->position.y, rig.map()->getInterpolatedGroundHeight(flyer->position.x, flyer->position.z) +
+                                         static_cast<float>(CreatureTestWorld::kWaterLevel - CreatureTestWorld::kLakeBed) * 16.0f)
+            << "floating below the surface by its float depth";
+    }
+    {
+        nlohmann::json record = flyerRecord();
+        record.erase("landedIdleGroups");   // it walks about instead of idling
+        CreatureMapRig rig;
+        rig.load(CreatureTestWorld::Map::Water);
+        auto flyer = rig.creature(record, 90, 128, rig.model(perchingFlyerModel(true), "GULL.CAR"));
+        flyer->position.x = CreatureTestWorld::kLakeMin * 16.0f - 1.5f;
+        flyer->position.y = rig.map()->getInterpolatedGroundHeight(flyer->position.x, flyer->position.z);
+        flyer->phase = AIPhase::LANDED;
+        flyer->alpha = flyer->tgalpha = KRHeading::kPi / 2.0f;
+        flyer->lookDirection = {1.0f, 0.0f};
+        flyer->speed = 3.0f;
+        flyer->targetPlace = flyer->position + glm::vec3(200.0f, 0.0f, 0.0f);
+        const glm::vec3 before = flyer->position;
+        testing::internal::CaptureStdout();
+        flyer->Process(100.0, kFlyerFrame);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(flyer->phase, AIPhase::LANDED);
+        EXPECT_EQ(flyer->speed, 0.0f);
+        EXPECT_FLOAT_EQ(flyer->position.x, before.x) << "it does not step into the lake";
+        EXPECT_NE(flyer->targetPlace, before + glm::vec3(200.0f, 0.0f, 0.0f)) << "a new wander spot";
+        EXPECT_LT(flyer->targetPlace.x, CreatureTestWorld::kLakeMin * 16.0f);
+    }
 }
 
 TEST(CreatureFlyerPerch, FlushingInFlightOnlyRaisesTheFear)

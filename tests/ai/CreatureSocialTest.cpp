@@ -390,3 +390,40 @@ TEST(CreaturePackEvents, TheThirtyThirdEventIsDroppedWithOneLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CreaturePackEvents, ThreatAndFormationDistanceForThePack)
+{
+    const struct {
+        BehaviorType type;
+        float threat;
+        float contactDamage;
+        float expected;
+    } rows[] = {
+        {BehaviorType::AGGRESSIVE_PREDATOR, 0.0f, 0.0f, 0.0f},  {BehaviorType::AGGRESSIVE_PREDATOR, 2.5f, 10.0f, 2.5f},
+        {BehaviorType::AGGRESSIVE_PREDATOR, -1.0f, 10.0f, 1.0f}, {BehaviorType::APEX_PREDATOR, -1.0f, 0.0f, 3.0f},
+        {BehaviorType::DEFENSIVE_CHARGER, -1.0f, 0.0f, 2.0f},
+    };
+    CallRig pack(BehaviorType::AGGRESSIVE_PREDATOR, "Threat");
+    for (const auto& row : rows) {
+        pack.creature->behaviorType = row.type;
+        pack.creature->config.threat = row.threat;
+        pack.creature->config.contactDamage = row.contactDamage;
+        EXPECT_FLOAT_EQ(pack.creature->engagementThreat(), row.expected);
+    }
+
+    KRClassicAIController& c = *pack.creature;
+    c.packId = 2;
+    c.packSlot = 1;
+    c.formationTarget = pack.tilesAway(6.0f);
+    c.formationTargetActive = true;
+    EXPECT_NEAR(c.packSlotDistTiles(), 6.0f, 1e-3f);
+    c.packSlot = 0;
+    EXPECT_EQ(c.packSlotDistTiles(), -1.0f) << "the leader has no slot";
+    c.packSlot = 1;
+    c.state = AIState::ACTIVE;
+    EXPECT_EQ(c.packSlotDistTiles(), -1.0f) << "not while hunting";
+}
+
+} // namespace
