@@ -269,6 +269,38 @@ TEST(CreatureFlight, TheHeightWave)
     }
 }
 
+TEST(CreatureFlight, AnOrbitLeadsTheFlyerRoundItsCentreAndAHomeRadiusHoldsItNear)
+{
+    const struct {
+        bool clockwise;
+        float radius;
+        float leadDegrees;
+    } rows[] = {{true, 200.0f, 27.502f}, {false, 200.0f, -27.502f}, {true, 50.0f, 51.566f}, {true, 1000.0f, 8.594f}};
+    for (const auto& row : rows) {
+        FlyerRig bird(plainFlyer(), false);
+        KRClassicAIController& c = *bird.flyer;
+        c.config.orbitCenter = {c.position.x - 300.0f, c.position.z};
+        c.config.orbitRadius = row.radius;
+        c.config.orbitClockwise = row.clockwise;
+        testing::internal::CaptureStdout();
+        c.Process(100.0, kFlyerFrame);
+        testing::internal::GetCapturedStdout();
+        const glm::vec2 offset{c.targetPlace.x - c.config.orbitCenter.x, c.targetPlace.z - c.config.orbitCenter.y};
+        EXPECT_NEAR(glm::length(offset), row.radius, 0.01f);
+        // The flyer lies at angle 0 from the centre, barely moved by one frame.
+        EXPECT_NEAR(std::atan2(offset.y, offset.x) * 57.29578f, row.leadDegrees, 0.3f) << row.radius;
+    }
+
+    FlyerRig home(plainFlyer({{"homeRadius", 40.0}}), false);
+    KRClassicAIController& c = *home.flyer;
+    c.targetPlace = c.position;   // reached: a new one is chosen
+    testing::internal::CaptureStdout();
+    c.Process(100.0, kFlyerFrame);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(c.flyHomeSet);
+    EXPECT_LE(glm::length(glm::vec2(c.targetPlace.x, c.targetPlace.z) - c.flyHome), 40.0f + 1e-3f);
+}
+
 KRFlyerSortie::Input sortieInput(const glm::vec3& flyer, const glm::vec3& target, double now)
 {
     KRFlyerSortie::Input input;

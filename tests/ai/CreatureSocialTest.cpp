@@ -372,6 +372,25 @@ TEST(CreatureScavenging, FeedingStartsWithinThreeQuartersOfATileAndStopsBeyondTh
     }
 }
 
+TEST(CreatureScavenging, ACalledOffOrderLeavesTheCarcassAndWalksOn)
+{
+    CallRig scavenger(BehaviorType::AGGRESSIVE_PREDATOR, "Leaver");
+    KRClassicAIController& c = *scavenger.creature;
+    ASSERT_TRUE(c.scavenge(scavenger.tilesAway(1.0f)));
+    c.feedDistance = 16.0f;
+    krtest::ScriptedClock clock(10.0);
+    testing::internal::CaptureStdout();
+    c.Process(10.0, 1.0 / 30.0);
+    ASSERT_TRUE(c.feedingAtCarcass);
+    ASSERT_EQ(c.phase, AIPhase::IDLE);
+    c.callOffScavenge();
+    EXPECT_FALSE(c.scavenging);
+    EXPECT_FALSE(c.feedingAtCarcass);
+    EXPECT_EQ(c.phase, AIPhase::WALK);
+    EXPECT_TRUE(c.phaseClip.empty());
+    testing::internal::GetCapturedStdout();
+}
+
 TEST(CreaturePackEvents, TheThirtyThirdEventIsDroppedWithOneLine)
 {
     CallRig pack(BehaviorType::AGGRESSIVE_PREDATOR, "Packer");
