@@ -9,6 +9,7 @@
 #include "ai/BehaviorType.h"
 #include "ai/ClassicAIConfig.h"
 #include "ai/KRAIDebugWindow.h"
+#include "ai/KRAttackRun.h"
 #include "ai/KRCreatureAudio.h"
 #include "ai/KRCreatureContact.h"
 #include "ai/KRCreatureRandom.h"
@@ -760,9 +761,35 @@ public:
     {
         kill.handled = true;
         kill.pending = false;
+        waterKillLatch = false;
     }
     // Settles at the victim's body to feed on it.
     void startFeeding(double now, const glm::vec3& where, std::uint8_t victim);
+
+    // ---- contact attacks and kills: strikes, kills, the attack run and the panic run ----
+    double lastKillTime = 0.0;     // the last kill, or strike, by contact or pounce
+    bool waterKillLatch = false;   // a kill without a meal waits for the resolver: no further contact kills
+    KRAttackRun attackRun;
+    KRAttackRun::Step attackStep;  // this frame's run: the movement step runs faster by its factor
+    // The hunter touching the body: inside the box for a water creature, else in the front half
+    // and within "killFaceAngle" of the facing. The tracked hunter wins, else the nearest. The
+    // position is the victim's feet, the angle his bearing off the facing (0..π).
+    bool findContactVictim(std::uint8_t& victim, glm::vec3& where, float& angle) const;
+    // For a creature that does contact damage: 1 when the contact became a strike (left in
+    // contact for the resolver), 2 while the strike cooldown runs (no kill either), 0 when the
+    // contact is the caller's to turn into a kill.
+    std::int32_t contactOutcome(std::uint8_t victim, double now);
+    // Leaves the kill for the resolver; a trample has no kill type, any other draws one.
+    void registerKill(std::uint8_t victim, bool trample);
+    // Keeps the pose the creature killed in, for the victim's body.
+    void recordKillPose();
+    // Whether a panic run is on and at most 6 s old; an older one is ended.
+    bool panicRunLasts(double now);
+    // Keeps a panicked creature running roughly straight, re-aimed within 40 degrees when its
+    // flight gets old, short or blocked.
+    void holdPanicRun();
+    // How high above its feet the creature reaches: a hop's height with a jump, a step's without.
+    float hopHeight() const;
 
     // ---- leader bond (a player-controlled creature this one follows) ----
     bool bonded = false;
