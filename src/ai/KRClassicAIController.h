@@ -17,6 +17,8 @@
 #include "ai/KRCreatureTimeOfDay.h"
 #include "ai/KRGaitContactTracker.h"
 #include "ai/KRGeometryTemplateCache.h"
+#include "ai/KREngagementRequest.h"
+#include "ai/KRHoldPattern.h"
 #include "ai/KRFleeRoutePlanner.h"
 #include "ai/KRFlyerSortie.h"
 #include "ai/KRShotPanic.h"
@@ -809,11 +811,6 @@ public:
     // Each frame from the entry point: keeps, makes or breaks the bond with the calling leader.
     void updateLeaderBond(bool leaderPresent, const glm::vec3& leader, double now, bool leaderCalling);
     void breakLeaderBond(const std::string& reason);
-    float leaderDistTiles() const;
-    // A follower's distance to its formation slot in tiles; -1 unless it is calm and has a slot.
-    float packSlotDistTiles() const;
-    // How much the creature counts against a player's attacker budget.
-    float engagementThreat() const;
     void onPlayerDeath(bool killedByThisCreature);
     void onPlayerRespawn();
     void onPlayerBecomeVisible();
@@ -872,6 +869,61 @@ public:
     double retreatStart = 0.0;
     double nextRetreatCheck = 0.0;
     std::int32_t retreatAttempt = 0;
+
+    // ---- engagement: the attack request, and the hold pattern while the attack is refused ----
+    std::optional<KREngagementRequest> engagementRequest;   // the request published this frame
+    KRHoldPattern holdPattern;
+    // Publishes or withdraws the request to attack the tracked hunter.
+    void updateEngagementRequest();
+    // Walks the hold pattern around the hunter while the director refuses the attack; true then.
+    bool holdForEngagement(double now, float tile);
+    // How much the creature counts toward a hunter's attackers: "threat", else by its kind.
+    float engagementThreat() const;
+    // The hunter's feet stand higher than the creature can reach.
+    bool hunterAboveReach() const;
+    // The tracked hunter when the players list holds it living and perceivable; else null.
+    const PlayerInfo* trackedHunter() const;
+
+    // ---- pack orders and leader bonds: what a pack script ordered and how the creature keeps up ----
+    scripting::PackOrder packOrder;
+    bool orderArrived = false;           // arrival state of the current move order
+    bool orderSettled = false;
+    std::uint8_t packHoldGait = 0;       // 0 run while travelling to the slot, 1 walk while holding it
+    bool packHolding = false;            // at the slot, milling about it
+    glm::vec3 packHoldPoint{0.0f};       // where the holding creature walks next
+    void setPackScripted(bool on);
+    void setPackOrder(const scripting::PackOrder& order);
+    bool holdsPackPosition() const { return packOrder.mode == scripting::PackOrder::Move; }
+    // Steers toward the ordered slot around the hunter, or mills about it; true while it does.
+    bool followPackOrder();
+    bool bondWantsRetarget() const;
+    bool bondKeepsWalking() const;
+    bool bondCatchUp() const;
+    bool followingLeader() const;
+    bool packKeepsWalking() const;
+    bool packCatchUp() const;
+    float callArrivalDistance() const;
+    float leaderDistTiles() const;
+    // Tiles from a passive follower to its formation slot; -1 for any other creature.
+    float packSlotDistTiles() const;
+
+    // ---- script events: the queues the client and pack script directors drain ----
+    std::string spawnId;    // "__spawnId" of the spawn record
+    std::string spawnMod;   // "__spawnMod" of the spawn record
+    std::vector<scripting::AIScriptEvent> takeScriptEvents();
+    std::vector<scripting::PackEvent> takePackEvents();
+
+    // ---- mortal fog: panic out of it, and the stagger of a weak creature in it ----
+    std::uint32_t staggerRandomState = 0;   // 0: unseeded
+    double nextStaggerTime = 0.0;
+    // True when the fog acted on the creature this frame.
+    bool applyMortalFogPanic(double now, double dt);
+    void applyPoisonImpairment(double now);
+
+    // ---- mission options ----
+    // Relentless: engaged from the first frame and never flees. Allied: no human is its target.
+    void setRelentless(bool on) { missionDriven = on; }
+    void setAllied(bool on) { alliedToHunters = on; }
 
 private:
     // Construction steps.
@@ -1135,11 +1187,13 @@ private:
     // Copies the run's state into the sortie fields and the dive record others read.
     void mirrorSortie();
     void strikeFromSortie(const PlayerInfo& target);
-    void updateEngagementRequest();
-    void applyMortalFogPanic(double now, double dt);
-    void applyPoisonImpairment(double now);
     void reportPackLeadership(double now);
     void updateDebugWindow();
+
+    // Pack order steps.
+    glm::vec3 nextHoldPoint(const glm::vec3& slot, float arrival, float wander);
+    // The place passes the placement test and, for a body with a radius, the object test.
+    bool passesPlacementTests(const glm::vec3& place);
 
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;

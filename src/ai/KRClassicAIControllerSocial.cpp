@@ -1,10 +1,8 @@
 // The leader bond: a creature that answered the call of a player-controlled creature is offered a
 // bond, takes it when the caller calls again close by and in sight, and follows that leader until
-// the leader is gone or too far away. Also what a creature tells its pack and the engagement
-// director: its distance to its formation slot and how much of a threat it is.
+// the leader is gone or too far away.
 #include "ai/KRClassicAIController.h"
 
-#include "ai/KRHeading.h"
 
 #include <iostream>
 
@@ -65,22 +63,4 @@ void KRClassicAIController::breakLeaderBond(const std::string& reason)
     bondPending = false;
     leaderId = -1;
     SetNewTargetPlace(config.targetPlaceRadius);
-}
-
-float KRClassicAIController::leaderDistTiles() const
-{
-    return KRHeading::groundDistance(position, leaderPosition) / tileLength();
-}
-
-float KRClassicAIController::packSlotDistTiles() const
-{
-    if (state != AIState::PASSIVE || packSlot <= 0 || !formationTargetActive) return -1.0f;
-    return KRHeading::groundDistance(position, formationTarget) / tileLength();
-}
-
-float KRClassicAIController::engagementThreat() const
-{
-    if (config.threat >= 0.0f) return config.threat;
-    if (config.contactDamage > 0.0f) return 1.0f;
-    return behaviorType == BehaviorType::APEX_PREDATOR ? 3.0f : 2.0f;
 }
