@@ -9,6 +9,7 @@
 #include "ai/BehaviorType.h"
 #include "ai/ClassicAIConfig.h"
 #include "ai/KRAIDebugWindow.h"
+#include "ai/KRAttackRun.h"
 #include "ai/KRCreatureAudio.h"
 #include "ai/KRCreatureContact.h"
 #include "ai/KRCreatureRandom.h"
@@ -20,7 +21,10 @@
 #include "ai/KRPathfindingService.h"
 #include "ai/KRWalkableSurfaceSnapshot.h"
 #include "ai/KRGeometryTemplateCache.h"
+#include "ai/KREngagementRequest.h"
+#include "ai/KRHoldPattern.h"
 #include "ai/KRFleeRoutePlanner.h"
+#include "ai/KRFlyerSortie.h"
 #include "ai/KRShotPanic.h"
 #include "world/core/BulletImpactSlot.h"
 #include "scripting/AIScriptEvent.h"
@@ -771,9 +775,35 @@ public:
     {
         kill.handled = true;
         kill.pending = false;
+        waterKillLatch = false;
     }
     // Settles at the victim's body to feed on it.
     void startFeeding(double now, const glm::vec3& where, std::uint8_t victim);
+
+    // ---- contact attacks and kills: strikes, kills, the attack run and the panic run ----
+    double lastKillTime = 0.0;     // the last kill, or strike, by contact or pounce
+    bool waterKillLatch = false;   // a kill without a meal waits for the resolver: no further contact kills
+    KRAttackRun attackRun;
+    KRAttackRun::Step attackStep;  // this frame's run: the movement step runs faster by its factor
+    // The hunter touching the body: inside the box for a water creature, else in the front half
+    // and within "killFaceAngle" of the facing. The tracked hunter wins, else the nearest. The
+    // position is the victim's feet, the angle his bearing off the facing (0..π).
+    bool findContactVictim(std::uint8_t& victim, glm::vec3& where, float& angle) const;
+    // For a creature that does contact damage: 1 when the contact became a strike (left in
+    // contact for the resolver), 2 while the strike cooldown runs (no kill either), 0 when the
+    // contact is the caller's to turn into a kill.
+    std::int32_t contactOutcome(std::uint8_t victim, double now);
+    // Leaves the kill for the resolver; a trample has no kill type, any other draws one.
+    void registerKill(std::uint8_t victim, bool trample);
+    // Keeps the pose the creature killed in, for the victim's body.
+    void recordKillPose();
+    // Whether a panic run is on and at most 6 s old; an older one is ended.
+    bool panicRunLasts(double now);
+    // Keeps a panicked creature running roughly straight, re-aimed within 40 degrees when its
+    // flight gets old, short or blocked.
+    void holdPanicRun();
+    // How high above its feet the creature reaches: a hop's height with a jump, a step's without.
+    float hopHeight() const;
 
     // ---- leader bond (a player-controlled creature this one follows) ----
     bool bonded = false;
@@ -868,6 +898,132 @@ public:
     using VisionCone = KRPathfindingService::VisionConeResult;
     static std::optional<float> visionSteeredHeading(float alpha, float wanted, float tile,
                                                      const std::function<VisionCone(float)>& cone);
+
+    // ---- animal calls, bond offers, feeding and scavenging: entry points other systems call ----
+    // Why the creature would not answer a call of that range (tiles) and species (negative: any
+    // huntable); null when it would.
+    const char* whyNotRespondToCall(const glm::vec3& source, float rangeTiles, std::int32_t species) const;
+    bool shouldRespondToCall(const glm::vec3& source, float rangeTiles, std::int32_t species) const;
+    // Heads for the call; the third call within 5 s of each other spooks the creature instead.
+    bool processAnimalCall(const glm::vec3& source, float rangeTiles, std::int32_t species, double now);
+    // The player's creature called and this one answered: a bond is offered for 45 s.
+    void onLeaderCallResponse(double now, std::int32_t caller);
+    // Each frame from the entry point: keeps, makes or breaks the bond with the calling leader.
+    void updateLeaderBond(bool leaderPresent, const glm::vec3& leader, double now, bool leaderCalling);
+    void breakLeaderBond(const std::string& reason);
+    void onPlayerDeath(bool killedByThisCreature);
+    void onPlayerRespawn();
+    void onPlayerBecomeVisible();
+    // Why the creature may not scavenge a carcass; null when it may.
+    const char* whyNotScavenge() const;
+    bool scavenge(const glm::vec3& carcass);
+    void callOffScavenge();
+    bool shouldEmitBloodSpurt(double now);
+    glm::vec3 getBloodSpurtPosition() const;
+    static constexpr double kCallCountWindow = 5.0;    // seconds between calls that count on
+    static constexpr double kSpookSeconds = 15.0;
+    static constexpr double kBondOfferSeconds = 45.0;
+    bool answeringCall = false;
+    glm::vec3 callSource{0.0f};
+    double lastCallTime = -1.0e9;
+    std::int32_t callCount = 0;
+    bool spooked = false;
+    double spookedUntil = 0.0;
+    bool bondPending = false;
+    double bondOfferUntil = 0.0;
+    std::int32_t leaderId = -1;
+    double feedStartTime = 0.0;
+    glm::vec3 killPosition{0.0f};
+    std::uint8_t lastEatenPlayerId = 255;
+    bool scavenging = false;           // heading for or eating a carcass
+    glm::vec3 carcassPosition{0.0f};
+    float feedDistance = 0.0f;
+    bool feedingAtCarcass = false;     // feeding at the carcass it was sent to
+    double lastBloodSpurt = -1.0e9;
+
+    // ---- a flyer's flight, perching and dive sorties ----
+    // Sends a perched or landing flyer up; in flight only its fear of perching grows.
+    void flushPerch(std::int32_t fearMs);
+    // Starts a dive run at a hunter of the players list; false when refused (nothing is logged).
+    bool orderDive(const KRFlyerSortie::Order& order, double now);
+    // The run's hunter while he is alive and perceivable, or being carried.
+    std::optional<PlayerInfo> sortieTarget() const;
+    glm::vec2 flyHome{0.0f};
+    bool flyHomeSet = false;
+    float smoothedGround = -1.0f;        // negative: unset
+    float flyPhase = 0.0f;
+    bool gliding = false;
+    bool climbLimited = false;           // the climb is held to the perch tuning's rate after a takeoff
+    std::int32_t perchFearMs = 0;
+    std::int32_t perchCycles = 0;
+    bool perchShaking = false;
+    locomotion::IdlePlayback perchIdle;
+    bool perchApproach = false;
+    bool perchedOnWater = false;
+    bool clipCycled = false;             // the current clip completed a cycle this frame
+    KRFlyerSortie sortie;
+
+    // ---- retreat from the landings where hunters arrive ----
+    bool landingRetreatActive = false;
+    glm::vec3 retreatPoint{0.0f};
+    double retreatStart = 0.0;
+    double nextRetreatCheck = 0.0;
+    std::int32_t retreatAttempt = 0;
+
+    // ---- engagement: the attack request, and the hold pattern while the attack is refused ----
+    std::optional<KREngagementRequest> engagementRequest;   // the request published this frame
+    KRHoldPattern holdPattern;
+    // Publishes or withdraws the request to attack the tracked hunter.
+    void updateEngagementRequest();
+    // Walks the hold pattern around the hunter while the director refuses the attack; true then.
+    bool holdForEngagement(double now, float tile);
+    // How much the creature counts toward a hunter's attackers: "threat", else by its kind.
+    float engagementThreat() const;
+    // The hunter's feet stand higher than the creature can reach.
+    bool hunterAboveReach() const;
+    // The tracked hunter when the players list holds it living and perceivable; else null.
+    const PlayerInfo* trackedHunter() const;
+
+    // ---- pack orders and leader bonds: what a pack script ordered and how the creature keeps up ----
+    scripting::PackOrder packOrder;
+    bool orderArrived = false;           // arrival state of the current move order
+    bool orderSettled = false;
+    std::uint8_t packHoldGait = 0;       // 0 run while travelling to the slot, 1 walk while holding it
+    bool packHolding = false;            // at the slot, milling about it
+    glm::vec3 packHoldPoint{0.0f};       // where the holding creature walks next
+    void setPackScripted(bool on);
+    void setPackOrder(const scripting::PackOrder& order);
+    bool holdsPackPosition() const { return packOrder.mode == scripting::PackOrder::Move; }
+    // Steers toward the ordered slot around the hunter, or mills about it; true while it does.
+    bool followPackOrder();
+    bool bondWantsRetarget() const;
+    bool bondKeepsWalking() const;
+    bool bondCatchUp() const;
+    bool followingLeader() const;
+    bool packKeepsWalking() const;
+    bool packCatchUp() const;
+    float callArrivalDistance() const;
+    float leaderDistTiles() const;
+    // Tiles from a passive follower to its formation slot; -1 for any other creature.
+    float packSlotDistTiles() const;
+
+    // ---- script events: the queues the client and pack script directors drain ----
+    std::string spawnId;    // "__spawnId" of the spawn record
+    std::string spawnMod;   // "__spawnMod" of the spawn record
+    std::vector<scripting::AIScriptEvent> takeScriptEvents();
+    std::vector<scripting::PackEvent> takePackEvents();
+
+    // ---- mortal fog: panic out of it, and the stagger of a weak creature in it ----
+    std::uint32_t staggerRandomState = 0;   // 0: unseeded
+    double nextStaggerTime = 0.0;
+    // True when the fog acted on the creature this frame.
+    bool applyMortalFogPanic(double now, double dt);
+    void applyPoisonImpairment(double now);
+
+    // ---- mission options ----
+    // Relentless: engaged from the first frame and never flees. Allied: no human is its target.
+    void setRelentless(bool on) { missionDriven = on; }
+    void setAllied(bool on) { alliedToHunters = on; }
 
 private:
     // Construction steps.
@@ -1088,16 +1244,51 @@ private:
     void reactToProximity(double now);
     void suppressZigzagAndNavigateChannels(double now);
     void holdLandingRetreat(double now);
+    // Retreat steps.
+    bool seekRetreat(const KRLandingClearance& clearance, double now, std::int32_t attempt);
+    void endRetreat(const KRLandingClearance& clearance, const std::string& reason);
+    float tilesToLanding(const KRLandingClearance& clearance) const;
     void AnimateScavenger(double now, double dt, float dtMs);
     void leaveCarcass();
+    // The clip cycle timer of the behaviours that loop their clips, wrapped at the clip's length.
+    void advanceClipCycle(float dtMs);
     void AnimatePredator(double now, double dt, float dtMs);
     void AnimateApexPredator(double now, double dt, float dtMs);
     void AnimateDefensiveCharger(double now, double dt, float dtMs);
     void AnimateHerbivore(double now, double dt, float dtMs);
     void AnimateFlying(double now, double dt, float dtMs);
-    void updateEngagementRequest();
-    void applyMortalFogPanic(double now, double dt);
-    void applyPoisonImpairment(double now);
+    // Flyer steps: the wave of the flight, perching, sorties and turning.
+    // The flight clip up or down, the walk clip when it is not set.
+    const std::string& flightClip(bool up) const;
+    std::uint32_t flyerHash() const;
+    void seedFlightWave(float ground);
+    float flightWave(float& cosine);
+    void voicePhaseClip();
+    bool AnimateFlyerPerch(double now, float dtMs);
+    bool AnimateFlyerSortie(double now, float dtMs, float ground, float home);
+    void steerFlyer(float dtMs, float& turn);
+    void moveFlyer(float speedTarget, float dtMs, bool perched);
+    struct PerchSpot {
+        float surface = 0.0f;   // the water surface, or the ground
+        float rest = 0.0f;      // where the body rests there
+        bool water = false;
+        bool usable = false;
+    };
+    PerchSpot perchSpotAt(float x, float z) const;
+    std::int32_t drawPerchFear();
+    void resumeFlight();
+    void startClimbOut();
+    bool findPerchSpot();
+    void pickWanderSpot();
+    void perchedStep(const PerchSpot& under, bool& idleStart, float& speedTarget, std::string& clip);
+    void landingStep(const PerchSpot& under, float dtMs, float& speedTarget, std::string& clip);
+    void resetPerchIdle();
+    KRFlyerSortie::Input sortieInput(double now, float dtMs, float ground, float home) const;
+    // Takes the contact resolver's switch to carrying and a hit's letting go into the run.
+    void followSortieOutcomes();
+    // Copies the run's state into the sortie fields and the dive record others read.
+    void mirrorSortie();
+    void strikeFromSortie(const PlayerInfo& target);
     void reportPackLeadership(double now);
 
     // Surface route steps.
@@ -1128,6 +1319,11 @@ private:
     void planBuildingRoute(double now, float reach, float clearance, bool close);
     void traceBuildingRoute(float reach) const;
 
+    // Pack order steps.
+    glm::vec3 nextHoldPoint(const glm::vec3& slot, float arrival, float wander);
+    // The place passes the placement test and, for a body with a radius, the object test.
+    bool passesPlacementTests(const glm::vec3& place);
+
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;
     std::shared_ptr<V2CarFile> model;
@@ -1149,7 +1345,4 @@ private:
     KRCreatureRandom random;
     KRCreatureTimeOfDay timeOfDay;
     bool chaseMaxDistExplicit = false;
-    bool leavingCarcass = false;
-    bool hasScavengeOrder = false;
-    bool onSortie = false;
 };

@@ -127,7 +127,7 @@ float KRClassicAIController::routeTurnLimit(float target, float headingError) co
 float KRClassicAIController::phaseSpeed(bool& eatWalk) const
 {
     switch (phase) {
-    case AIPhase::RUN: return config.runSpeed;
+    case AIPhase::RUN: return config.runSpeed * attackStep.speedFactor;
     case AIPhase::SWIM: return config.swimSpeed;
     case AIPhase::JUMP: return config.jumpSpeed;
     case AIPhase::DIE: return 0.0f;
