@@ -790,11 +790,31 @@ public:
     // How high above its feet the creature reaches: a hop's height with a jump, a step's without.
     float hopHeight() const;
 
+    // ---- herbivore (and what the defensive charger shares with it) ----
+    double lastFleeAimTime = 0.0;   // when a water creature last aimed its flight
+    // Asks the herbivore wander behaviour for a new target place; false when it gives none.
+    bool evaluateHerbivoreWander(float dt, double now);
+
+    // ---- pursuit: when a creature turns on the hunter, and its escape kept toward him ----
+    // The distance within which an alarmed creature charges the hunter: "chargeThresholdDist"
+    // scaled by the aggression and the difficulty, larger at night unless the night's aggression
+    // is authored.
+    float effectiveChargeThreshold() const;
+    // Keeps the stuck escape of a chasing creature within "chaseEscapeCone" of the hunter.
+    void biasEscapeTowardPlayer();
+    // The tracked hunter is not known to be dead.
+    bool trackedHunterAlive() const;
+
     // ---- leader bond (a player-controlled creature this one follows) ----
     bool bonded = false;
     bool leaderKnown = false;          // the leader's position is valid: the bond anchors wandering
     glm::vec3 leaderPosition{0.0f};
     double bondRetargetTime = 0.0;     // when the last target near the leader was chosen
+
+    // ---- the clip cycle every archetype reads: the phase is chosen afresh when a clip completes ----
+    bool reevaluatePhase = false;   // also set on detection
+    // Clears the flag, grows the clip cycle timer and sets the flag once the clip completes a cycle.
+    void advanceClipCycle(float dtMs);
 
 private:
     // Construction steps.
@@ -1025,6 +1045,21 @@ private:
     void applyPoisonImpairment(double now);
     void reportPackLeadership(double now);
     void updateDebugWindow();
+
+    // Steps of the herbivore that the charger shares.
+    float panicDurationSeconds();
+    void refreshAfraidTimer(bool threatClose, float dtMs);
+    void leaveCorneredEscape();
+    void aimWaterFlight(double now, bool threat);
+    void wanderWhilePassive(const glm::vec3& targetAtStart, double now, float dt);
+    void headForTarget();
+    void applyZigzag(double now, float leastShare);
+    void chooseIdleOrWalk();
+    void normalisePhase(bool keepsEat);
+    void playArchetypeClip();
+    // Steps of the defensive charger.
+    void fightOrFlee(double now, float hunterDistance, float chargeThreshold, bool relentless);
+    void trampleOnContact(double now);
 
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;

@@ -5,7 +5,6 @@
 void KRClassicAIController::followPack() {}
 void KRClassicAIController::holdFeeding(double, double) {}
 void KRClassicAIController::checkSlopeEscapeAndStall(double) {}
-void KRClassicAIController::updatePathRouting(double now) { lastPathRoutingTime = now; }
 void KRClassicAIController::reactToProximity(double) {}
 void KRClassicAIController::suppressZigzagAndNavigateChannels(double) {}
 void KRClassicAIController::holdLandingRetreat(double) {}
@@ -13,8 +12,6 @@ void KRClassicAIController::AnimateScavenger(double, double, float) {}
 void KRClassicAIController::leaveCarcass() { leavingCarcass = false; }
 void KRClassicAIController::AnimatePredator(double, double, float) {}
 void KRClassicAIController::AnimateApexPredator(double, double, float) {}
-void KRClassicAIController::AnimateDefensiveCharger(double, double, float) {}
-void KRClassicAIController::AnimateHerbivore(double, double, float) {}
 void KRClassicAIController::AnimateFlying(double, double, float) {}
 void KRClassicAIController::updateEngagementRequest() {}
 void KRClassicAIController::applyMortalFogPanic(double, double) {}
