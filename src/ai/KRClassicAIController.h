@@ -17,6 +17,8 @@
 #include "ai/KRCreatureTimeOfDay.h"
 #include "ai/KRGaitContactTracker.h"
 #include "ai/KRGeometryTemplateCache.h"
+#include "ai/KREngagementRequest.h"
+#include "ai/KRHoldPattern.h"
 #include "ai/KRFleeRoutePlanner.h"
 #include "ai/KRShotPanic.h"
 #include "world/core/BulletImpactSlot.h"
@@ -816,6 +818,61 @@ public:
     // Clears the flag, grows the clip cycle timer and sets the flag once the clip completes a cycle.
     void advanceClipCycle(float dtMs);
 
+    // ---- engagement: the attack request, and the hold pattern while the attack is refused ----
+    std::optional<KREngagementRequest> engagementRequest;   // the request published this frame
+    KRHoldPattern holdPattern;
+    // Publishes or withdraws the request to attack the tracked hunter.
+    void updateEngagementRequest();
+    // Walks the hold pattern around the hunter while the director refuses the attack; true then.
+    bool holdForEngagement(double now, float tile);
+    // How much the creature counts toward a hunter's attackers: "threat", else by its kind.
+    float engagementThreat() const;
+    // The hunter's feet stand higher than the creature can reach.
+    bool hunterAboveReach() const;
+    // The tracked hunter when the players list holds it living and perceivable; else null.
+    const PlayerInfo* trackedHunter() const;
+
+    // ---- pack orders and leader bonds: what a pack script ordered and how the creature keeps up ----
+    scripting::PackOrder packOrder;
+    bool orderArrived = false;           // arrival state of the current move order
+    bool orderSettled = false;
+    std::uint8_t packHoldGait = 0;       // 0 run while travelling to the slot, 1 walk while holding it
+    bool packHolding = false;            // at the slot, milling about it
+    glm::vec3 packHoldPoint{0.0f};       // where the holding creature walks next
+    void setPackScripted(bool on);
+    void setPackOrder(const scripting::PackOrder& order);
+    bool holdsPackPosition() const { return packOrder.mode == scripting::PackOrder::Move; }
+    // Steers toward the ordered slot around the hunter, or mills about it; true while it does.
+    bool followPackOrder();
+    bool bondWantsRetarget() const;
+    bool bondKeepsWalking() const;
+    bool bondCatchUp() const;
+    bool followingLeader() const;
+    bool packKeepsWalking() const;
+    bool packCatchUp() const;
+    float callArrivalDistance() const;
+    float leaderDistTiles() const;
+    // Tiles from a passive follower to its formation slot; -1 for any other creature.
+    float packSlotDistTiles() const;
+
+    // ---- script events: the queues the client and pack script directors drain ----
+    std::string spawnId;    // "__spawnId" of the spawn record
+    std::string spawnMod;   // "__spawnMod" of the spawn record
+    std::vector<scripting::AIScriptEvent> takeScriptEvents();
+    std::vector<scripting::PackEvent> takePackEvents();
+
+    // ---- mortal fog: panic out of it, and the stagger of a weak creature in it ----
+    std::uint32_t staggerRandomState = 0;   // 0: unseeded
+    double nextStaggerTime = 0.0;
+    // True when the fog acted on the creature this frame.
+    bool applyMortalFogPanic(double now, double dt);
+    void applyPoisonImpairment(double now);
+
+    // ---- mission options ----
+    // Relentless: engaged from the first frame and never flees. Allied: no human is its target.
+    void setRelentless(bool on) { missionDriven = on; }
+    void setAllied(bool on) { alliedToHunters = on; }
+
 private:
     // Construction steps.
     void loadRecord(nlohmann::json& record);
@@ -1040,9 +1097,6 @@ private:
     void AnimateDefensiveCharger(double now, double dt, float dtMs);
     void AnimateHerbivore(double now, double dt, float dtMs);
     void AnimateFlying(double now, double dt, float dtMs);
-    void updateEngagementRequest();
-    void applyMortalFogPanic(double now, double dt);
-    void applyPoisonImpairment(double now);
     void reportPackLeadership(double now);
     void updateDebugWindow();
 
@@ -1060,6 +1114,11 @@ private:
     // Steps of the defensive charger.
     void fightOrFlee(double now, float hunterDistance, float chargeThreshold, bool relentless);
     void trampleOnContact(double now);
+
+    // Pack order steps.
+    glm::vec3 nextHoldPoint(const glm::vec3& slot, float arrival, float wander);
+    // The place passes the placement test and, for a body with a radius, the object test.
+    bool passesPlacementTests(const glm::vec3& place);
 
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;

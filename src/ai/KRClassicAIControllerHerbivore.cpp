@@ -166,6 +166,10 @@ void KRClassicAIController::aimWaterFlight(double now, bool threat)
 
 void KRClassicAIController::wanderWhilePassive(const glm::vec3& targetAtStart, double now, float dt)
 {
+    if (bondWantsRetarget()) {
+        SetNewTargetPlace(config.targetPlaceRadius);
+        return;
+    }
     if (KRHeading::groundDistance(position, targetAtStart) >= config.targetReachDist) return;
     if (anchoredToLeader() && state == AIState::PASSIVE) {
         SetNewTargetPlace(config.targetPlaceRadius);

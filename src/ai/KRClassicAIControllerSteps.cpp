@@ -13,9 +13,6 @@ void KRClassicAIController::leaveCarcass() { leavingCarcass = false; }
 void KRClassicAIController::AnimatePredator(double, double, float) {}
 void KRClassicAIController::AnimateApexPredator(double, double, float) {}
 void KRClassicAIController::AnimateFlying(double, double, float) {}
-void KRClassicAIController::updateEngagementRequest() {}
-void KRClassicAIController::applyMortalFogPanic(double, double) {}
-void KRClassicAIController::applyPoisonImpairment(double) {}
 void KRClassicAIController::reportPackLeadership(double) {}
 void KRClassicAIController::updateDebugWindow() {}
 void KRClassicAIController::refreshChaseRoutes(const KRChaseRouteMaps&) {}

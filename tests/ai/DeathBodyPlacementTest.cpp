@@ -13,9 +13,9 @@
 
 namespace death_body_placement_test {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kHalfTurn = 3.1415927f;
 
-void expectNear(const glm::vec3& actual, const glm::vec3& expected, const char* what)
+void expectSamePlace(const glm::vec3& actual, const glm::vec3& expected, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
     EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
@@ -38,18 +38,18 @@ TEST(DeathBodyPlacement, RulesPlaceAndTurnTheBody)
         {"head not used: pull ignored", {0, 0, 0, 0.5f}, 0.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, 0.0f},
         {"useHead with no pull", {0, 0, 0, 0.0f, false, 0.0f, true}, 0.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, 0.0f},
         {"head pull halfway", {1, 0, 0, 0.5f, false, 0.0f, true}, 0.0f, {2, 1, -1.5f}, {1, 1, -1.5f}, {0, 0, 1}, 0.0f},
-        {"turned around", {0, 0, 0, 0, true}, 0.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, kPi},
-        {"yaw offset 90", {0, 0, 0, 0, false, 90.0f}, 0.0f, {0, 0, 0}, {0, 0, 0}, {-1, 0, 0}, -kPi / 2},
+        {"turned around", {0, 0, 0, 0, true}, 0.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, kHalfTurn},
+        {"yaw offset 90", {0, 0, 0, 0, false, 90.0f}, 0.0f, {0, 0, 0}, {0, 0, 0}, {-1, 0, 0}, -kHalfTurn / 2},
         {"welded: turned, yaw offset ignored", {0, 2, 0, 0, false, 45.0f, true, true, 1.0f}, 0.0f,
-         {4, 0, -4}, {4, 2, -4}, {0, 0, -1}, kPi},
-        {"welded at yaw 90", {0, 0, 0, 0, false, 0.0f, true, true, 2.0f}, kPi / 2, {2, 0, -3}, {2, 0, -3}, {-1, 0, 0}, kPi},
-        {"killer turned 90 with offsets", {2, 0, 1}, kPi / 2, {0, 0, 0}, {1, 0, 2}, {1, 0, 0}, 0.0f},
+         {4, 0, -4}, {4, 2, -4}, {0, 0, -1}, kHalfTurn},
+        {"welded at yaw 90", {0, 0, 0, 0, false, 0.0f, true, true, 2.0f}, kHalfTurn / 2, {2, 0, -3}, {2, 0, -3}, {-1, 0, 0}, kHalfTurn},
+        {"killer turned 90 with offsets", {2, 0, 1}, kHalfTurn / 2, {0, 0, 0}, {1, 0, 2}, {1, 0, 0}, 0.0f},
     };
     for (const Case& c : cases) {
         const DeathBodyPlacement p = computeDeathBodyPlacement(frame, c.rule, c.yaw);
-        expectNear(p.base, c.base, c.what);
-        expectNear(p.offset, c.offset, c.what);
-        expectNear(p.facing, c.facing, c.what);
+        expectSamePlace(p.base, c.base, c.what);
+        expectSamePlace(p.offset, c.offset, c.what);
+        expectSamePlace(p.facing, c.facing, c.what);
         EXPECT_NEAR(p.angle, c.angle, 1e-5f) << c.what;
     }
 }
@@ -61,10 +61,10 @@ TEST(DeathBodyPlacement, AWeldedBodyTurnsHalfRoundWithTheKillerAndMirrorsOffsets
     weld.useHead = weld.weld = true;
     const DeathBodyPlacement held = computeDeathBodyPlacement({{10, 2, 30}, {12, 3, 30}}, weld, 0.3f);
     const glm::mat4 m = weldedBodyMatrix(killer, held);
-    const glm::mat4 halfTurn = glm::rotate(killer, kPi, glm::vec3(0, 1, 0));
+    const glm::mat4 halfTurn = glm::rotate(killer, kHalfTurn, glm::vec3(0, 1, 0));
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row) EXPECT_NEAR(m[column][row], halfTurn[column][row], 1e-5f);
-    expectNear(glm::vec3(m[3]), glm::vec3(killer[3]) + held.offset, "translation in world space");
+    expectSamePlace(glm::vec3(m[3]), glm::vec3(killer[3]) + held.offset, "translation in world space");
 
     DeathBodyRule turned;
     turned.yawOffsetDegrees = 30.0f;
@@ -74,8 +74,8 @@ TEST(DeathBodyPlacement, AWeldedBodyTurnsHalfRoundWithTheKillerAndMirrorsOffsets
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row) EXPECT_NEAR(n[column][row], expected[column][row], 1e-5f);
 
-    expectNear(offsetAlongFacing({1, 2, 3}, held), {-1, 2, -3}, "turned around");
-    expectNear(offsetAlongFacing({1, 2, 3}, DeathBodyPlacement{}), {1, 2, 3}, "facing the killer's way");
+    expectSamePlace(offsetAlongFacing({1, 2, 3}, held), {-1, 2, -3}, "turned around");
+    expectSamePlace(offsetAlongFacing({1, 2, 3}, DeathBodyPlacement{}), {1, 2, 3}, "facing the killer's way");
 }
 
 TEST(DeathBodyPlacement, VictimLiesDownOnlyOnTheLyingClip)
@@ -123,14 +123,14 @@ TEST(DeathBodyPlacement, ALocalDeathBodyUsesItsKillersEatingHeadOnlyWhenPulledOr
     DeathBodyState pulled;
     pulled.useHead = true;
     pulled.headPull = 0.5f;
-    expectNear(computeDeathBodyPlacement(*killer, pulled, killer->alpha).base, (head - killer->position) * 0.5f, "pulled");
+    expectSamePlace(computeDeathBodyPlacement(*killer, pulled, killer->alpha).base, (head - killer->position) * 0.5f, "pulled");
     DeathBodyState welded;
     welded.useHead = welded.weld = true;
     const DeathBodyPlacement hanging = computeDeathBodyPlacement(*killer, welded, 0.0f);
-    expectNear(hanging.base, {head.x - killer->position.x, 0.0f, head.z - killer->position.z}, "welded");
+    expectSamePlace(hanging.base, {head.x - killer->position.x, 0.0f, head.z - killer->position.z}, "welded");
     DeathBodyState unused;
     unused.headPull = 0.5f;
-    expectNear(computeDeathBodyPlacement(*killer, unused, 0.0f).base, glm::vec3(0.0f), "head not used");
+    expectSamePlace(computeDeathBodyPlacement(*killer, unused, 0.0f).base, glm::vec3(0.0f), "head not used");
 }
 
 } // namespace death_body_placement_test
