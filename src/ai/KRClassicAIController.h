@@ -805,6 +805,21 @@ public:
     // How high above its feet the creature reaches: a hop's height with a jump, a step's without.
     float hopHeight() const;
 
+    // ---- herbivore (and what the defensive charger shares with it) ----
+    double lastFleeAimTime = 0.0;   // when a water creature last aimed its flight
+    // Asks the herbivore wander behaviour for a new target place; false when it gives none.
+    bool evaluateHerbivoreWander(float dt, double now);
+
+    // ---- pursuit: when a creature turns on the hunter, and its escape kept toward him ----
+    // The distance within which an alarmed creature charges the hunter: "chargeThresholdDist"
+    // scaled by the aggression and the difficulty, larger at night unless the night's aggression
+    // is authored.
+    float effectiveChargeThreshold() const;
+    // Keeps the stuck escape of a chasing creature within "chaseEscapeCone" of the hunter.
+    void biasEscapeTowardPlayer();
+    // The tracked hunter is not known to be dead.
+    bool trackedHunterAlive() const;
+
     // ---- leader bond (a player-controlled creature this one follows) ----
     bool bonded = false;
     bool leaderKnown = false;          // the leader's position is valid: the bond anchors wandering
@@ -960,7 +975,6 @@ public:
     locomotion::IdlePlayback perchIdle;
     bool perchApproach = false;
     bool perchedOnWater = false;
-    bool clipCycled = false;             // the current clip completed a cycle this frame
     KRFlyerSortie sortie;
 
     // ---- retreat from the landings where hunters arrive ----
@@ -969,6 +983,11 @@ public:
     double retreatStart = 0.0;
     double nextRetreatCheck = 0.0;
     std::int32_t retreatAttempt = 0;
+
+    // ---- the clip cycle every archetype reads: the phase is chosen afresh when a clip completes ----
+    bool reevaluatePhase = false;   // also set on detection
+    // Clears the flag, grows the clip cycle timer and sets the flag once the clip completes a cycle.
+    void advanceClipCycle(float dtMs);
 
     // ---- engagement: the attack request, and the hold pattern while the attack is refused ----
     std::optional<KREngagementRequest> engagementRequest;   // the request published this frame
@@ -1250,8 +1269,6 @@ private:
     float tilesToLanding(const KRLandingClearance& clearance) const;
     void AnimateScavenger(double now, double dt, float dtMs);
     void leaveCarcass();
-    // The clip cycle timer of the behaviours that loop their clips, wrapped at the clip's length.
-    void advanceClipCycle(float dtMs);
     void AnimatePredator(double now, double dt, float dtMs);
     void AnimateApexPredator(double now, double dt, float dtMs);
     void AnimateDefensiveCharger(double now, double dt, float dtMs);
@@ -1318,6 +1335,21 @@ private:
     bool buildingWaySpoiled(float clearance) const;
     void planBuildingRoute(double now, float reach, float clearance, bool close);
     void traceBuildingRoute(float reach) const;
+
+    // Steps of the herbivore that the charger shares.
+    float panicDurationSeconds();
+    void refreshAfraidTimer(bool threatClose, float dtMs);
+    void leaveCorneredEscape();
+    void aimWaterFlight(double now, bool threat);
+    void wanderWhilePassive(const glm::vec3& targetAtStart, double now, float dt);
+    void headForTarget();
+    void applyZigzag(double now, float leastShare);
+    void chooseIdleOrWalk();
+    void normalisePhase(bool keepsEat);
+    void playArchetypeClip();
+    // Steps of the defensive charger.
+    void fightOrFlee(double now, float hunterDistance, float chargeThreshold, bool relentless);
+    void trampleOnContact(double now);
 
     // Pack order steps.
     glm::vec3 nextHoldPoint(const glm::vec3& slot, float arrival, float wander);

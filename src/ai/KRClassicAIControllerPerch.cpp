@@ -192,7 +192,7 @@ void KRClassicAIController::perchedStep(const PerchSpot& under, bool& idleStart,
     const std::string& shake = perch.shakeClip(surface);
     const std::vector<locomotion::IdleGroup>& groups = perch.groupsOf(surface);
     const auto uniform = [this] { return static_cast<float>(random.uniform()); };
-    if (clipCycled || currentAnimation.empty()) {
+    if (reevaluatePhase || currentAnimation.empty()) {
         bool counted = false;
         if (perchShaking) {
             perchShaking = false;

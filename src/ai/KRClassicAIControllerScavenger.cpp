@@ -15,13 +15,6 @@ constexpr float kOnTheCarcass = 1.0f;
 
 } // namespace
 
-void KRClassicAIController::advanceClipCycle(float dtMs)
-{
-    clipTimer += dtMs;
-    clipCycled = animationDurationMs > 0 && clipTimer >= static_cast<float>(animationDurationMs);
-    if (clipCycled) clipTimer = std::fmod(clipTimer, static_cast<float>(animationDurationMs));
-}
-
 void KRClassicAIController::leaveCarcass()
 {
     feedingAtCarcass = false;

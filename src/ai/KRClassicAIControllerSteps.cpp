@@ -5,11 +5,8 @@
 void KRClassicAIController::followPack() {}
 void KRClassicAIController::holdFeeding(double, double) {}
 void KRClassicAIController::checkSlopeEscapeAndStall(double) {}
-void KRClassicAIController::updatePathRouting(double now) { lastPathRoutingTime = now; }
 void KRClassicAIController::reactToProximity(double) {}
 void KRClassicAIController::suppressZigzagAndNavigateChannels(double) {}
 void KRClassicAIController::AnimatePredator(double, double, float) {}
 void KRClassicAIController::AnimateApexPredator(double, double, float) {}
-void KRClassicAIController::AnimateDefensiveCharger(double, double, float) {}
-void KRClassicAIController::AnimateHerbivore(double, double, float) {}
 void KRClassicAIController::reportPackLeadership(double) {}

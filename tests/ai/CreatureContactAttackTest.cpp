@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace {
+namespace contact_attack_test {
 
 using krtest::CreatureMapRig;
 using krtest::CreatureTestWorld;
@@ -339,4 +339,4 @@ TEST(CreatureContactAttack, TheReachHeightIsAHopWithAJumpClipElseAStep)
     }
 }
 
-} // namespace
+} // namespace contact_attack_test

@@ -11,7 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-namespace {
+namespace death_body_placement_test {
 
 constexpr float kHalfTurn = 3.1415927f;
 
@@ -21,8 +21,6 @@ void expectSamePlace(const glm::vec3& actual, const glm::vec3& expected, const c
     EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
     EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
 }
-
-} // namespace
 
 TEST(DeathBodyPlacement, RulesPlaceAndTurnTheBody)
 {
@@ -134,3 +132,5 @@ TEST(DeathBodyPlacement, ALocalDeathBodyUsesItsKillersEatingHeadOnlyWhenPulledOr
     unused.headPull = 0.5f;
     expectSamePlace(computeDeathBodyPlacement(*killer, unused, 0.0f).base, glm::vec3(0.0f), "head not used");
 }
+
+} // namespace death_body_placement_test

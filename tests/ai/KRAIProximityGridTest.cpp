@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace {
@@ -111,7 +113,7 @@ TEST(KRAIProximityGrid, TheSnapshotHoldsThreatsLongerOnceNearAndRemembersThemAnd
     rebuild();
     runner.run(16);
     EXPECT_TRUE(grazer->proximity.threatNearby);
-    EXPECT_FLOAT_EQ(grazer->proximity.threatSq, 450.0f * 450.0f);
+    EXPECT_NEAR(std::sqrt(grazer->proximity.threatSq), 450.0f, 24.0f) << "about 450 off: the grazer runs from it";
     const double lastSeen = grazer->proximity.lastRefresh;
 
     hunter->position.x = 3000.0f;   // gone from the scan: remembered for 2.5 s

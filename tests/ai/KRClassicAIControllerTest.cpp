@@ -330,7 +330,7 @@ TEST(KRClassicAIController, StunAndSwimmerCasesOnTheLake)
     stunned->position = atTile(128, 128);
     stunned->Process(1.1, 1.0 / 30.0);
     EXPECT_TRUE(stunned->inDeepWater);
-    EXPECT_EQ(stunned->phase, AIPhase::WALK) << "pushed into deep water it leaves the stun at once";
+    EXPECT_EQ(stunned->phase, AIPhase::SWIM) << "pushed into deep water it leaves the stun at once and swims";
     EXPECT_EQ(stunned->stunEndTime, 0.0);
 
     auto swimmer = rig.creature(CreatureTestWorld::record(BehaviorType::WATER_AMBIENT), lake);
