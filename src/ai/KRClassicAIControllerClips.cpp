@@ -238,3 +238,12 @@ bool KRClassicAIController::hasDetectClip() const
     }
     return false;
 }
+
+void KRClassicAIController::advanceClipCycle(float dtMs)
+{
+    reevaluatePhase = false;
+    clipTimer += dtMs;
+    if (animationDurationMs <= 0 || clipTimer < static_cast<float>(animationDurationMs)) return;
+    clipTimer = std::fmod(clipTimer, static_cast<float>(animationDurationMs));
+    reevaluatePhase = true;
+}

@@ -11,8 +11,6 @@ void KRClassicAIController::suppressZigzagAndNavigateChannels(double) {}
 void KRClassicAIController::holdLandingRetreat(double) {}
 void KRClassicAIController::AnimateScavenger(double, double, float) {}
 void KRClassicAIController::leaveCarcass() { leavingCarcass = false; }
-void KRClassicAIController::AnimatePredator(double, double, float) {}
-void KRClassicAIController::AnimateApexPredator(double, double, float) {}
 void KRClassicAIController::AnimateDefensiveCharger(double, double, float) {}
 void KRClassicAIController::AnimateHerbivore(double, double, float) {}
 void KRClassicAIController::AnimateFlying(double, double, float) {}
