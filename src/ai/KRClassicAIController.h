@@ -57,6 +57,7 @@ class KRAIHitZoneManager;
 class KRSenseOcclusion;
 class KRAIProximityGrid;
 class KRAIRenderBackend;
+enum class CreatureVoice;
 class KRChaseRouteMaps;
 class KRDetourField;
 class KREngagementSnapshot;
@@ -810,6 +811,7 @@ public:
     // Asks the herbivore wander behaviour for a new target place; false when it gives none.
     bool evaluateHerbivoreWander(float dt, double now);
 
+
     // ---- pursuit: when a creature turns on the hunter, and its escape kept toward him ----
     // The distance within which an alarmed creature charges the hunter: "chargeThresholdDist"
     // scaled by the aggression and the difficulty, larger at night unless the night's aggression
@@ -984,10 +986,35 @@ public:
     double nextRetreatCheck = 0.0;
     std::int32_t retreatAttempt = 0;
 
+
     // ---- the clip cycle every archetype reads: the phase is chosen afresh when a clip completes ----
     bool reevaluatePhase = false;   // also set on detection
     // Clears the flag, grows the clip cycle timer and sets the flag once the clip completes a cycle.
     void advanceClipCycle(float dtMs);
+
+
+    // ---- predator and apex predator: the pounce, the idles and the detection look ----
+    double lastPounceTime = 0.0;
+    double lastContactCheckTime = 0.0;   // of a creature that can neither walk nor run
+    double lastIdleEndTime = 0.0;
+    glm::vec3 jumpOrigin{0.0f};          // where the current pounce began
+    bool detectingLook = false;          // the apex's own detection look is playing
+    static constexpr float kKillSlowDown = 0.125f;      // the share of its speed a killer keeps
+    static constexpr float kSteepIdleDegrees = 32.0f;   // an idle ends on ground this steep
+    static constexpr float kIdleSlopeDegrees = 25.0f;   // no idle begins on ground this steep
+    static constexpr float kUnknownEyeHeight = 14.5f;   // a hunter's body size when none is known
+    // The heading from the creature to the place, in [0, 2π).
+    float headingToward(const glm::vec3& place) const;
+    float breachSide = 0.0f;             // 0 none, +1 or -1: the way a water predator circles the hunter
+    bool atWaterSurface() const;
+    // Whether a dangerous predator charges the hunter at this distance ("chargeDistance" tiles).
+    bool withinChargeDistance(float distance, double now) const;
+    bool closingOnHunter() const;
+    bool isPursuingPlayer() const;
+    // A new wander target from the predator wander behaviour; false when it gives none.
+    bool evaluatePredatorWander(float dt, double now);
+    // Circles a water predator around the hunter at its breach distance.
+    void steerBreachApproach(float toHunter);
 
     // ---- engagement: the attack request, and the hold pattern while the attack is refused ----
     std::optional<KREngagementRequest> engagementRequest;   // the request published this frame
@@ -1350,6 +1377,48 @@ private:
     // Steps of the defensive charger.
     void fightOrFlee(double now, float hunterDistance, float chargeThreshold, bool relentless);
     void trampleOnContact(double now);
+
+    // Predator steps.
+    void takePredatorDetection();
+    void countPredatorAfraidTimer(float toHunter, float tile, float dtMs);
+    void decidePredatorCourse(double now, double dt, float toHunter, float tile);
+    void wanderAsPredator(double now, double dt);
+    void chaseHunter(double now, float tile);
+    void fleeAsPrey(double now, float toHunter);
+    void followDetour(double now);
+    void zigzagPredator(double now, float toHunter);
+    void choosePredatorIdle(double now);
+    void choosePredatorGait();
+    bool mayCommitTo(std::uint8_t hunter) const;
+    void tryPounce(double now, float toHunter);
+    void reportPounce(float toHunter, bool breaches) const;
+    double contactKillCooldown() const;
+    void tryContactKill(double now);
+    void killInWater(double now, std::uint8_t victim, const std::string& debugLine);
+    void faceVictim(const glm::vec3& where);
+    // Ends a pounce or a meal that has lasted; true when the pounce landed on a hunter instead.
+    bool endAttackPhase(double now);
+    double attackPhaseSeconds() const;
+    bool pounceLands(double now);
+    std::optional<std::uint8_t> pounceVictim() const;
+    bool chooseBreachSide(const glm::vec3& plus, const glm::vec3& minus, float ring, float toHunter);
+    // Plays the clip's voice once unless it is already playing.
+    void voiceClipOnce(const std::string& clip, CreatureVoice kind, float reach);
+    std::int32_t clipDurationMs(const std::string& clip) const;
+    // Apex steps.
+    glm::vec3 apexHeadPoint() const;
+    void huntAsApex(double now);
+    void reactToDetection(double now);
+    void killOnApexContact(double now);
+    void zigzagApex(double now);
+    void endApexIdle(double now);
+    void holdApexIdle(double now, const std::vector<std::string>& idles);
+    void lookOutAsApex(double now, const std::vector<std::string>& idles);
+    void endApexLook();
+    void roar();
+    void chooseApexGait();
+    void settleApexPhase(double now);
+    void animateApex();
 
     // Pack order steps.
     glm::vec3 nextHoldPoint(const glm::vec3& slot, float arrival, float wander);

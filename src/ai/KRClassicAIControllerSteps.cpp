@@ -7,6 +7,4 @@ void KRClassicAIController::holdFeeding(double, double) {}
 void KRClassicAIController::checkSlopeEscapeAndStall(double) {}
 void KRClassicAIController::reactToProximity(double) {}
 void KRClassicAIController::suppressZigzagAndNavigateChannels(double) {}
-void KRClassicAIController::AnimatePredator(double, double, float) {}
-void KRClassicAIController::AnimateApexPredator(double, double, float) {}
 void KRClassicAIController::reportPackLeadership(double) {}
