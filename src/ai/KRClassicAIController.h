@@ -763,6 +763,14 @@ public:
     // Settles at the victim's body to feed on it.
     void startFeeding(double now, const glm::vec3& where, std::uint8_t victim);
 
+    // ---- ambient scenery and spacing (player-relative spawner, creature spacing) ----
+    bool scenery = false;   // harmless ambient life: vision capped at 4, no smell
+    // Marks the creature as scenery and dulls its senses, also across later time-of-day changes.
+    void markAsScenery();
+    // Whether spacing must leave the creature where it stands: feeding, in a kill still to be
+    // carried out, unable to move, or lifted by a pickup ship.
+    bool pinnedForSpacing() const;
+
     // ---- leader bond (a player-controlled creature this one follows) ----
     bool bonded = false;
     bool leaderKnown = false;          // the leader's position is valid: the bond anchors wandering

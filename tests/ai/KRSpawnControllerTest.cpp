@@ -189,7 +189,7 @@ TEST(KRSpawnControllerTest, RedirectsDangerousPlayerRelativeSpawnsToFixedSpawner
     EXPECT_EQ(fallback.configuredMaxActive, 8);
     EXPECT_EQ(fallback.radius, -1);
     ASSERT_EQ(rig.controller->playerRelativeEntries().size(), 1u);
-    EXPECT_EQ(rig.controller->playerRelativeEntries()[0].name, "Grazer");
+    EXPECT_EQ(rig.controller->playerRelativeEntries()[0].spawner->name, "Grazer");
 }
 
 TEST(KRSpawnControllerTest, PlacesADirectSpawnAtItsTileCentre)
