@@ -11,17 +11,14 @@
 #include "legacy/assets/V2CarFilePreloader.h"
 #include "network/KRRemotePlayerController.h"
 #include "support/BenchCreatureMap.h"
+#include "support/BenchHeap.h"
 #include "support/CreatureTestWorld.h"
 #include "support/KRBenchRatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -87,14 +84,6 @@ public:
     std::vector<std::unique_ptr<KRAISpawner>> spawners;
     std::mt19937 random{29};
 };
-
-// Heap bytes held through operator new (the replacements below), as the allocator rounds them.
-std::atomic<std::int64_t> g_heapBytes{0};
-
-std::int64_t heapInUse()
-{
-    return g_heapBytes.load();
-}
 
 void BM_EverySpawnerUpdateOver300Creatures(benchmark::State& state)
 {
@@ -181,13 +170,13 @@ void spawnAndWeigh(benchmark::State& state, const std::string& controller)
     SpawnScene scene;
     KRAISpawner& spawner = scene.addSpawner(BehaviorType::PURE_HERBIVORE, controller, {{"radius", -1}});
     spawner.spawnEntity();   // the model and shared clip data are loaded once, outside the weighing
-    const std::int64_t before = heapInUse();
+    const std::int64_t before = benchHeapInUse();
     std::int64_t made = 0;
     for (auto _ : state) {
         spawner.spawnEntity();
         made += spawner.spawnedThisCall ? 1 : 0;
     }
-    const auto kept = static_cast<double>(heapInUse() - before);
+    const auto kept = static_cast<double>(benchHeapInUse() - before);
     state.counters["bytesPerCreature"] = made > 0 ? kept / static_cast<double>(made) : 0.0;
     std::cout.clear();
 }
@@ -206,35 +195,3 @@ BENCHMARK(BM_PooledBodySpawnAndMemory)->Unit(benchmark::kMicrosecond)->Iteration
 KR_BENCH_RATIO(BM_ClassicCreatureSpawnAndMemory, BM_PooledBodySpawnAndMemory);
 
 } // namespace
-
-// Every allocation of the program goes through these, so the weighing sees what a spawn keeps.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr) {
-        g_heapBytes += static_cast<std::int64_t>(malloc_usable_size(block));
-    }
-    return block;
-}
-
-void* operator new(std::size_t size)
-{
-    void* block = operator new(size, std::nothrow);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
-}
-
-void operator delete(void* block) noexcept
-{
-    if (block != nullptr) {
-        g_heapBytes -= static_cast<std::int64_t>(malloc_usable_size(block));
-        std::free(block);
-    }
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    operator delete(block);
-}

@@ -37,7 +37,9 @@ const nlohmann::json* spawnerBlockOf(const nlohmann::json& record)
     return found != record.end() && found->is_object() ? &*found : nullptr;
 }
 
-KRPathUtilities::SidecarOverrides spawnRecordSidecars(const nlohmann::json& record)
+} // namespace
+
+KRPathUtilities::SidecarOverrides KRAISpawner::sidecarsOf(const nlohmann::json& record)
 {
     KRPathUtilities::SidecarOverrides paths;
     const std::optional<KRConfigSection> block = KRConfigSection::find(record, "hdMaterials", "hdMaterials");
@@ -51,6 +53,8 @@ KRPathUtilities::SidecarOverrides spawnRecordSidecars(const nlohmann::json& reco
     }
     return paths;
 }
+
+namespace {
 
 glm::vec2 spawnRecordHomeTile(const nlohmann::json& record)
 {
@@ -117,7 +121,7 @@ KRAISpawner::KRAISpawner(const nlohmann::json& record, KRSpawnerPlacement placem
         const KRConfigSection entry(record, "spawn");
         entry.readIfString("file", file);
         entry.readIfString("animation", animation);
-        sidecars = spawnRecordSidecars(record);
+        sidecars = sidecarsOf(record);
         position = spawnRecordHomeTile(record);
     }
     if (const nlohmann::json* block = spawnerBlockOf(record)) {

@@ -144,6 +144,9 @@ public:
     bool fairSpawnOnly = false;
     bool spawnedThisCall = false;
 
+    // The sidecar overrides of a spawn record's "hdMaterials" object.
+    static KRPathUtilities::SidecarOverrides sidecarsOf(const nlohmann::json& record);
+
     // A swimmer placed by a "water" rule keeps within the rule's depth band unless its record
     // names its own band.
     static void applyWaterBand(const KRSpawnerPlacement& rule, KRClassicAIController& creature);

@@ -811,7 +811,6 @@ public:
     // Asks the herbivore wander behaviour for a new target place; false when it gives none.
     bool evaluateHerbivoreWander(float dt, double now);
 
-
     // ---- pursuit: when a creature turns on the hunter, and its escape kept toward him ----
     // The distance within which an alarmed creature charges the hunter: "chargeThresholdDist"
     // scaled by the aggression and the difficulty, larger at night unless the night's aggression
@@ -821,6 +820,14 @@ public:
     void biasEscapeTowardPlayer();
     // The tracked hunter is not known to be dead.
     bool trackedHunterAlive() const;
+
+    // ---- ambient scenery and spacing (player-relative spawner, creature spacing) ----
+    bool scenery = false;   // harmless ambient life: vision capped at 4, no smell
+    // Marks the creature as scenery and dulls its senses, also across later time-of-day changes.
+    void markAsScenery();
+    // Whether spacing must leave the creature where it stands: feeding, in a kill still to be
+    // carried out, unable to move, or lifted by a pickup ship.
+    bool pinnedForSpacing() const;
 
     // ---- leader bond (a player-controlled creature this one follows) ----
     bool bonded = false;

@@ -88,6 +88,7 @@ KRSpawnController::KRSpawnController(Dependencies deps)
       multiplayer(deps.multiplayer),
       navData(std::move(deps.navData)),
       foliageSpread(std::move(deps.foliageSpread)),
+      deviceSeed(std::move(deps.deviceSeed)),
       attendants(KRSpawnAttendants::Dependencies{
           [this](std::vector<KRSpawnAttendants::Creature>& out) {
               out.reserve(liveCreatures.size());
@@ -295,22 +296,38 @@ bool KRSpawnController::createPlayerRelative(const ConfigSpawn& spawn, nlohmann:
         createFallbackSpawner(spawn, source, type);
         return true;
     }
-    const nlohmann::json* block = objectAt(source, "playerRelativeSpawner");
-    if (!block) return false;
+    if (!objectAt(source, "playerRelativeSpawner")) return false;
     PlayerRelativeEntry entry;
-    entry.name = spawn.name;
-    entry.category = classifySpawnCategory(spawn);
-    if (const auto found = block->find("targetCount"); found != block->end() && found->is_number()) {
-        entry.targetCount = static_cast<std::int32_t>(std::clamp(found->get<double>(), -1e9, 1e9));
-    }
-    if (const auto found = block->find("maxRadius"); found != block->end() && found->is_number()) {
-        entry.maxRadius = found->get<float>();
-    }
-    if (spawn.huntable) densityMeter.registerActiveHuntable(spawn.huntableIndex);
-    std::cout << "[SpawnController] Player-relative spawner for " << spawn.name << " (bucket: "
-              << KRDensityMeter::categoryName(entry.category) << ") waits for player-relative spawning\n";
+    entry.spawner = std::make_unique<KRAIPlayerRelativeSpawner>(source, map, mapResources, carPreloader, audio, alerts,
+                                                                physicsWorld, spawn.name, &liveCreatures,
+                                                                spawn.huntable ? spawn.huntableIndex : -1);
+    setUpPlayerRelative(*entry.spawner, spawn);
+    std::cout << "[SpawnController] Created player-relative spawner for " << spawn.name << " (bucket: "
+              << KRDensityMeter::categoryName(entry.spawner->densityCategory) << ")\n";
     playerRelativeSpawners.push_back(std::move(entry));
     return true;
+}
+
+void KRSpawnController::setUpPlayerRelative(KRAIPlayerRelativeSpawner& spawner, const ConfigSpawn& spawn)
+{
+    spawner.glbAnimations = spawn.glbAnimations;
+    spawner.onCreatureStoodDown = [this](std::uint32_t id, std::int32_t reason) { creatureStoodDown(id, reason); };
+    spawner.night = timeOfDay == TimeOfDay::Night;
+    spawner.dawn = timeOfDay == TimeOfDay::Dawn;
+    if (configuration) spawner.difficultyModifiers = {configuration->aiSensitivity, configuration->aiAggression};
+    spawner.densityCategory = classifySpawnCategory(spawn);
+    if (spawn.huntable) densityMeter.registerActiveHuntable(spawn.huntableIndex);
+}
+
+// A creature a player-relative spawner stands down leaves the session as a despawned one does.
+void KRSpawnController::creatureStoodDown(std::uint32_t id, std::int32_t reason)
+{
+    const auto found = std::find_if(liveCreatures.begin(), liveCreatures.end(), [id](const auto& creature) {
+        return creature && creature->uniqueId == static_cast<std::uint64_t>(id);
+    });
+    if (found != liveCreatures.end() && onCreatureRemoving) onCreatureRemoving(found->get());
+    if (onCreatureDespawned) onCreatureDespawned(id, reason);
+    creatureSpawnKeys.erase(id);
 }
 
 void KRSpawnController::createFallbackSpawner(const ConfigSpawn& spawn, nlohmann::json& source, const std::string& type)

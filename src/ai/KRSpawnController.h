@@ -3,7 +3,8 @@
 // of the spawn list, an on-demand spawn of a mission or an attendant. Set-up (this file's source)
 // turns the spawn list into spawners and creatures within the 512 limit; the per-frame update
 // (KRSpawnControllerUpdate.cpp) recounts the density meter, shares the huntable capacity in fair
-// batches, lets far creatures sleep and indexes the awake ones; restaging (KRSpawnControllerRestage
+// batches, drives the player-relative spawners, spaces crowded creatures, lets far creatures
+// sleep and indexes the awake ones; restaging (KRSpawnControllerRestage
 // .cpp) rebuilds the hunt for a spawn group, the wildlife settings, a mission or a map swap;
 // KRSpawnControllerPlace.cpp places creatures and players on demand; KRSpawnControllerPrewarm.cpp
 // readies models and bodies and seeds the ambient anchors.
@@ -11,9 +12,11 @@
 // Spawn entries come from mods: a bad entry is refused with a message naming it, and no exception
 // leaves set-up or the update. Main thread only, outside the parallel AI stage.
 #pragma once
+#include "ai/KRAIPlayerRelativeSpawner.h"
 #include "ai/KRAIProximityGrid.h"
 #include "ai/KRAISpatialGrid.h"
 #include "ai/KRAISpawner.h"
+#include "ai/KRCreatureSpacing.h"
 #include "ai/KRDensityMeter.h"
 #include "ai/KRSpawnAttendants.h"
 #include "config/ConfigSpawn.h"
@@ -61,6 +64,8 @@ public:
         bool multiplayer = false;
         std::function<KRNavData*()> navData;
         std::function<KRFoliageSpreadService*()> foliageSpread;
+        // 64 random bits for the hunt seed when KR_HUNT_SEED gives none; empty reads /dev/urandom.
+        std::function<std::uint64_t()> deviceSeed;
     };
 
     // One row of the wildlife menu: a species, or a heading with an empty key.
@@ -81,6 +86,7 @@ public:
     static constexpr std::int32_t kFallbackMarginTiles = 12;
     static constexpr float kLandingExclusionTiles = 20.0f;
     static constexpr std::uint64_t kAnchorSeedStep = 0x9E3779B97F4A7C15ull;
+    static constexpr std::int32_t kAnchorBudget = 6;
 
     explicit KRSpawnController(Dependencies deps);
     ~KRSpawnController();
@@ -104,6 +110,8 @@ public:
     void updateMultiplayer(double nowMs, const std::vector<glm::vec3>& players);
     void resyncDensityMeter();
     void runFairSpawnBatch();
+    // Pushes overlapping creatures apart, with the seconds since the previous call.
+    void runSpacing(double nowMs);
     std::uint32_t processDespawns();
     bool removeEntity(std::uint32_t id, std::int32_t cause);
     std::set<std::int32_t> getLiveHuntableConfigIDs() const;
@@ -140,12 +148,13 @@ public:
     // The bodies a pooled spawn prewarms and the most its pool keeps.
     static std::pair<std::int32_t, std::int32_t> poolCounts(const nlohmann::json& source);
     void configureAnchors();
-    // Marks the anchors seeded and prunes empty packs; the anchors' own update comes with
-    // player-relative spawning.
-    void updateAnchors();
+    // Seeds every spawner's anchors on the first call, then stands herds up and down around the
+    // players within one budget of kAnchorBudget creatures a frame, and prunes empty packs.
+    void updateAnchors(double nowMs, const std::vector<glm::vec3>& players);
     float playerRelativeCullRadiusTiles() const;
-    // The hunt seed: KR_HUNT_SEED when set and not 0, else two draws of the system's random device.
-    static std::uint64_t chooseHuntSeed();
+    // The hunt seed: KR_HUNT_SEED when set and not 0, else the device's 64 bits (two draws of the
+    // system's random device when none is given) with the lowest bit flipped.
+    static std::uint64_t chooseHuntSeed(const std::function<std::uint64_t()>& device = {});
     // KR_HUNT_SEED read as a decimal number; 0 when it is unset or does not read.
     static std::uint64_t environmentHuntSeed();
     // The block a spawn's placement rule is read from: "spawner", else "playerRelativeSpawner",
@@ -179,13 +188,10 @@ public:
     std::function<void(std::uint32_t id, std::int32_t cause)> onCreatureDespawned;
     std::function<void(KRClassicAIController*)> onCreatureRemoving;
 
-    // A player-relative spawn: its settings and its anchor budget. Creatures come from it once
-    // player-relative spawning exists; until then it only holds its share and seed.
+    // A player-relative spawner with the creatures per neighbourhood and the anchor seed it was
+    // last configured with.
     struct PlayerRelativeEntry {
-        std::string name;
-        Category category = Category::None;
-        std::int32_t targetCount = 10;
-        float maxRadius = 20.0f;
+        std::unique_ptr<KRAIPlayerRelativeSpawner> spawner;
         double target = 0.0;      // creatures around a player, set by configureAnchors
         std::uint64_t seed = 0;   // of its ambient anchors
     };
@@ -200,6 +206,9 @@ private:
     // Whether the entry counts toward the limit.
     bool createFromEntry(const ConfigSpawn& spawn);
     bool createPlayerRelative(const ConfigSpawn& spawn, nlohmann::json& source);
+    void setUpPlayerRelative(KRAIPlayerRelativeSpawner& spawner, const ConfigSpawn& spawn);
+    void seedAllAnchors();
+    void creatureStoodDown(std::uint32_t id, std::int32_t reason);
     void createFallbackSpawner(const ConfigSpawn& spawn, nlohmann::json& source, const std::string& type);
     void createFixedSpawner(const ConfigSpawn& spawn, nlohmann::json& source);
     KRAISpawner* setUpFixedSpawner(const ConfigSpawn& spawn, const nlohmann::json& source, float density,
@@ -238,6 +247,7 @@ private:
     bool multiplayer = false;
     std::function<KRNavData*()> navData;
     std::function<KRFoliageSpreadService*()> foliageSpread;
+    std::function<std::uint64_t()> deviceSeed;
 
     KRPhysicsWorld* physicsWorld = nullptr;
     std::unique_ptr<KRAIEntityPool> entityPool;
@@ -268,6 +278,8 @@ private:
     std::vector<ConfigSpawn> attendantSpawns;
     std::uint64_t huntSeed = 0;
     bool anchorsSeeded = false;
+    KRCreatureSpacing spacing;
+    double lastSpacingSec = -1.0;
     KRAISpatialGrid spatialGrid;
     KRAIProximityGrid proximityGrid;
     bool proximityEnabled = false;

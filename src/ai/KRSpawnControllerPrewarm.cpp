@@ -1,5 +1,6 @@
 // Readying a hunt before it runs: the entity pool's bodies and the creatures' geometry templates
-// per model, the hunt seed and the ambient anchor budgets of player-relative spawns.
+// per model, the hunt seed, the ambient anchor budgets of player-relative spawns and their
+// per-frame drive.
 #include "ai/KRSpawnController.h"
 
 #include "ai/KRAIEntityPool.h"
@@ -7,9 +8,11 @@
 #include "ai/KRPackManager.h"
 #include "legacy/assets/V2CarFilePreloader.h"
 #include "platform/KRCrashReporter.h"
+#include "platform/KRProfiler.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -99,12 +102,13 @@ std::uint64_t KRSpawnController::environmentHuntSeed()
     return error == std::errc() && last == end ? seed : 0;
 }
 
-std::uint64_t KRSpawnController::chooseHuntSeed()
+std::uint64_t KRSpawnController::chooseHuntSeed(const std::function<std::uint64_t()>& device)
 {
     if (const std::uint64_t seed = environmentHuntSeed()) return seed;
-    std::random_device device("/dev/urandom");
-    const std::uint64_t high = device();
-    const std::uint64_t low = device();
+    if (device) return device() ^ 1u;
+    std::random_device source("/dev/urandom");
+    const std::uint64_t high = source();
+    const std::uint64_t low = source();
     return ((high << 32) | low) ^ 1u;
 }
 
@@ -116,35 +120,61 @@ std::uint64_t KRSpawnController::anchorSeed(std::uint64_t seedOfHunt, std::size_
 void KRSpawnController::configureAnchors()
 {
     if (playerRelativeSpawners.empty()) return;
-    if (huntSeed == 0) huntSeed = chooseHuntSeed();
+    if (huntSeed == 0) huntSeed = chooseHuntSeed(deviceSeed);
     const double multiplier = computeDensityMultiplier();
     std::map<Category, double> totals;
     for (const PlayerRelativeEntry& entry : playerRelativeSpawners) {
-        if (entry.category >= Category::AmbientGround && entry.category <= Category::AmbientFlying) {
-            totals[entry.category] += std::max(entry.targetCount, 1);
+        const Category category = entry.spawner->densityCategory;
+        if (category >= Category::AmbientGround && category <= Category::AmbientFlying) {
+            totals[category] += std::max(entry.spawner->targetCount, 1);
         }
     }
     for (std::size_t index = 0; index < playerRelativeSpawners.size(); ++index) {
         PlayerRelativeEntry& entry = playerRelativeSpawners[index];
-        const double count = multiplier * entry.targetCount;
-        const bool ambient = totals.count(entry.category) > 0;
+        const Category category = entry.spawner->densityCategory;
+        const std::int32_t targetCount = entry.spawner->targetCount;
+        const double count = multiplier * targetCount;
+        const bool ambient = totals.count(category) > 0;
         entry.target = ambient ? std::max(count * ambientDensity, 1.0) : std::max(count, 1.0);
-        if (ambient && totals[entry.category] > 0.0) {
-            const double share = densityMeter.neighbourhoodCap(entry.category) * std::max(entry.targetCount, 1) /
-                                 totals[entry.category];
+        if (ambient && totals[category] > 0.0) {
+            const double share = densityMeter.neighbourhoodCap(category) * std::max(targetCount, 1) / totals[category];
             entry.target = std::min(share, entry.target);
         }
         entry.seed = anchorSeed(huntSeed, index);
-        std::cout << "[SpawnController] Anchors of " << entry.name << ": target " << entry.target << ", seed "
-                  << entry.seed << "\n";
+        entry.spawner->configureAnchors(entry.target, entry.seed, foliageSpread);
     }
     anchorsSeeded = false;
 }
 
-void KRSpawnController::updateAnchors()
+void KRSpawnController::seedAllAnchors()
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t total = 0;
+    for (const PlayerRelativeEntry& entry : playerRelativeSpawners) {
+        KRAmbientAnchors* anchors = entry.spawner->anchors.get();
+        if (!anchors) continue;
+        anchors->seedAll();
+        total += anchors->anchors().size();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "[SpawnController] Anchors seeded over the map: " << total << " in " << ms << " ms" << std::endl;
+}
+
+void KRSpawnController::updateAnchors(double nowMs, const std::vector<glm::vec3>& players)
 {
     if (playerRelativeSpawners.empty()) return;
-    anchorsSeeded = true;
+    if (!anchorsSeeded) {
+        anchorsSeeded = true;
+        seedAllAnchors();
+    }
+    KRProfileScope scope("AI_Anchors");
+    KRAIPlayerRelativeSpawner::CreatureIndex ids;
+    ids.reserve(liveCreatures.size());
+    for (const auto& creature : liveCreatures) {
+        if (creature) ids[creature->uniqueId] = creature.get();
+    }
+    std::int32_t budget = kAnchorBudget;
+    for (const PlayerRelativeEntry& entry : playerRelativeSpawners) entry.spawner->update(nowMs, players, ids, budget);
     KRPackManager::instance().pruneEmptyPacks();
 }
 
@@ -152,7 +182,8 @@ float KRSpawnController::playerRelativeCullRadiusTiles() const
 {
     float smallest = 0.0f;
     for (const PlayerRelativeEntry& entry : playerRelativeSpawners) {
-        if (entry.maxRadius > 0.0f && (smallest == 0.0f || entry.maxRadius < smallest)) smallest = entry.maxRadius;
+        const float radius = entry.spawner->maxRadius;
+        if (radius > 0.0f && (smallest == 0.0f || radius < smallest)) smallest = radius;
     }
     return smallest;
 }

@@ -222,6 +222,10 @@ void KRSpawnController::setTimeOfDay(TimeOfDay time)
         spawner->night = night;
         spawner->dawn = dawn;
     }
+    for (const PlayerRelativeEntry& entry : playerRelativeSpawners) {
+        entry.spawner->night = night;
+        entry.spawner->dawn = dawn;
+    }
     for (const auto& creature : liveCreatures) {
         if (!creature) continue;
         creature->setTimeOfDayFlags(night, dawn);
@@ -235,6 +239,7 @@ void KRSpawnController::setPhysicsWorld(KRPhysicsWorld* world)
     for (const auto& spawner : fixedSpawners) {
         if (spawner) spawner->physics = world;
     }
+    for (const PlayerRelativeEntry& entry : playerRelativeSpawners) entry.spawner->physics = world;
 }
 
 void KRSpawnController::cleanupEntityCollision(KRClassicAIController* creature)

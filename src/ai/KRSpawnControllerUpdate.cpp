@@ -27,9 +27,10 @@ void KRSpawnController::update(double nowMs, const glm::vec3& player)
         runFairSpawnBatch();
         lastFairBatchMs = nowMs;
     }
-    updateAnchors();
+    updateAnchors(nowMs, playerPositions);
     runAttendants(nowMs, playerPositions);
     if (spatialGrid.sized() && map) runDormancy();
+    if (configuration) runSpacing(nowMs);
     if (proximityEnabled) buildProximityIndex();
     if (configuration) syncDifficulty();
     KRPackManager::instance().publishDetections(nowMs / 1000.0);
@@ -46,8 +47,9 @@ void KRSpawnController::updateMultiplayer(double nowMs, const std::vector<glm::v
         resyncDensityMeter();
         lastDensityResyncMs = nowMs;
     }
-    updateAnchors();
+    updateAnchors(nowMs, players);
     runAttendants(nowMs, players);
+    if (configuration) runSpacing(nowMs);
     if (proximityEnabled) buildProximityIndex();
     KRPackManager::instance().publishDetections(nowMs / 1000.0);
     for (const auto& spawner : fixedSpawners) {
@@ -65,6 +67,15 @@ void KRSpawnController::runAttendants(double nowMs, const std::vector<glm::vec3>
     }
 }
 
+void KRSpawnController::runSpacing(double nowMs)
+{
+    const double now = nowMs / 1000.0;
+    const double elapsed = lastSpacingSec >= 0.0 ? now - lastSpacingSec : 0.0;
+    lastSpacingSec = now;
+    const auto& tuning = configuration->creatureSpacing;
+    spacing.apply(liveCreatures, {tuning.enabled, tuning.setback}, elapsed);
+}
+
 void KRSpawnController::syncDifficulty()
 {
     const float aggression = configuration->aiAggression;
@@ -75,6 +86,7 @@ void KRSpawnController::syncDifficulty()
     for (const auto& spawner : fixedSpawners) {
         if (spawner) spawner->difficultyModifiers = {sensitivity, aggression};
     }
+    for (const PlayerRelativeEntry& entry : playerRelativeSpawners) entry.spawner->difficultyModifiers = {sensitivity, aggression};
     for (const auto& creature : liveCreatures) {
         if (creature) creature->setDifficultyModifiers(sensitivity, aggression);
     }

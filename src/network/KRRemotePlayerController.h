@@ -1,12 +1,15 @@
 // A body seen in the world but driven from outside this machine's creature AI: another player's
 // avatar, or an animated creature body that a spawner takes from the entity pool. So far it holds
 // what the spawners and the pool use: its model and map, its place with the velocity derived from
-// successive places, its clip with the time the clip started, its density category and speeds.
-// It draws nothing yet.
+// successive places, its clip with the time the clip started, its density category and speeds,
+// and the steering of a scripted body: a facing it turns toward, a target speed and steps toward
+// a point over the ground. It draws nothing yet.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <optional>
 
 #include <glm/vec3.hpp>
 
@@ -40,6 +43,35 @@ public:
     // now).
     virtual void setNextAnimation(const std::string& clip, bool loop, int mode, double startTime);
 
+    // Whether a clip played once has run its length by the time (clock seconds); a looping clip
+    // never finishes, an unknown one has.
+    bool hasAnimationFinished(double time) const;
+
+    // ---- steering of a scripted body ----
+    static constexpr float kAcceleration = 96.0f;    // world units a second, each second
+    static constexpr float kDeceleration = 192.0f;
+    static constexpr float kTurnRate = 6.2831853f;   // radians a second
+    static constexpr float kMostTilt = 0.61086524f;  // radians
+    const glm::vec3& getCurrentLookDirection() const { return lookDirection; }
+    // In tiles a second; stored in world units a second.
+    void setTargetSpeed(float tilesPerSecond);
+    void SetTargetFacingDirection(const glm::vec3& direction);
+    void ClearTargetFacingDirection() { targetFacing.reset(); }
+    void SetFacingDirection(const glm::vec3& direction);
+    void lookAt(const glm::vec3& direction) { SetFacingDirection(direction); }
+    // Turns the look direction toward the target facing at kTurnRate for the seconds given.
+    void updateSmoothTurning(double seconds);
+    // Steps toward the point for the frame: the speed eases toward the target speed, the body
+    // keeps to the ground (or its fixed height) plus its height offset, and tilts with the slope.
+    void MoveTo(const glm::vec3& point, double seconds);
+    void StopMovement();
+    void setHeightOffset(float offset) { heightOffset = offset; }
+    const std::optional<glm::vec3>& movementTarget() const { return moveTarget; }
+
+    bool fixedHeight = false;   // MoveTo keeps the body at fixedWorldHeight
+    float fixedWorldHeight = 0.0f;
+    float pitch = 0.0f;         // radians, from the slope MoveTo walks
+
     std::weak_ptr<V2CarFile> getCAR() const { return model; }
     const std::string& getModelFile() const { return modelFile; }
     const std::string& getCurrentAnimation() const { return currentAnimation; }
@@ -63,4 +95,8 @@ private:
     glm::vec3 velocity{0.0f};
     double positionTime = 0.0;
     bool placed = false;
+    glm::vec3 lookDirection{0.0f, 0.0f, 1.0f};
+    std::optional<glm::vec3> targetFacing;
+    std::optional<glm::vec3> moveTarget;
+    float heightOffset = 0.0f;
 };

@@ -189,7 +189,7 @@ TEST(KRSpawnControllerTest, RedirectsDangerousPlayerRelativeSpawnsToFixedSpawner
     EXPECT_EQ(fallback.configuredMaxActive, 8);
     EXPECT_EQ(fallback.radius, -1);
     ASSERT_EQ(rig.controller->playerRelativeEntries().size(), 1u);
-    EXPECT_EQ(rig.controller->playerRelativeEntries()[0].name, "Grazer");
+    EXPECT_EQ(rig.controller->playerRelativeEntries()[0].spawner->name, "Grazer");
 }
 
 TEST(KRSpawnControllerTest, PlacesADirectSpawnAtItsTileCentre)
@@ -542,6 +542,45 @@ TEST(KRSpawnControllerTest, AnchorSeedsAndTargetsRepeatFromTheHuntSeed)
     EXPECT_EQ(entries[1].seed, 42u ^ 0x3C6EF372FE94F82Aull);
     EXPECT_EQ(large.controller->seedOfHunt(), 42u);
     EXPECT_EQ(large.controller->playerRelativeCullRadiusTiles(), 20.0f);
+}
+
+TEST(KRSpawnControllerTest, PlayerRelativeHerdsStandUpAroundThePlayerWithinTheFrameBudget)
+{
+    ::unsetenv("KR_HUNT_SEED");
+    ControllerRig rig(CreatureTestWorld::Map::Flat);
+    KRSpawnController::Dependencies deps;
+    deps.map = rig.rig.map();
+    deps.mapResources = rig.rig.resources();
+    deps.carPreloader = &rig.rig.preloader;
+    deps.deviceSeed = [] { return std::uint64_t{0xABCDEF}; };
+    rig.controller = std::make_unique<KRSpawnController>(std::move(deps));
+    std::vector<std::uint32_t> stoodDown;
+    rig.controller->onCreatureDespawned = [&stoodDown](std::uint32_t id, std::int32_t) { stoodDown.push_back(id); };
+    ConfigSpawn grazers = rig.spawn("Grazer", BehaviorType::PURE_HERBIVORE, nullptr);
+    grazers.json["playerRelativeSpawner"] = {{"targetCount", 12}, {"maxRadius", 30}, {"cover", 0}};
+    grazers.json["attachAI"]["args"]["behavior"]["herd"] = {{"minSize", 3}, {"maxSize", 3}};
+    const std::string log = rig.load({grazers});
+    EXPECT_TRUE(says(log, "[SpawnController] Created player-relative spawner for Grazer (bucket: "));
+    EXPECT_EQ(rig.controller->seedOfHunt(), 0xABCDEFu ^ 1u);   // the device seam, KR_HUNT_SEED unset
+    const glm::vec3 player{128.0f * 16.0f, 0.0f, 128.0f * 16.0f};
+    std::size_t before = 0;
+    std::string frames;
+    for (int frame = 0; frame < 60; ++frame) {
+        frames += printed([&] { rig.controller->update(frame * 33.0, player); });
+        const std::size_t now = rig.controller->creatures().size();
+        EXPECT_LE(now - before, 6u + 2u);   // six a frame, the last herd standing whole
+        before = now;
+    }
+    EXPECT_TRUE(says(frames, "[SpawnController] Anchors seeded over the map: "));
+    ASSERT_GT(rig.controller->creatures().size(), 0u);
+    for (const auto& creature : rig.controller->creatures()) {
+        EXPECT_LE(glm::distance(glm::vec2(creature->position.x, creature->position.z), glm::vec2(player.x, player.z)),
+                  (30.0f + 8.0f) * 16.0f);
+    }
+    // The player leaves: every herd stands down 3 s later, through the despawn hook.
+    const glm::vec3 far{250.0f * 16.0f, 0.0f, 10.0f * 16.0f};
+    for (int frame = 60; frame < 200; ++frame) printed([&] { rig.controller->update(frame * 33.0, far); });
+    EXPECT_FALSE(stoodDown.empty());
 }
 
 // ---- repeatability ----
