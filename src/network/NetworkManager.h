@@ -90,6 +90,17 @@ public:
     }
     virtual void sendPlayerDeathBodySpawn(const NetworkCallbacks::DeathBodySpawn& /*body*/) {}
     virtual void sendKillHold(const KillHoldWire& /*hold*/) {}
+
+    // Animal calls: a player's call for the other machines (radius in tiles, the huntable id -1
+    // when the call is for no huntable), and the host's creatures answering one.
+    virtual void sendPlayerCall(const glm::vec3& /*position*/, float /*radius*/, std::int16_t /*huntableId*/,
+                                const std::string& /*species*/, const std::string& /*portableSoundId*/)
+    {
+    }
+    virtual void sendAICallResponse(std::uint64_t /*creatureId*/, const glm::vec3& /*position*/, float /*radius*/,
+                                    const std::string& /*portableSoundId*/)
+    {
+    }
 };
 
 } // namespace Network
