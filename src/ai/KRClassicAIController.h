@@ -17,6 +17,7 @@
 #include "ai/KRGaitContactTracker.h"
 #include "ai/KRGeometryTemplateCache.h"
 #include "ai/KRFleeRoutePlanner.h"
+#include "ai/KRFlyerSortie.h"
 #include "ai/KRShotPanic.h"
 #include "world/core/BulletImpactSlot.h"
 #include "scripting/AIScriptEvent.h"
@@ -769,6 +770,78 @@ public:
     glm::vec3 leaderPosition{0.0f};
     double bondRetargetTime = 0.0;     // when the last target near the leader was chosen
 
+    // ---- animal calls, bond offers, feeding and scavenging: entry points other systems call ----
+    // Why the creature would not answer a call of that range (tiles) and species (negative: any
+    // huntable); null when it would.
+    const char* whyNotRespondToCall(const glm::vec3& source, float rangeTiles, std::int32_t species) const;
+    bool shouldRespondToCall(const glm::vec3& source, float rangeTiles, std::int32_t species) const;
+    // Heads for the call; the third call within 5 s of each other spooks the creature instead.
+    bool processAnimalCall(const glm::vec3& source, float rangeTiles, std::int32_t species, double now);
+    // The player's creature called and this one answered: a bond is offered for 45 s.
+    void onLeaderCallResponse(double now, std::int32_t caller);
+    // Each frame from the entry point: keeps, makes or breaks the bond with the calling leader.
+    void updateLeaderBond(bool leaderPresent, const glm::vec3& leader, double now, bool leaderCalling);
+    void breakLeaderBond(const std::string& reason);
+    float leaderDistTiles() const;
+    void onPlayerDeath(bool killedByThisCreature);
+    void onPlayerRespawn();
+    void onPlayerBecomeVisible();
+    // Why the creature may not scavenge a carcass; null when it may.
+    const char* whyNotScavenge() const;
+    bool scavenge(const glm::vec3& carcass);
+    void callOffScavenge();
+    bool shouldEmitBloodSpurt(double now);
+    glm::vec3 getBloodSpurtPosition() const;
+    static constexpr double kCallCountWindow = 5.0;    // seconds between calls that count on
+    static constexpr double kSpookSeconds = 15.0;
+    static constexpr double kBondOfferSeconds = 45.0;
+    bool answeringCall = false;
+    glm::vec3 callSource{0.0f};
+    double lastCallTime = -1.0e9;
+    std::int32_t callCount = 0;
+    bool spooked = false;
+    double spookedUntil = 0.0;
+    bool bondPending = false;
+    double bondOfferUntil = 0.0;
+    std::int32_t leaderId = -1;
+    double feedStartTime = 0.0;
+    glm::vec3 killPosition{0.0f};
+    std::uint8_t lastEatenPlayerId = 255;
+    bool scavenging = false;           // heading for or eating a carcass
+    glm::vec3 carcassPosition{0.0f};
+    float feedDistance = 0.0f;
+    bool feedingAtCarcass = false;     // feeding at the carcass it was sent to
+    double lastBloodSpurt = -1.0e9;
+
+    // ---- a flyer's flight, perching and dive sorties ----
+    // Sends a perched or landing flyer up; in flight only its fear of perching grows.
+    void flushPerch(std::int32_t fearMs);
+    // Starts a dive run at a hunter of the players list; false when refused (nothing is logged).
+    bool orderDive(const KRFlyerSortie::Order& order, double now);
+    // The run's hunter while he is alive and perceivable, or being carried.
+    std::optional<PlayerInfo> sortieTarget() const;
+    glm::vec2 flyHome{0.0f};
+    bool flyHomeSet = false;
+    float smoothedGround = -1.0f;        // negative: unset
+    float flyPhase = 0.0f;
+    bool gliding = false;
+    bool climbLimited = false;           // the climb is held to the perch tuning's rate after a takeoff
+    std::int32_t perchFearMs = 0;
+    std::int32_t perchCycles = 0;
+    bool perchShaking = false;
+    locomotion::IdlePlayback perchIdle;
+    bool perchApproach = false;
+    bool perchedOnWater = false;
+    bool clipCycled = false;             // the current clip completed a cycle this frame
+    KRFlyerSortie sortie;
+
+    // ---- retreat from the landings where hunters arrive ----
+    bool landingRetreatActive = false;
+    glm::vec3 retreatPoint{0.0f};
+    double retreatStart = 0.0;
+    double nextRetreatCheck = 0.0;
+    std::int32_t retreatAttempt = 0;
+
 private:
     // Construction steps.
     void loadRecord(nlohmann::json& record);
@@ -986,13 +1059,51 @@ private:
     void reactToProximity(double now);
     void suppressZigzagAndNavigateChannels(double now);
     void holdLandingRetreat(double now);
+    // Retreat steps.
+    bool seekRetreat(const KRLandingClearance& clearance, double now, std::int32_t attempt);
+    void endRetreat(const KRLandingClearance& clearance, const std::string& reason);
+    float tilesToLanding(const KRLandingClearance& clearance) const;
     void AnimateScavenger(double now, double dt, float dtMs);
     void leaveCarcass();
+    // The clip cycle timer of the behaviours that loop their clips, wrapped at the clip's length.
+    void advanceClipCycle(float dtMs);
     void AnimatePredator(double now, double dt, float dtMs);
     void AnimateApexPredator(double now, double dt, float dtMs);
     void AnimateDefensiveCharger(double now, double dt, float dtMs);
     void AnimateHerbivore(double now, double dt, float dtMs);
     void AnimateFlying(double now, double dt, float dtMs);
+    // Flyer steps: the wave of the flight, perching, sorties and turning.
+    // The flight clip up or down, the walk clip when it is not set.
+    const std::string& flightClip(bool up) const;
+    std::uint32_t flyerHash() const;
+    void seedFlightWave(float ground);
+    float flightWave(float& cosine);
+    void voicePhaseClip();
+    bool AnimateFlyerPerch(double now, float dtMs);
+    bool AnimateFlyerSortie(double now, float dtMs, float ground, float home);
+    void steerFlyer(float dtMs, float& turn);
+    void moveFlyer(float speedTarget, float dtMs, bool perched);
+    struct PerchSpot {
+        float surface = 0.0f;   // the water surface, or the ground
+        float rest = 0.0f;      // where the body rests there
+        bool water = false;
+        bool usable = false;
+    };
+    PerchSpot perchSpotAt(float x, float z) const;
+    std::int32_t drawPerchFear();
+    void resumeFlight();
+    void startClimbOut();
+    bool findPerchSpot();
+    void pickWanderSpot();
+    void perchedStep(const PerchSpot& under, bool& idleStart, float& speedTarget, std::string& clip);
+    void landingStep(const PerchSpot& under, float dtMs, float& speedTarget, std::string& clip);
+    void resetPerchIdle();
+    KRFlyerSortie::Input sortieInput(double now, float dtMs, float ground, float home) const;
+    // Takes the contact resolver's switch to carrying and a hit's letting go into the run.
+    void followSortieOutcomes();
+    // Copies the run's state into the sortie fields and the dive record others read.
+    void mirrorSortie();
+    void strikeFromSortie(const PlayerInfo& target);
     void updateEngagementRequest();
     void applyMortalFogPanic(double now, double dt);
     void applyPoisonImpairment(double now);
@@ -1020,7 +1131,4 @@ private:
     KRCreatureRandom random;
     KRCreatureTimeOfDay timeOfDay;
     bool chaseMaxDistExplicit = false;
-    bool leavingCarcass = false;
-    bool hasScavengeOrder = false;
-    bool onSortie = false;
 };

@@ -165,8 +165,8 @@ bool KRClassicAIController::mayScavenge(double now) const
 {
     const bool busyPhase = phase == AIPhase::JUMP || phase == AIPhase::DIE || phase == AIPhase::EAT ||
                            phase == AIPhase::SLEEP || phase == AIPhase::FALL || phase == AIPhase::STUNNED;
-    return hasScavengeOrder && !dead && state == AIState::PASSIVE && afraidTimeMs < 1 && !feeding && !carried &&
-           !onSortie && now >= stunEndTime && !inDeepWater && !busyPhase;
+    return scavenging && !dead && state == AIState::PASSIVE && afraidTimeMs < 1 && !feeding && !carried &&
+           !sortie.running() && now >= stunEndTime && !inDeepWater && !busyPhase;
 }
 
 void KRClassicAIController::runBehaviour(double now, double dt, float dtMs)
@@ -175,7 +175,7 @@ void KRClassicAIController::runBehaviour(double now, double dt, float dtMs)
         AnimateScavenger(now, dt, dtMs);
         return;
     }
-    if (leavingCarcass) leaveCarcass();
+    if (feedingAtCarcass) leaveCarcass();
     (this->*archetypeStepFor(behaviorType))(now, dt, dtMs);
 }
 

@@ -181,7 +181,7 @@ const KRLandingClearance* KRClassicAIController::activeLandingClearance() const
 bool KRClassicAIController::keepsClearOfLandings() const
 {
     const bool calm = config.dangerous && !dead && state == AIState::PASSIVE && afraidTimeMs <= 0;
-    const bool led = anchoredToLeader() || followsFormation();
+    const bool led = anchoredToLeader() || followsFormation() || (answeringCall && !spooked) || alliedToHunters;
     return calm && !led && behaviorType != BehaviorType::FLYING_AMBIENT && activeLandingClearance() != nullptr;
 }
 

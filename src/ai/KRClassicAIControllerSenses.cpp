@@ -241,17 +241,6 @@ void KRClassicAIController::fleeFromGunshot(const AudioAlert& alert, double now)
     reportToDebugWindow("Fleeing from gunshot!");
 }
 
-void KRClassicAIController::triggerFearResponse(const glm::vec3& where, std::int32_t afraidMs)
-{
-    if (dead || missionDriven) return;
-    state = AIState::ACTIVE;
-    afraidTimeMs = afraidMs;
-    afraid = true;
-    aimFlee(where, config.targetPlaceRadius);
-    reportToDebugWindow("Fear triggered! Fleeing from predator call");
-    std::cout << "AI '" << config.name << "' fleeing from predator call at (" << where.x << ", " << where.z << ")\n";
-}
-
 float KRClassicAIController::calculatePlayerSmellIntensity(const glm::vec3& where) const
 {
     if (!config.useSmellDetection || behaviorType == BehaviorType::FLYING_AMBIENT) return 0.0f;

@@ -8,14 +8,10 @@ void KRClassicAIController::checkSlopeEscapeAndStall(double) {}
 void KRClassicAIController::updatePathRouting(double now) { lastPathRoutingTime = now; }
 void KRClassicAIController::reactToProximity(double) {}
 void KRClassicAIController::suppressZigzagAndNavigateChannels(double) {}
-void KRClassicAIController::holdLandingRetreat(double) {}
-void KRClassicAIController::AnimateScavenger(double, double, float) {}
-void KRClassicAIController::leaveCarcass() { leavingCarcass = false; }
 void KRClassicAIController::AnimatePredator(double, double, float) {}
 void KRClassicAIController::AnimateApexPredator(double, double, float) {}
 void KRClassicAIController::AnimateDefensiveCharger(double, double, float) {}
 void KRClassicAIController::AnimateHerbivore(double, double, float) {}
-void KRClassicAIController::AnimateFlying(double, double, float) {}
 void KRClassicAIController::updateEngagementRequest() {}
 void KRClassicAIController::applyMortalFogPanic(double, double) {}
 void KRClassicAIController::applyPoisonImpairment(double) {}

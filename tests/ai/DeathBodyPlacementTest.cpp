@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kPlacementPi = 3.1415927f;
 
 void expectNear(const glm::vec3& actual, const glm::vec3& expected, const char* what)
 {
@@ -40,12 +40,12 @@ TEST(DeathBodyPlacement, RulesPlaceAndTurnTheBody)
         {"head not used: pull ignored", {0, 0, 0, 0.5f}, 0.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, 0.0f},
         {"useHead with no pull", {0, 0, 0, 0.0f, false, 0.0f, true}, 0.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, 0.0f},
         {"head pull halfway", {1, 0, 0, 0.5f, false, 0.0f, true}, 0.0f, {2, 1, -1.5f}, {1, 1, -1.5f}, {0, 0, 1}, 0.0f},
-        {"turned around", {0, 0, 0, 0, true}, 0.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, kPi},
-        {"yaw offset 90", {0, 0, 0, 0, false, 90.0f}, 0.0f, {0, 0, 0}, {0, 0, 0}, {-1, 0, 0}, -kPi / 2},
+        {"turned around", {0, 0, 0, 0, true}, 0.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, kPlacementPi},
+        {"yaw offset 90", {0, 0, 0, 0, false, 90.0f}, 0.0f, {0, 0, 0}, {0, 0, 0}, {-1, 0, 0}, -kPlacementPi / 2},
         {"welded: turned, yaw offset ignored", {0, 2, 0, 0, false, 45.0f, true, true, 1.0f}, 0.0f,
-         {4, 0, -4}, {4, 2, -4}, {0, 0, -1}, kPi},
-        {"welded at yaw 90", {0, 0, 0, 0, false, 0.0f, true, true, 2.0f}, kPi / 2, {2, 0, -3}, {2, 0, -3}, {-1, 0, 0}, kPi},
-        {"killer turned 90 with offsets", {2, 0, 1}, kPi / 2, {0, 0, 0}, {1, 0, 2}, {1, 0, 0}, 0.0f},
+         {4, 0, -4}, {4, 2, -4}, {0, 0, -1}, kPlacementPi},
+        {"welded at yaw 90", {0, 0, 0, 0, false, 0.0f, true, true, 2.0f}, kPlacementPi / 2, {2, 0, -3}, {2, 0, -3}, {-1, 0, 0}, kPlacementPi},
+        {"killer turned 90 with offsets", {2, 0, 1}, kPlacementPi / 2, {0, 0, 0}, {1, 0, 2}, {1, 0, 0}, 0.0f},
     };
     for (const Case& c : cases) {
         const DeathBodyPlacement p = computeDeathBodyPlacement(frame, c.rule, c.yaw);
@@ -63,7 +63,7 @@ TEST(DeathBodyPlacement, AWeldedBodyTurnsHalfRoundWithTheKillerAndMirrorsOffsets
     weld.useHead = weld.weld = true;
     const DeathBodyPlacement held = computeDeathBodyPlacement({{10, 2, 30}, {12, 3, 30}}, weld, 0.3f);
     const glm::mat4 m = weldedBodyMatrix(killer, held);
-    const glm::mat4 halfTurn = glm::rotate(killer, kPi, glm::vec3(0, 1, 0));
+    const glm::mat4 halfTurn = glm::rotate(killer, kPlacementPi, glm::vec3(0, 1, 0));
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row) EXPECT_NEAR(m[column][row], halfTurn[column][row], 1e-5f);
     expectNear(glm::vec3(m[3]), glm::vec3(killer[3]) + held.offset, "translation in world space");

@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kTolerance = 1e-4f;
 
-void expectNear(const glm::vec3& actual, const glm::vec3& expected, const char* what)
+void expectNearZone(const glm::vec3& actual, const glm::vec3& expected, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
     EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
@@ -43,8 +43,8 @@ TEST(HitZones, SetupGivesOneBodyCapsuleThatFollowsTheCreature)
     EXPECT_EQ(body.name, "body");
     EXPECT_EQ(body.kind, 3);
     EXPECT_EQ(body.shape, AIHitZone::Capsule);
-    expectNear(body.localStart, {0.0f, 2.6f, 0.0f}, "start");
-    expectNear(body.localEnd, {0.0f, 3.4f, 0.0f}, "end");
+    expectNearZone(body.localStart, {0.0f, 2.6f, 0.0f}, "start");
+    expectNearZone(body.localEnd, {0.0f, 3.4f, 0.0f}, "end");
     EXPECT_EQ(zones.scale(), 2.5f);
 
     struct MoveCase {
@@ -66,8 +66,8 @@ TEST(HitZones, SetupGivesOneBodyCapsuleThatFollowsTheCreature)
     for (const MoveCase& c : cases) {
         zones.updateHitZones(c.position, c.heading, c.scale, c.fit, c.targetRadius, c.targetCenterY, nullptr, 0.0f);
         const AIHitZone& moved = zones.zones().front();
-        expectNear(moved.worldStart, c.start, c.what);
-        expectNear(moved.worldEnd, c.end, c.what);
+        expectNearZone(moved.worldStart, c.start, c.what);
+        expectNearZone(moved.worldEnd, c.end, c.what);
         EXPECT_NEAR(moved.worldRadius, c.radius, kTolerance) << c.what;
     }
 }
@@ -118,8 +118,8 @@ TEST(HitZones, ZoneRayCasts)
             continue;
         }
         EXPECT_NEAR(result.distance, c.distance, kTolerance) << c.what;
-        expectNear(result.point, c.point, c.what);
-        expectNear(result.normal, c.normal, c.what);
+        expectNearZone(result.point, c.point, c.what);
+        expectNearZone(result.normal, c.normal, c.what);
         EXPECT_EQ(result.zoneIndex, 0) << c.what;
         EXPECT_EQ(result.zoneName, "body") << c.what;
     }
@@ -130,8 +130,8 @@ TEST(HitZones, WorldBoxReplacesTheZonesWhenBoundsHaveThickness)
     const MeshAabb bounds{{-1.0f, 0.0f, -2.0f}, {1.0f, 2.0f, 2.0f}};
     const KRAIHitZoneManager boxed = standingBody(&bounds);
     ASSERT_TRUE(boxed.hasBox());
-    expectNear(boxed.boxMin(), {9, 0, 18}, "box min");
-    expectNear(boxed.boxMax(), {11, 2, 22}, "box max");
+    expectNearZone(boxed.boxMin(), {9, 0, 18}, "box min");
+    expectNearZone(boxed.boxMax(), {11, 2, 22}, "box max");
 
     struct BoxCase {
         const char* what;
@@ -149,7 +149,7 @@ TEST(HitZones, WorldBoxReplacesTheZonesWhenBoundsHaveThickness)
         EXPECT_NEAR(result.distance, c.distance, kTolerance) << c.what;
         EXPECT_EQ(result.zoneName, "body") << c.what;
         EXPECT_EQ(result.zoneIndex, 0) << c.what;
-        expectNear(result.normal, {0, 1, 0}, c.what);
+        expectNearZone(result.normal, {0, 1, 0}, c.what);
     }
     EXPECT_FALSE(boxed.raycast({12, 1, 0}, {12, 1, 40}).hit) << "parallel ray outside the x slab";
 
@@ -168,13 +168,13 @@ TEST(HitZones, WorldBoxTurnsWithHeadingAndWidensWhenTilted)
     KRAIHitZoneManager zones;
     zones.setupHitZones("stag", 1.0f, nullptr, 1.0f, 2.0f, 1.0f);
     zones.updateHitZones({}, std::numbers::pi_v<float> / 2.0f, {2, 1, 1}, false, 0, 0, &bounds, 0.0f);
-    expectNear(zones.boxMin(), {-2, 0, -2}, "turned a quarter");
-    expectNear(zones.boxMax(), {2, 2, 2}, "turned a quarter");
+    expectNearZone(zones.boxMin(), {-2, 0, -2}, "turned a quarter");
+    expectNearZone(zones.boxMax(), {2, 2, 2}, "turned a quarter");
 
     zones.updateHitZones({}, 0.0f, glm::vec3(1.0f), false, 0, 0, &bounds, std::numbers::pi_v<float> / 3.0f);
     const float widen = 2.0f * 3.0f * std::sin(std::numbers::pi_v<float> / 6.0f);   // farthest corner 3 away
-    expectNear(zones.boxMin(), {-1 - widen, -widen, -2 - widen}, "tilted");
-    expectNear(zones.boxMax(), {1 + widen, 2 + widen, 2 + widen}, "tilted");
+    expectNearZone(zones.boxMin(), {-1 - widen, -widen, -2 - widen}, "tilted");
+    expectNearZone(zones.boxMax(), {1 + widen, 2 + widen, 2 + widen}, "tilted");
 }
 
 // The distance from p to segment a-b.

@@ -24,7 +24,7 @@ namespace creature_shot_trace_test {
 using krtest::CreatureMapRig;
 using krtest::CreatureTestWorld;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kShotTracePi = std::numbers::pi_v<float>;
 
 struct BruteHit {
     int face = -1;
@@ -59,7 +59,7 @@ BruteHit bruteForce(const KRGeometry& geometry, const glm::mat4& modelToWorld, c
 
 glm::mat4 creatureModelToWorld(const KRCreaturePose& pose)
 {
-    return Transform::BuildModelMatrixYXZ(pose.position, {pose.pitch, pose.yaw + kPi, -pose.roll}, glm::vec3(1.0f / 16.0f));
+    return Transform::BuildModelMatrixYXZ(pose.position, {pose.pitch, pose.yaw + kShotTracePi, -pose.roll}, glm::vec3(1.0f / 16.0f));
 }
 
 // A segment through the middle of the given face of the posed creature, from off the body.

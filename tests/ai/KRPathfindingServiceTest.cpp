@@ -19,7 +19,7 @@ using krtest::NavTerrain;
 using testing::HasSubstr;
 using Service = KRPathfindingService;
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kServicePi = 3.14159265358979f;
 
 struct ServiceFixture {
     krtest::NavFixtureMap fixture;
@@ -219,8 +219,8 @@ TEST(PathfindingService, RequestEdgeCases)
     }
     {
         SCOPED_TRACE("the escape heading is the reverse of the heading when every ray is blocked at once");
-        EXPECT_NEAR(steep.findBestEscapeHeading(insideSteepBand(50), 1.0f, 100.0f, 20.0f), 1.0f + kPi, 1e-5f);
-        EXPECT_NEAR(steep.findBestEscapeHeading(insideSteepBand(50), 4.0f, 100.0f, 20.0f), 4.0f + kPi - 2 * kPi, 1e-5f);
+        EXPECT_NEAR(steep.findBestEscapeHeading(insideSteepBand(50), 1.0f, 100.0f, 20.0f), 1.0f + kServicePi, 1e-5f);
+        EXPECT_NEAR(steep.findBestEscapeHeading(insideSteepBand(50), 4.0f, 100.0f, 20.0f), 4.0f + kServicePi - 2 * kServicePi, 1e-5f);
     }
 }
 
@@ -297,7 +297,7 @@ TEST(PathfindingService, VisionRaysSamplesAndTiles)
 
     // Headings are atan2(dx, dz): toward +x is a quarter turn.
     const std::uint64_t id = flat.service->requestPath(request(tileCentre(10, 10), tileCentre(20, 10)));
-    EXPECT_NEAR(flat.service->getPathResult(id).heading, kPi / 2, 1e-6f);
+    EXPECT_NEAR(flat.service->getPathResult(id).heading, kServicePi / 2, 1e-6f);
     EXPECT_EQ(flat.service->getPathResult(id).message, "Quick estimate toward target");
     EXPECT_EQ(flat.service->getPathResult(id).target, tileCentre(10, 10) + glm::vec3(32, 0, 0));
 }
@@ -326,16 +326,16 @@ TEST(PathfindingService, VisionConeCountsBlockedRaysAndPicksTheLongest)
     ServiceFixture wall = makeService(NavTerrain::ObjectWall);
     const glm::vec3 south = tileCentre(100, 124);
     // Facing the wall (+z) 60 units away: all five rays stop at it; facing along it, none do.
-    const Service::VisionConeResult facing = wall.service->checkVisionCone(south, 0.0f, kPi / 6, 100.0f, 20.0f, 0.0f);
+    const Service::VisionConeResult facing = wall.service->checkVisionCone(south, 0.0f, kServicePi / 6, 100.0f, 20.0f, 0.0f);
     EXPECT_EQ(facing.blockedRays, 5);
     EXPECT_TRUE(facing.anyBlocked);
     EXPECT_LT(facing.maxClear, 100.0f);
     EXPECT_GT(facing.bestHeading, 0.0f) << "a side ray reaches further than the middle one";
-    const Service::VisionConeResult along = wall.service->checkVisionCone(south, kPi / 2, kPi / 6, 100.0f, 20.0f, 2.0f);
+    const Service::VisionConeResult along = wall.service->checkVisionCone(south, kServicePi / 2, kServicePi / 6, 100.0f, 20.0f, 2.0f);
     EXPECT_EQ(along.blockedRays, 0);
     EXPECT_EQ(along.minClear, 100.0f);
     EXPECT_EQ(along.averageClear, 100.0f);
-    EXPECT_NEAR(along.bestHeading, kPi / 2, 1e-6f);
+    EXPECT_NEAR(along.bestHeading, kServicePi / 2, 1e-6f);
 }
 
 // Walks a ray's samples the way a creature would walk them and says what it crossed, if anything.

@@ -31,7 +31,7 @@ using Category = KRDensityMeter::Category;
 constexpr double kFrameMs = 1000.0 / 30.0;
 constexpr double kRunMs = 10.0 * 60.0 * 1000.0;
 constexpr double kKillEveryMs = 15000.0;
-constexpr float kTile = 16.0f;
+constexpr float kHostTile = 16.0f;
 
 struct Player {
     glm::vec3 position;
@@ -94,7 +94,7 @@ public:
     int kills = 0, placedBySearch = 0, filled = 0, joined = 0, bodiesPlaced = 0;
 
 private:
-    static glm::vec3 tileCentre(const glm::vec2& tile) { return {(tile.x + 0.5f) * kTile, 0.0f, (tile.y + 0.5f) * kTile}; }
+    static glm::vec3 tileCentre(const glm::vec2& tile) { return {(tile.x + 0.5f) * kHostTile, 0.0f, (tile.y + 0.5f) * kHostTile}; }
 
     glm::vec2 drawWaypoint()
     {
@@ -144,7 +144,7 @@ private:
         for (Player& player : players) {
             const glm::vec3 target = tileCentre(player.waypoint);
             const glm::vec3 toward = target - player.position;
-            const float step = static_cast<float>(3.0 * kTile * seconds);
+            const float step = static_cast<float>(3.0 * kHostTile * seconds);
             if (glm::length(toward) <= step) {
                 player.position = target;
                 player.waypoint = drawWaypoint();
@@ -210,7 +210,7 @@ private:
         }
         for (std::size_t i = bodiesBefore; i < rig.bodies.size(); ++i) {
             const glm::vec3 at = rig.bodies[i]->getPosition();
-            EXPECT_TRUE(acceptedTile(spawner, {(at.x - 8.0f) / kTile, (at.z - 8.0f) / kTile})) << spawner.spawnName;
+            EXPECT_TRUE(acceptedTile(spawner, {(at.x - 8.0f) / kHostTile, (at.z - 8.0f) / kHostTile})) << spawner.spawnName;
             ++bodiesPlaced;
         }
     }
@@ -230,9 +230,9 @@ private:
         }
         const float minimum = spawner.placement.minPlayerDistance;
         const float playerClear = spawner.dangerous ? std::max(60.0f, minimum) : minimum;
-        const glm::vec2 centre = (glm::floor(tile) + 0.5f) * kTile;
+        const glm::vec2 centre = (glm::floor(tile) + 0.5f) * kHostTile;
         return std::none_of(playerPositions.begin(), playerPositions.end(), [&](const glm::vec3& player) {
-            return std::hypot(player.x - centre.x, player.z - centre.y) < playerClear * kTile;
+            return std::hypot(player.x - centre.x, player.z - centre.y) < playerClear * kHostTile;
         });
     }
 
@@ -245,7 +245,7 @@ private:
         std::map<std::int32_t, glm::vec3> openers;
         for (std::size_t i = first; i < rig.creatures.size(); ++i) {
             const KRClassicAIController& creature = *rig.creatures[i];
-            const glm::vec2 searched{(creature.position.x - 8.0f) / kTile, (creature.position.z - 8.0f) / kTile};
+            const glm::vec2 searched{(creature.position.x - 8.0f) / kHostTile, (creature.position.z - 8.0f) / kHostTile};
             const auto opener = openers.find(creature.packId);
             if (creature.packSlot <= 0) {
                 EXPECT_TRUE(acceptedTile(spawner, searched)) << spawner.spawnName << " at " << searched.x << ", " << searched.y;
@@ -255,7 +255,7 @@ private:
                 ++filled;
             } else {
                 EXPECT_FALSE(oneSpawn && i > first) << spawner.spawnName << ": a member not at its formation place";
-                const glm::vec2 besideLeader = glm::floor(glm::vec2(creature.position.x, creature.position.z) / kTile);
+                const glm::vec2 besideLeader = glm::floor(glm::vec2(creature.position.x, creature.position.z) / kHostTile);
                 EXPECT_TRUE(acceptedTile(spawner, besideLeader) || acceptedTile(spawner, searched)) << spawner.spawnName;
                 ++joined;
             }
@@ -274,7 +274,7 @@ private:
         if (spawner.placement.terrain != "water") {
             return;
         }
-        const int column = static_cast<int>(creature.position.x / kTile), row = static_cast<int>(creature.position.z / kTile);
+        const int column = static_cast<int>(creature.position.x / kHostTile), row = static_cast<int>(creature.position.z / kHostTile);
         const float depth = rig.map()->getWaterDepth(column, row, rig.resources().get());
         EXPECT_TRUE(rig.map()->hasWaterAt(column, row)) << spawner.spawnName;
         EXPECT_GE(depth, creature.config.waterMinDepth) << spawner.spawnName;
