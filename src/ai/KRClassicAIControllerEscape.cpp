@@ -7,6 +7,7 @@
 #include "ai/KRHeading.h"
 #include "ai/KRPathfindingService.h"
 #include "legacy/assets/V2MapFile.h"
+#include "platform/KRClock.h"
 
 #include <algorithm>
 #include <array>

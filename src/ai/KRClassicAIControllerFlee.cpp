@@ -5,6 +5,7 @@
 
 #include "ai/ITerrainQuery.h"
 #include "ai/KRHeading.h"
+#include "platform/KRClock.h"
 
 #include <algorithm>
 #include <array>

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "ai/KRAnimalCallSystem.h"
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRCreatureContactResolver.h"
 #include "ai/KRPathfindingService.h"
@@ -129,6 +130,7 @@ void KRGameFrame::runFrame()
         m_dt = frameTime(now, m_last);
         m_last = now;
     }
+    if (m_session.animalCalls) m_session.animalCalls->update(now);
     runCreatures(now);
     {
         OwnerScope spawners("AI_Spawners");

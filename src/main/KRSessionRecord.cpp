@@ -1,5 +1,6 @@
 #include "main/KRSessionRecord.h"
 
+#include "ai/KRAnimalCallSystem.h"
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRCreatureContactResolver.h"
@@ -18,6 +19,7 @@ void KRSessionRecord::tearDown()
     scriptedRun.reset();
     skyView.reset();
     localKiller = nullptr;
+    animalCalls.reset();
     contactResolver.reset();
     spawning.stop(*this);
     chaseRoutes.reset();

@@ -9,6 +9,7 @@
 #include "config/KRGameConfiguration.h"
 #include "main/KRSpawnStage.h"
 
+class KRAnimalCallSystem;
 class KRChaseRouteMaps;
 class KRClassicAIController;
 class KRCreatureContactResolver;
@@ -48,6 +49,7 @@ struct KRSessionRecord {
     // Carries out the creatures' strikes and kills after their step; null until the session wires it.
     std::unique_ptr<KRCreatureContactResolver> contactResolver;
     KRClassicAIController* localKiller = nullptr;   // the creature that last killed the local hunter
+    std::unique_ptr<KRAnimalCallSystem> animalCalls;       // the players' animal calls and their answers
     std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
     std::unique_ptr<KRScriptedRun> scriptedRun;
     bool screenshotRequested = false;    // the scripted run asks the next present for a screenshot

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ai/KRAnimalCallSystem.h"
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRPathfindingService.h"
@@ -48,6 +49,10 @@ bool KRSessionSetup::setUp(KRProcessRecord& process, KRSessionRecord& session)
         return false;
     session.spawning.start(process.config, session);
     session.contactResolver = KRSessionContacts::makeResolver(process);
+    session.animalCalls = std::make_unique<KRAnimalCallSystem>();
+    session.animalCalls->audio = process.audio;
+    session.animalCalls->creatures = &session.creatures;
+    session.animalCalls->networkManager = [&process] { return process.network.get(); };
     startScriptedRun(process, session);
     ++process.handOver.huntIndex;
     KRCrashReporter::instance().resumeWatchdog();
