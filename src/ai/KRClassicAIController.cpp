@@ -116,6 +116,8 @@ void KRClassicAIController::loadRecord(nlohmann::json& record)
     config = std::move(loaded.record->config);
     behaviorType = config.behaviorType;
     chaseMaxDistExplicit = loaded.record->chaseMaxDistExplicit;
+    spawnId = loaded.record->spawnId.value_or("");
+    spawnMod = loaded.record->spawnMod.value_or("");
     timeOfDay = std::move(loaded.record->timeOfDay);
     debugWindow = loaded.record->debugWindow;
 }

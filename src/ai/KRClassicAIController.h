@@ -9,6 +9,7 @@
 #include "ai/BehaviorType.h"
 #include "ai/ClassicAIConfig.h"
 #include "ai/KRAIDebugWindow.h"
+#include "ai/KRAttackRun.h"
 #include "ai/KRCreatureAudio.h"
 #include "ai/KRCreatureContact.h"
 #include "ai/KRCreatureRandom.h"
@@ -16,6 +17,8 @@
 #include "ai/KRCreatureTimeOfDay.h"
 #include "ai/KRGaitContactTracker.h"
 #include "ai/KRGeometryTemplateCache.h"
+#include "ai/KREngagementRequest.h"
+#include "ai/KRHoldPattern.h"
 #include "ai/KRFleeRoutePlanner.h"
 #include "ai/KRFlyerSortie.h"
 #include "ai/KRShotPanic.h"
@@ -760,9 +763,35 @@ public:
     {
         kill.handled = true;
         kill.pending = false;
+        waterKillLatch = false;
     }
     // Settles at the victim's body to feed on it.
     void startFeeding(double now, const glm::vec3& where, std::uint8_t victim);
+
+    // ---- contact attacks and kills: strikes, kills, the attack run and the panic run ----
+    double lastKillTime = 0.0;     // the last kill, or strike, by contact or pounce
+    bool waterKillLatch = false;   // a kill without a meal waits for the resolver: no further contact kills
+    KRAttackRun attackRun;
+    KRAttackRun::Step attackStep;  // this frame's run: the movement step runs faster by its factor
+    // The hunter touching the body: inside the box for a water creature, else in the front half
+    // and within "killFaceAngle" of the facing. The tracked hunter wins, else the nearest. The
+    // position is the victim's feet, the angle his bearing off the facing (0..π).
+    bool findContactVictim(std::uint8_t& victim, glm::vec3& where, float& angle) const;
+    // For a creature that does contact damage: 1 when the contact became a strike (left in
+    // contact for the resolver), 2 while the strike cooldown runs (no kill either), 0 when the
+    // contact is the caller's to turn into a kill.
+    std::int32_t contactOutcome(std::uint8_t victim, double now);
+    // Leaves the kill for the resolver; a trample has no kill type, any other draws one.
+    void registerKill(std::uint8_t victim, bool trample);
+    // Keeps the pose the creature killed in, for the victim's body.
+    void recordKillPose();
+    // Whether a panic run is on and at most 6 s old; an older one is ended.
+    bool panicRunLasts(double now);
+    // Keeps a panicked creature running roughly straight, re-aimed within 40 degrees when its
+    // flight gets old, short or blocked.
+    void holdPanicRun();
+    // How high above its feet the creature reaches: a hop's height with a jump, a step's without.
+    float hopHeight() const;
 
     // ---- leader bond (a player-controlled creature this one follows) ----
     bool bonded = false;
@@ -841,6 +870,59 @@ public:
     double retreatStart = 0.0;
     double nextRetreatCheck = 0.0;
     std::int32_t retreatAttempt = 0;
+    // ---- engagement: the attack request, and the hold pattern while the attack is refused ----
+    std::optional<KREngagementRequest> engagementRequest;   // the request published this frame
+    KRHoldPattern holdPattern;
+    // Publishes or withdraws the request to attack the tracked hunter.
+    void updateEngagementRequest();
+    // Walks the hold pattern around the hunter while the director refuses the attack; true then.
+    bool holdForEngagement(double now, float tile);
+    // How much the creature counts toward a hunter's attackers: "threat", else by its kind.
+    float engagementThreat() const;
+    // The hunter's feet stand higher than the creature can reach.
+    bool hunterAboveReach() const;
+    // The tracked hunter when the players list holds it living and perceivable; else null.
+    const PlayerInfo* trackedHunter() const;
+
+    // ---- pack orders and leader bonds: what a pack script ordered and how the creature keeps up ----
+    scripting::PackOrder packOrder;
+    bool orderArrived = false;           // arrival state of the current move order
+    bool orderSettled = false;
+    std::uint8_t packHoldGait = 0;       // 0 run while travelling to the slot, 1 walk while holding it
+    bool packHolding = false;            // at the slot, milling about it
+    glm::vec3 packHoldPoint{0.0f};       // where the holding creature walks next
+    void setPackScripted(bool on);
+    void setPackOrder(const scripting::PackOrder& order);
+    bool holdsPackPosition() const { return packOrder.mode == scripting::PackOrder::Move; }
+    // Steers toward the ordered slot around the hunter, or mills about it; true while it does.
+    bool followPackOrder();
+    bool bondWantsRetarget() const;
+    bool bondKeepsWalking() const;
+    bool bondCatchUp() const;
+    bool followingLeader() const;
+    bool packKeepsWalking() const;
+    bool packCatchUp() const;
+    float callArrivalDistance() const;
+    // Tiles from a passive follower to its formation slot; -1 for any other creature.
+    float packSlotDistTiles() const;
+
+    // ---- script events: the queues the client and pack script directors drain ----
+    std::string spawnId;    // "__spawnId" of the spawn record
+    std::string spawnMod;   // "__spawnMod" of the spawn record
+    std::vector<scripting::AIScriptEvent> takeScriptEvents();
+    std::vector<scripting::PackEvent> takePackEvents();
+
+    // ---- mortal fog: panic out of it, and the stagger of a weak creature in it ----
+    std::uint32_t staggerRandomState = 0;   // 0: unseeded
+    double nextStaggerTime = 0.0;
+    // True when the fog acted on the creature this frame.
+    bool applyMortalFogPanic(double now, double dt);
+    void applyPoisonImpairment(double now);
+
+    // ---- mission options ----
+    // Relentless: engaged from the first frame and never flees. Allied: no human is its target.
+    void setRelentless(bool on) { missionDriven = on; }
+    void setAllied(bool on) { alliedToHunters = on; }
 
 private:
     // Construction steps.
@@ -1104,11 +1186,13 @@ private:
     // Copies the run's state into the sortie fields and the dive record others read.
     void mirrorSortie();
     void strikeFromSortie(const PlayerInfo& target);
-    void updateEngagementRequest();
-    void applyMortalFogPanic(double now, double dt);
-    void applyPoisonImpairment(double now);
     void reportPackLeadership(double now);
     void updateDebugWindow();
+
+    // Pack order steps.
+    glm::vec3 nextHoldPoint(const glm::vec3& slot, float arrival, float wander);
+    // The place passes the placement test and, for a body with a radius, the object test.
+    bool passesPlacementTests(const glm::vec3& place);
 
     // ---- collaborators, in this order ----
     std::shared_ptr<LocalAudioManager> audioManager;

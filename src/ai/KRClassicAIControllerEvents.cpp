@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,8 @@ void KRClassicAIController::noteScriptEvent(std::int32_t kind, const std::string
     event.bearingDegrees = compassDegrees(position.x - where.x, position.z - where.z);
     event.creatureId = uniqueId;
     event.spawnName = spawnName;
+    event.spawnId = spawnId;
+    event.spawnMod = spawnMod;
     event.behaviour = behaviourName(behaviorType);
     event.dangerous = config.dangerous;
     scriptEvents.push_back(std::move(event));
@@ -76,4 +79,14 @@ void KRClassicAIController::notePackEvent(scripting::PackEvent::Kind kind, const
     event.damage = damage;
     event.killed = killed;
     packEvents.push_back(event);
+}
+
+std::vector<scripting::AIScriptEvent> KRClassicAIController::takeScriptEvents()
+{
+    return std::exchange(scriptEvents, {});
+}
+
+std::vector<scripting::PackEvent> KRClassicAIController::takePackEvents()
+{
+    return std::exchange(packEvents, {});
 }

@@ -111,7 +111,7 @@ void KRClassicAIController::ProcessMovement(double dt, float dtMs)
 float KRClassicAIController::phaseSpeed(bool& eatWalk) const
 {
     switch (phase) {
-    case AIPhase::RUN: return config.runSpeed;
+    case AIPhase::RUN: return config.runSpeed * attackStep.speedFactor;
     case AIPhase::SWIM: return config.swimSpeed;
     case AIPhase::JUMP: return config.jumpSpeed;
     case AIPhase::DIE: return 0.0f;

@@ -12,9 +12,6 @@ void KRClassicAIController::AnimatePredator(double, double, float) {}
 void KRClassicAIController::AnimateApexPredator(double, double, float) {}
 void KRClassicAIController::AnimateDefensiveCharger(double, double, float) {}
 void KRClassicAIController::AnimateHerbivore(double, double, float) {}
-void KRClassicAIController::updateEngagementRequest() {}
-void KRClassicAIController::applyMortalFogPanic(double, double) {}
-void KRClassicAIController::applyPoisonImpairment(double) {}
 void KRClassicAIController::reportPackLeadership(double) {}
 void KRClassicAIController::updateDebugWindow() {}
 void KRClassicAIController::refreshChaseRoutes(const KRChaseRouteMaps&) {}
