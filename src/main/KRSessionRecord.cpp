@@ -4,6 +4,7 @@
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRCreatureContactResolver.h"
+#include "ai/KRPackScriptDirector.h"
 #include "ai/KRPathfindingService.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
@@ -19,6 +20,7 @@ void KRSessionRecord::tearDown()
     scriptedRun.reset();
     skyView.reset();
     localKiller = nullptr;
+    packScripts.reset();
     animalCalls.reset();
     contactResolver.reset();
     spawning.stop(*this);

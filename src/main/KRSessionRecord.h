@@ -13,6 +13,7 @@ class KRAnimalCallSystem;
 class KRChaseRouteMaps;
 class KRClassicAIController;
 class KRCreatureContactResolver;
+class KRPackScriptDirector;
 class KRPathfindingService;
 class KRScriptedRun;
 class KRSkyView;
@@ -50,6 +51,7 @@ struct KRSessionRecord {
     std::unique_ptr<KRCreatureContactResolver> contactResolver;
     KRClassicAIController* localKiller = nullptr;   // the creature that last killed the local hunter
     std::unique_ptr<KRAnimalCallSystem> animalCalls;       // the players' animal calls and their answers
+    std::unique_ptr<KRPackScriptDirector> packScripts;     // steers the packs whose herd names a script
     std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
     std::unique_ptr<KRScriptedRun> scriptedRun;
     bool screenshotRequested = false;    // the scripted run asks the next present for a screenshot
