@@ -993,12 +993,10 @@ public:
     double nextRetreatCheck = 0.0;
     std::int32_t retreatAttempt = 0;
 
-
     // ---- the clip cycle every archetype reads: the phase is chosen afresh when a clip completes ----
     bool reevaluatePhase = false;   // also set on detection
     // Clears the flag, grows the clip cycle timer and sets the flag once the clip completes a cycle.
     void advanceClipCycle(float dtMs);
-
 
     // ---- predator and apex predator: the pounce, the idles and the detection look ----
     double lastPounceTime = 0.0;
@@ -1056,7 +1054,6 @@ public:
     bool packKeepsWalking() const;
     bool packCatchUp() const;
     float callArrivalDistance() const;
-    float leaderDistTiles() const;
     // Tiles from a passive follower to its formation slot; -1 for any other creature.
     float packSlotDistTiles() const;
 

@@ -28,6 +28,8 @@ public:
     void setEnabled(bool on) { isEnabled = on; }
     void replaceGrants(Grants next) { grants = std::move(next); }
     void replacePlayerClusters(PlayerClusters next) { playerClusters = std::move(next); }
+    // Takes back the grant of a creature that died; whether it held one.
+    bool removeGrant(std::uint64_t creature) { return grants.erase(creature) > 0; }
     void clear();
     const Grants& allGrants() const { return grants; }
 

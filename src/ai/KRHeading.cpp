@@ -33,3 +33,10 @@ float KRHeading::groundDistance(const glm::vec3& a, const glm::vec3& b)
 {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
+
+float KRHeading::compassDegrees(float dx, float dz)
+{
+    if (dx == 0.0f && dz == 0.0f) return 0.0f;
+    const float degrees = std::atan2(dx, -dz) / kDegree;
+    return degrees < 0.0f ? degrees + 360.0f : degrees;
+}

@@ -20,4 +20,7 @@ public:
     // value moved toward target by at most step, never past it.
     static float approach(float value, float target, float step);
     static float groundDistance(const glm::vec3& a, const glm::vec3& b);
+    // The compass bearing of an offset on the ground plane, degrees in 0..360: 0 toward -z, 90
+    // toward +x; 0 for no offset.
+    static float compassDegrees(float dx, float dz);
 };

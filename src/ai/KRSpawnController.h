@@ -18,6 +18,7 @@
 #include "ai/KRAISpawner.h"
 #include "ai/KRCreatureSpacing.h"
 #include "ai/KRDensityMeter.h"
+#include "ai/KREngagementRequest.h"
 #include "ai/KRSpawnAttendants.h"
 #include "config/ConfigSpawn.h"
 #include "render/core/KRTimeOfDay.h"
@@ -40,6 +41,8 @@
 
 class AudioAlertManager;
 class KRAIEntityPool;
+class KREngagementDirector;
+class KREngagementSnapshot;
 class KRClassicAIController;
 class KRFoliageSpreadService;
 class KRGameConfiguration;
@@ -197,6 +200,18 @@ public:
     };
     const std::vector<PlayerRelativeEntry>& playerRelativeEntries() const { return playerRelativeSpawners; }
 
+    // ---- engagement: the director granting creatures their attacks on the players ----
+    // The players the creature stage saw this frame, for the next engagement step.
+    void setEngagementPlayers(std::vector<KREngagementPlayer> players) { engagementPlayers = std::move(players); }
+    // With the "engagement" section on: builds the director once, notes the dead creatures, steps
+    // it with the living creatures' requests and hands every creature the snapshot.
+    void runEngagement(double nowSeconds);
+    // A creature's strike on a player, from the contact resolver.
+    void noteStrike(std::uint8_t player, std::uint64_t creature, float damage, bool downed, double now);
+    // Null until the director is built.
+    const KREngagementSnapshot* engagementSnapshot() const;
+    const KREngagementDirector* engagement() const { return engagementDirector.get(); }
+
 private:
 
     // Set-up steps.
@@ -287,4 +302,7 @@ private:
     std::vector<KRClassicAIController*> proximityCreatures;   // reused by each index build
     std::vector<glm::vec3> playerPositions;
     mutable std::unordered_map<std::uint64_t, std::string> creatureSpawnKeys;
+    std::unique_ptr<KREngagementDirector> engagementDirector;
+    std::vector<KREngagementPlayer> engagementPlayers;
+    double lastEngagementStep = -1.0;
 };

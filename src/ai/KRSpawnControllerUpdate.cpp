@@ -37,6 +37,7 @@ void KRSpawnController::update(double nowMs, const glm::vec3& player)
     for (const auto& spawner : fixedSpawners) {
         if (spawner) spawner->update(nowMs);
     }
+    runEngagement(nowMs / 1000.0);
 }
 
 void KRSpawnController::updateMultiplayer(double nowMs, const std::vector<glm::vec3>& players)
@@ -55,6 +56,7 @@ void KRSpawnController::updateMultiplayer(double nowMs, const std::vector<glm::v
     for (const auto& spawner : fixedSpawners) {
         if (spawner) spawner->update(nowMs);
     }
+    runEngagement(nowMs / 1000.0);
 }
 
 // A bad attendant block must never take the frame down: the scan is given up for this frame.

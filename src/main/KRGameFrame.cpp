@@ -7,9 +7,12 @@
 #include <iostream>
 #include <thread>
 
+#include "ai/KRAnimalCallSystem.h"
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRCreatureContactResolver.h"
+#include "ai/KRPackScriptDirector.h"
 #include "ai/KRPathfindingService.h"
+#include "ai/KRSpawnController.h"
 #include "main/KRFailureExits.h"
 #include "main/KRFoliagePushFeed.h"
 #include "main/KRProcessRecord.h"
@@ -131,6 +134,8 @@ void KRGameFrame::runFrame()
         m_last = now;
         m_process.failureDrill.duringFrame();
     }
+    if (m_session.packScripts) m_session.packScripts->update(now, m_dt);
+    if (m_session.animalCalls) m_session.animalCalls->update(now);
     runCreatures(now);
     {
         OwnerScope spawners("AI_Spawners");
@@ -154,6 +159,14 @@ void KRGameFrame::runCreatures(double now)
         inputs.chaseRoutes = m_session.chaseRoutes.get();
         if (m_session.chaseRoutes)
             inputs.updateChaseRoutes = [this](double at) { m_session.chaseRoutes->update(at); };
+        if (KRSpawnController* spawns = m_session.spawning.controller()) {
+            inputs.engagement = spawns->engagementSnapshot();
+            inputs.setEngagementPlayers = [spawns](std::vector<KRClassicAIController::EngagementPlayer> seen) {
+                std::vector<KREngagementPlayer> players;
+                for (const auto& p : seen) players.push_back({p.id, p.position, p.alive, p.health});
+                spawns->setEngagementPlayers(std::move(players));
+            };
+        }
         m_creatures.process(m_session.creatures, m_process.services, now, m_dt, inputs);
     }
     KRCreatureStage::reportStageTimes(KRProfiler::GetInstance());

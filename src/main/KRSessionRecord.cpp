@@ -1,8 +1,10 @@
 #include "main/KRSessionRecord.h"
 
+#include "ai/KRAnimalCallSystem.h"
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
 #include "ai/KRCreatureContactResolver.h"
+#include "ai/KRPackScriptDirector.h"
 #include "ai/KRPathfindingService.h"
 #include "legacy/assets/V2MapFile.h"
 #include "legacy/assets/V2MapRscFile.h"
@@ -18,6 +20,8 @@ void KRSessionRecord::tearDown()
     scriptedRun.reset();
     skyView.reset();
     localKiller = nullptr;
+    packScripts.reset();
+    animalCalls.reset();
     contactResolver.reset();
     spawning.stop(*this);
     chaseRoutes.reset();

@@ -9,9 +9,11 @@
 #include "config/KRGameConfiguration.h"
 #include "main/KRSpawnStage.h"
 
+class KRAnimalCallSystem;
 class KRChaseRouteMaps;
 class KRClassicAIController;
 class KRCreatureContactResolver;
+class KRPackScriptDirector;
 class KRPathfindingService;
 class KRScriptedRun;
 class KRSkyView;
@@ -49,6 +51,8 @@ struct KRSessionRecord {
     // Carries out the creatures' strikes and kills after their step; null until the session wires it.
     std::unique_ptr<KRCreatureContactResolver> contactResolver;
     KRClassicAIController* localKiller = nullptr;   // the creature that last killed the local hunter
+    std::unique_ptr<KRAnimalCallSystem> animalCalls;       // the players' animal calls and their answers
+    std::unique_ptr<KRPackScriptDirector> packScripts;     // steers the packs whose herd names a script
     std::unique_ptr<KRSkyView> skyView;   // windowed sessions: the map's day sky
     std::unique_ptr<KRScriptedRun> scriptedRun;
     bool screenshotRequested = false;    // the scripted run asks the next present for a screenshot

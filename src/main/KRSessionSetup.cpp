@@ -4,9 +4,13 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "ai/KRAnimalCallSystem.h"
 #include "ai/KRChaseRouteMaps.h"
 #include "ai/KRClassicAIController.h"
+#include "ai/KRPackManager.h"
+#include "ai/KRPackScriptDirector.h"
 #include "ai/KRPathfindingService.h"
+#include "ai/KRSpawnController.h"
 #include "legacy/KRLegacyFileLookup.h"
 #include "legacy/KRMapType.h"
 #include "legacy/assets/V2MapFile.h"
@@ -50,7 +54,17 @@ bool KRSessionSetup::setUp(KRProcessRecord& process, KRSessionRecord& session)
     if (!loadWorld(process, session))
         return false;
     session.spawning.start(process.config, session);
-    session.contactResolver = KRSessionContacts::makeResolver(process);
+    KRCreatureContactResolver::Dependencies contacts = KRSessionContacts::dependencies(process);
+    contacts.noteStrike = [&session](std::uint8_t player, std::uint64_t creature, float damage, bool downed, double now) {
+        if (KRSpawnController* spawns = session.spawning.controller()) spawns->noteStrike(player, creature, damage, downed, now);
+    };
+    session.contactResolver = std::make_unique<KRCreatureContactResolver>(std::move(contacts));
+    session.animalCalls = std::make_unique<KRAnimalCallSystem>();
+    session.animalCalls->audio = process.audio;
+    session.animalCalls->creatures = &session.creatures;
+    session.animalCalls->networkManager = [&process] { return process.network.get(); };
+    session.packScripts = std::make_unique<KRPackScriptDirector>(KRPackScriptDirector::Dependencies{
+        [&session] { return &session.creatures; }, &KRPackManager::instance(), {}, {}});
     startScriptedRun(process, session);
     showHunting(process);
     ++process.handOver.huntIndex;

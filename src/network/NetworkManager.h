@@ -93,6 +93,17 @@ public:
 
     // A join's download: asks the host for these files by their portable relative paths.
     virtual void sendResourceRequest(const std::vector<std::string>& /*paths*/) {}
+
+    // Animal calls: a player's call for the other machines (radius in tiles, the huntable id -1
+    // when the call is for no huntable), and the host's creatures answering one.
+    virtual void sendPlayerCall(const glm::vec3& /*position*/, float /*radius*/, std::int16_t /*huntableId*/,
+                                const std::string& /*species*/, const std::string& /*portableSoundId*/)
+    {
+    }
+    virtual void sendAICallResponse(std::uint64_t /*creatureId*/, const glm::vec3& /*position*/, float /*radius*/,
+                                    const std::string& /*portableSoundId*/)
+    {
+    }
 };
 
 } // namespace Network

@@ -1,6 +1,7 @@
 #include "ai/KRSpawnController.h"
 
 #include "ai/KRClassicAIController.h"
+#include "ai/KREngagementDirector.h"
 #include "ai/KRPackManager.h"
 #include "config/KRGameConfiguration.h"
 #include "legacy/assets/V2MapFile.h"
@@ -610,3 +611,43 @@ TEST(KRSpawnControllerTest, TwoRunsWithTheSameSeedsLogTheSameLines)
 }
 
 } // namespace
+
+// ---- engagement ----
+
+TEST(KRSpawnControllerTest, EngagementIsBuiltWhenSwitchedOnAndGrantsTheCreaturesRequests)
+{
+    for (const bool on : {false, true}) {
+        ControllerRig rig;
+        rig.config.engagement.enabled = on;
+        ConfigSpawn first = rig.spawn("Raptor", BehaviorType::AGGRESSIVE_PREDATOR, nullptr);
+        first.position = {10, 20};
+        ConfigSpawn second = first;
+        second.position = {12, 20};
+        rig.load({first, second});
+        const auto& creatures = rig.controller->creatures();
+        ASSERT_EQ(creatures.size(), 2u);
+        const std::uint64_t nearer = creatures[0]->getUniqueId(), farther = creatures[1]->getUniqueId();
+        creatures[0]->engagementRequest = KREngagementRequest{nearer, 1, 2.0f, 5.0f * 16.0f, true, 0};
+        creatures[1]->engagementRequest = KREngagementRequest{farther, 1, 2.0f, 6.0f * 16.0f, true, 0};
+        rig.controller->setEngagementPlayers({{1, glm::vec3(160.0f, 0.0f, 400.0f), true, 100.0f}});
+        printed([&] { rig.controller->update(1000.0, glm::vec3(160.0f, 0.0f, 400.0f)); });
+        const KREngagementSnapshot* snapshot = rig.controller->engagementSnapshot();
+        if (!on) {
+            EXPECT_EQ(snapshot, nullptr) << "no director while the section is off";
+            EXPECT_EQ(creatures[0]->engagement, nullptr);
+            continue;
+        }
+        ASSERT_NE(snapshot, nullptr);
+        EXPECT_EQ(creatures[0]->engagement, snapshot) << "every creature is handed the snapshot";
+        EXPECT_TRUE(snapshot->grantOf(nearer)->granted);
+        EXPECT_FALSE(snapshot->grantOf(farther)->granted) << "2 + 2 is over the budget of 3";
+
+        creatures[0]->dead = true;
+        creatures[0]->engagementRequest.reset();
+        printed([&] { rig.controller->update(1100.0, glm::vec3(160.0f, 0.0f, 400.0f)); });
+        EXPECT_TRUE(snapshot->grantOf(farther)->granted) << "the fallen attacker's place is free";
+        EXPECT_FALSE(snapshot->grantOf(nearer).has_value());
+        ASSERT_EQ(rig.controller->engagement()->clusters().size(), 1u);
+        EXPECT_GT(rig.controller->engagement()->clusters()[0].meter, 0.0f) << "its fall raised the meter";
+    }
+}

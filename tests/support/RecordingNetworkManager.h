@@ -14,6 +14,18 @@ public:
         std::uint64_t creatureId = 0;
         std::string creatureName, cause;
     };
+    struct PlayerCall {
+        glm::vec3 position{0.0f};
+        float radius = 0.0f;
+        std::int16_t huntableId = -1;
+        std::string species, portableId;
+    };
+    struct CallResponse {
+        std::uint64_t creatureId = 0;
+        glm::vec3 position{0.0f};
+        float radius = 0.0f;
+        std::string portableId;
+    };
 
     SessionState state = Hosting;
     bool host = true;
@@ -25,6 +37,8 @@ public:
     std::vector<Death> deaths;
     std::vector<Network::NetworkCallbacks::DeathBodySpawn> bodies;
     std::vector<Network::KillHoldWire> holds;
+    std::vector<PlayerCall> playerCalls;
+    std::vector<CallResponse> callResponses;
 
     SessionState sessionState() const override { return state; }
     bool isHost() const override { return host; }
@@ -40,6 +54,16 @@ public:
         bodies.push_back(body);
     }
     void sendKillHold(const Network::KillHoldWire& hold) override { holds.push_back(hold); }
+    void sendPlayerCall(const glm::vec3& position, float radius, std::int16_t huntableId, const std::string& species,
+                        const std::string& portableId) override
+    {
+        playerCalls.push_back({position, radius, huntableId, species, portableId});
+    }
+    void sendAICallResponse(std::uint64_t creatureId, const glm::vec3& position, float radius,
+                            const std::string& portableId) override
+    {
+        callResponses.push_back({creatureId, position, radius, portableId});
+    }
 };
 
 } // namespace krtest
