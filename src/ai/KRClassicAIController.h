@@ -807,6 +807,9 @@ public:
     float hopHeight() const;
 
     // ---- herbivore (and what the defensive charger shares with it) ----
+    static constexpr float kNearThreatTiles = 40.0f;     // a threat this near keeps the fear fresh
+    static constexpr float kCorneredTiles = 8.0f;        // a cornered creature turns on a hunter this near
+    static constexpr double kFlightHoldSeconds = 2.0;    // a flight is held at least this long
     double lastFleeAimTime = 0.0;   // when a water creature last aimed its flight
     // Asks the herbivore wander behaviour for a new target place; false when it gives none.
     bool evaluateHerbivoreWander(float dt, double now);
@@ -1054,6 +1057,7 @@ public:
     bool packKeepsWalking() const;
     bool packCatchUp() const;
     float callArrivalDistance() const;
+    float leaderDistTiles() const;
     // Tiles from a passive follower to its formation slot; -1 for any other creature.
     float packSlotDistTiles() const;
 

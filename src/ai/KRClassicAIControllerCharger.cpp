@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr float kNearThreatTiles = 40.0f;
-constexpr float kCorneredTiles = 8.0f;
-constexpr double kFlightHoldSeconds = 2.0;
 constexpr float kFleeFromHunter = 128.0f;
 
 } // namespace

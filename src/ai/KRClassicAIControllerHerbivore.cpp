@@ -15,11 +15,8 @@
 
 namespace {
 
-constexpr float kNearThreatTiles = 40.0f;
 constexpr std::int32_t kBlockedForgetsFear = 29;
-constexpr float kCorneredTiles = 8.0f;
 constexpr double kWaterReaimSeconds = 2.0;
-constexpr double kFlightHoldSeconds = 2.0;
 constexpr float kSameSpot = 0.01f;
 constexpr float kIdleEndSlope = 32.0f;
 constexpr float kIdleStartSlope = 25.0f;

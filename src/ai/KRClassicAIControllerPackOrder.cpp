@@ -118,6 +118,11 @@ glm::vec3 KRClassicAIController::nextHoldPoint(const glm::vec3& slot, float arri
     return fallback;
 }
 
+float KRClassicAIController::leaderDistTiles() const
+{
+    return KRHeading::groundDistance(position, leaderPosition) / tileLength();
+}
+
 bool KRClassicAIController::followingLeader() const
 {
     return anchoredToLeader() && state == AIState::PASSIVE;
