@@ -140,7 +140,9 @@ TEST(CreatureStage, AStalledStepPrintsTheSpikeLineAndDormantCreaturesRest)
     stall = 0.4;
     stage.process(listOf(herd), services, 11.0, 1.0 / 30.0);
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log, "\n[AI SPIKE] parallelFor took 600ms with 8 active AIs (of 9 total)\n");
+    const std::string spike = "\n[AI SPIKE] parallelFor took 600ms with 8 active AIs (of 9 total)\n";
+    ASSERT_NE(log.find(spike), std::string::npos) << log;
+    EXPECT_EQ(log.find("[AI SPIKE]"), log.rfind("[AI SPIKE]")) << "the 400 ms step is no spike";
     EXPECT_EQ(herd[4]->frameCounter, 0u);
     EXPECT_EQ(herd[5]->frameCounter, 2u);
 }

@@ -199,6 +199,7 @@ TEST_F(GameFrame, AfterTheirStepTheCreaturesKillsAreResolvedAndTheLastKillerKept
     }
     GetCapturedStdout();
     herd[1]->kill.pending = true;   // its AI killed the local hunter this frame
+    herd[0]->dormant = herd[2]->dormant = true;   // the others rest: only the scripted kill happens
 
     KRGameFrame loop = frame();
     clock.advance(0.02);
