@@ -59,7 +59,10 @@ TEST(ChaseRouteMapsConcurrency, CreaturesReadRoutesWhileTheyArePublished)
     KRThreadPool& pool = getAIThreadPool();
     double now = 0.0;
     int framesSincePublished = 0;
-    for (int frame = 0; frame < 4000 && framesSincePublished < 90; ++frame) {
+    // Runs until both hunters' routes have been out for 90 frames and the stand-ins have read a
+    // route and a detour: on a loaded machine the background routing can finish late.
+    const auto done = [&] { return framesSincePublished >= 90 && routed.load() > 0 && detoured.load() > 0; };
+    for (int frame = 0; frame < 4000 && !done(); ++frame) {
         pool.parallelFor(standIns.size(), [&](std::size_t i) {
             const std::int32_t chased = std::int32_t(1 + i % 2);
             const glm::vec2 p = standIns[i];
@@ -79,7 +82,7 @@ TEST(ChaseRouteMapsConcurrency, CreaturesReadRoutesWhileTheyArePublished)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(framesSincePublished, 90);
+    EXPECT_GE(framesSincePublished, 90);
     EXPECT_GT(routed.load(), 0);
     EXPECT_GT(detoured.load(), 0);
 }
