@@ -149,9 +149,7 @@ bool KRClassicAIController::escapeKeepsControl() const
 
 bool KRClassicAIController::feetBelowHunterReach() const
 {
-    const float rise = (playerPosition.y - playerEyeHeight) - (position.y - config.heightOffset);
-    const float step = surfaceStepUp();
-    return canHop() ? rise > 3.0f * step : rise > step;
+    return (playerPosition.y - playerEyeHeight) - (position.y - config.heightOffset) > hopHeight();
 }
 
 bool KRClassicAIController::hunterBeyondReach(std::int32_t mode, std::int32_t width)
